@@ -1,0 +1,48 @@
+// Error reporting of the exported-function layer.
+#include "host/export_errors.h"
+
+#include <stdio.h>
+
+#include "quorvel.h"
+
+namespace qv {
+
+namespace {
+// Process-wide and unguarded: hosts calling from several threads see each other's flags.
+volatile bool messagesEnabled = true;
+volatile bool lastCallFailed = false;
+}  // namespace
+
+void ReportExportError(const wchar_t *function, const wchar_t *text) {
+    if (messagesEnabled) {
+        wchar_t caption[64];
+        swprintf(caption, 64, L"%ls Error", function);
+        MessageBoxW(nullptr, text, caption, MB_OK | MB_TASKMODAL | MB_ICONSTOP);
+    }
+    lastCallFailed = true;
+    messagesEnabled = true;
+}
+
+void ReportFailedOperation(const wchar_t *function, HRESULT hr) {
+    wchar_t text[60];
+    swprintf(text, 60, L"CodeUnit method/property failed.\nError=0x%lx", static_cast<unsigned long>(hr));
+    ReportExportError(function, text);
+}
+
+void ReportNullUnit(const wchar_t *function) {
+    ReportExportError(function, L"CodeUnit object is 'Nothing'.");
+}
+
+void SetLastCallFailed(bool failed) { lastCallFailed = failed; }
+bool LastCallFailed() { return lastCallFailed; }
+void SilenceNextError() { messagesEnabled = false; }
+
+}  // namespace qv
+
+extern "C" {
+
+BOOL WINAPI OA_InvokeError(void) { return qv::LastCallFailed() ? 1 : 0; }
+
+void WINAPI OA_InvokeErrorSilent(void) { qv::SilenceNextError(); }
+
+}  // extern "C"
