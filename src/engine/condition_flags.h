@@ -1,0 +1,28 @@
+// ConditionFlags: the byte of pending conditions every engine operation tests after
+// something that may fail. The process-wide copy mirrors the current context's bits,
+// so the hot test is one byte compare with no lock; setting and clearing bits goes
+// through the functions below, which take the copy's own small lock.
+#pragma once
+
+#include <stdint.h>
+
+namespace qv {
+
+enum ConditionBit : uint8_t {
+    kRunTimeErrorPending = 1,   // a run-time error is pending in the running macro
+    kDeferredCommand = 2,       // a deferred command or start is pending
+    kOutOfMemory = 4,           // the memory reserve is gone (never cleared by a context)
+    kEvaluationError = 8,       // an error occurred inside an expression evaluation
+    kYieldRequested = 16,       // QV_Yield asked for the engine lock to be released
+};
+
+extern volatile uint8_t processConditions;
+
+inline bool ConditionPending() { return processConditions != 0; }
+inline bool ConditionSet(uint8_t bits) { return (processConditions & bits) != 0; }
+
+// Set or clear bits of the current context and of the process-wide copy.
+void SetCondition(uint8_t bits);
+void ClearCondition(uint8_t bits);
+
+}  // namespace qv
