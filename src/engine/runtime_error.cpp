@@ -26,13 +26,13 @@ long pendingDatum = 0;
 
 void SetCondition(uint8_t bits) {
     EnterCriticalSection(&conditionLock);
-    processConditions |= bits;
+    processConditions = static_cast<uint8_t>(processConditions | bits);
     LeaveCriticalSection(&conditionLock);
 }
 
 void ClearCondition(uint8_t bits) {
     EnterCriticalSection(&conditionLock);
-    processConditions &= static_cast<uint8_t>(~bits);
+    processConditions = static_cast<uint8_t>(processConditions & ~bits);
     LeaveCriticalSection(&conditionLock);
 }
 
