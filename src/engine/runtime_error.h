@@ -3,6 +3,7 @@
 // the run loop dispatches the error between steps.
 #pragma once
 
+#include <windows.h>
 #include <oleauto.h>
 
 #include "engine/error_codes_enum.h"
