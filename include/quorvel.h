@@ -28,7 +28,10 @@ typedef IDispatch *CODEUNIT;
 /* An ANSI byte-length string: the bytes of a BSTR allocated by byte length. */
 typedef char *BSTRA;
 
+#include "quorvel/engine.h"
 #include "quorvel/codeunit.h"
+#include "quorvel/callbacks.h"
+#include "quorvel/automation.h"
 #include "quorvel/oa_strings.h"
 #include "quorvel/icodeunit.h"
 
