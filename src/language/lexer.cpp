@@ -458,28 +458,36 @@ void Lexer::Report(ErrorCode code, const wchar_t *extra) {
 bool Lexer::LiteralValue(VARIANT *value) {
     VariantInit(value);
     if (token == Token::LiteralNumber) return NumberValue(value);
-    if (token == Token::LiteralString) {
-        BSTR text = SysAllocStringLen(tokenText + 1, static_cast<UINT>(tokenLength - 1));
-        if (text == nullptr) {
-            Report(ErrorCode::OutOfMemory);
-            SetErrorValue(value);
-        } else {
-            V_VT(value) = VT_BSTR;
-            V_BSTR(value) = text;
-        }
-        Advance();
-        return true;
+    if (token == Token::LiteralString) return StringValue(value);
+    if (token == Token::Hash) return DateValue(value);
+    return ConstantValue(value);
+}
+
+bool Lexer::StringValue(VARIANT *value) {
+    BSTR text = SysAllocStringLen(tokenText + 1, static_cast<UINT>(tokenLength - 1));
+    if (text == nullptr) {
+        Report(ErrorCode::OutOfMemory);
+        SetErrorValue(value);
+    } else {
+        V_VT(value) = VT_BSTR;
+        V_BSTR(value) = text;
     }
-    if (token == Token::Hash) {
-        if (!TryDateLiteral()) return false;
-        ErrorCode error = LiteralTextToVariant(tokenText, VT_DATE, value);
-        if (error != ErrorCode::None) {
-            Report(error);
-            SetErrorValue(value);
-        }
-        Advance();
-        return true;
+    Advance();
+    return true;
+}
+
+bool Lexer::DateValue(VARIANT *value) {
+    if (!TryDateLiteral()) return false;
+    ErrorCode error = LiteralTextToVariant(tokenText, VT_DATE, value);
+    if (error != ErrorCode::None) {
+        Report(error);
+        SetErrorValue(value);
     }
+    Advance();
+    return true;
+}
+
+bool Lexer::ConstantValue(VARIANT *value) {
     for (const ConstantKeyword &constant : kConstantKeywords) {
         if (constant.token != token) continue;
         V_VT(value) = constant.type;

@@ -112,6 +112,9 @@ private:
     void ScanDigits();
     void ScanString();
     bool NumberValue(VARIANT *value);
+    bool StringValue(VARIANT *value);
+    bool DateValue(VARIANT *value);
+    bool ConstantValue(VARIANT *value);
     bool IsLineEnd(size_t position) const;
 
     LexErrorSink &sink;

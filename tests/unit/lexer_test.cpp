@@ -151,6 +151,27 @@ TEST_F(LexerTest, OverlongTokensLeaveTheRestForTheNextToken) {
     EXPECT_EQ(lexer.TextLength(), 45);
 }
 
+TEST_F(LexerTest, TextLengthAndCommentsAtTheEndOfALine) {
+    const wchar_t text[] = L"Left$(a) ' keep \"this\"\r\nnext";
+    lexer.SetText(text, 8);  // only Left$(a)
+    EXPECT_EQ(lexer.Current(), Token::Left);
+    lexer.Advance();
+    EXPECT_EQ(lexer.TakeTypeCharacter(), VT_BSTR);
+    lexer.SetText(text);
+    for (int i = 0; i < 5; ++i) lexer.Advance();
+    ASSERT_EQ(lexer.Current(), Token::Apostrophe);
+    EXPECT_EQ(lexer.RestOfLine(), L"' keep \"this\"");
+    lexer.SkipRestOfLine();
+    EXPECT_TRUE(lexer.NextLine());
+    EXPECT_STREQ(lexer.Text(), L"next");
+    const wchar_t embedded[] = {L'a', 0, L'b'};
+    lexer.SetText(embedded, 3);  // a zero ends the text
+    lexer.Advance();
+    EXPECT_EQ(lexer.Current(), Token::EndOfLine);
+    EXPECT_FALSE(lexer.NextLine());
+    EXPECT_TRUE(sink.errors.empty());
+}
+
 TEST_F(LexerTest, PositionsFollowLinesAndContinuations) {
     lexer.SetText(L"  Dim x _\r\n    As Integer\r\nz");
     EXPECT_EQ(lexer.Line(), 1);
