@@ -122,7 +122,8 @@ Lexer::~Lexer() {
 
 bool Lexer::SetText(const wchar_t *text, ptrdiff_t length) {
     size_t count = 0;
-    if (text != nullptr) count = length < 0 ? wcslen(text) : wcsnlen(text, static_cast<size_t>(length));
+    if (text != nullptr)
+        count = length < 0 ? wcslen(text) : wcsnlen(text, static_cast<size_t>(length));
     bool copied = true;
     if (count == 0) {
         InstallText(kOneBlank, 1);
@@ -184,7 +185,8 @@ bool Lexer::AtEnd() const {
 bool Lexer::MatchAhead(const wchar_t *text, int *matched) const {
     int count = 0;
     // A mismatch stops at the terminating zero of the source, so nothing beyond it is read.
-    while (text[count] != 0 && text[count] != kCarriageReturn && source[scan + count] == text[count])
+    while (text[count] != 0 && text[count] != kCarriageReturn &&
+           source[scan + count] == text[count])
         ++count;
     if (matched) *matched = count;
     return text[count] == 0 || text[count] == kCarriageReturn;

@@ -84,7 +84,8 @@ TEST(TokenTable, NumbersAndTextsOfTheFixedEntries) {
 
 TEST(TokenTable, PunctuationInNumberOrder) {
     std::wstring texts;
-    for (int number = 6; number <= 29; ++number) texts += std::wstring(qv::TokenText(number)) + L" ";
+    for (int number = 6; number <= 29; ++number)
+        texts += std::wstring(qv::TokenText(number)) + L" ";
     EXPECT_EQ(texts, L"! = >= > <= < <> : := , ' & / \\ $ . ^ - * ) ( + # ; ");
 }
 
