@@ -145,7 +145,7 @@ bool Lexer::SetText(const wchar_t *text, ptrdiff_t length) {
 // The one-blank text is shared constant data, never freed.
 void Lexer::InstallText(const wchar_t *text, size_t length) {
     if (source != kOneBlank) delete[] source;
-    source = const_cast<wchar_t *>(text);
+    source = text;
     sourceLength = length;
 }
 

@@ -120,7 +120,7 @@ private:
     LexErrorSink &sink;
     BlockedKeywords blocked;
 
-    wchar_t *source = nullptr;        // own copy, zero-terminated
+    const wchar_t *source = nullptr;  // own copy, zero-terminated
     size_t sourceLength = 0;
     size_t scan = 0;                  // next character to read
     size_t lineStart = 0;
