@@ -318,7 +318,12 @@ TEST_F(LexerTest, NextLineReportsTextLeftOnTheLine) {
 }
 
 TEST_F(LexerTest, CheckBlockedReportsOnlyBlockedTokens) {
-    lexer.Blocked().Put(L"GoTo Shell");
+    lexer.SetText(L"GoTo");
+    EXPECT_EQ(lexer.CheckBlocked(), Token::GoTo);  // no set installed: nothing blocked
+    EXPECT_TRUE(sink.errors.empty());
+    qv::BlockedKeywords blocked;
+    blocked.Put(L"GoTo Shell");
+    lexer.SetBlockedKeywords(&blocked);
     lexer.SetText(L"  GoTo x : Print");
     EXPECT_EQ(lexer.CheckBlocked(), Token::GoTo);
     ASSERT_EQ(sink.errors.size(), 1u);
