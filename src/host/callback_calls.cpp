@@ -67,9 +67,13 @@ BSTR CallBackReadMacro(IDispatch *callback, IDispatch *unit, BSTR macroName) {
     VariantInit(&result);
     HRESULT hr = InvokeByName(callback, L"ReadMacro", DISPATCH_METHOD | DISPATCH_PROPERTYGET,
                               arguments, 2, &result);
-    if (SUCCEEDED(hr) && V_VT(&result) != VT_BSTR)
+    // Nothing (empty, null or a null string) means the macro does not exist; an empty
+    // string is an empty macro.
+    bool nothing = V_VT(&result) == VT_EMPTY || V_VT(&result) == VT_NULL ||
+                   (V_VT(&result) == VT_BSTR && !V_BSTR(&result));
+    if (SUCCEEDED(hr) && !nothing && V_VT(&result) != VT_BSTR)
         hr = VariantChangeType(&result, &result, 0, VT_BSTR);
-    if (FAILED(hr) || V_VT(&result) != VT_BSTR) {
+    if (FAILED(hr) || nothing || V_VT(&result) != VT_BSTR) {
         VariantClear(&result);
         return nullptr;
     }

@@ -69,7 +69,6 @@ MacroContext::~MacroContext() {
     pendingError.Clear();
     SysFreeString(caption);
     SysFreeString(pendingStart);
-    SysFreeString(blockedKeywords);
     if (current::context == this) SetCurrentMacroContext(nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include "host/command_codes.h"
+#include "language/blocked_keywords.h"
 #include "host/notification_codes.h"
 
 namespace qv {
@@ -149,7 +150,7 @@ public:
     CompilePosition *compilePosition = nullptr;
     int errorLimit = 1;                    // compile errors reported per compile
     int compileErrorCount = 0;
-    BSTR blockedKeywords = nullptr;
+    BlockedKeywords blockedKeywords;
     DWORD lastDoEventsTick = 0;
     DWORD lastTickSeen = 0;
 
