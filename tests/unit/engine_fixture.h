@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/condition_flags.h"
+#include "engine/continuation_stack.h"
 #include "engine/runtime_error_frame.h"
 #include "fake_callback.h"
 #include "host/code_unit.h"
