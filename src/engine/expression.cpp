@@ -93,43 +93,53 @@ ExprNode *PackExpression(TypeCode type, ExprNode *const *elements, uint32_t coun
     return Expression::Create(type, elements, count);
 }
 
-// Each operand's text is built in a buffer of its own; an operator joins the buffers of
-// its operands into the left one. A list that is short of operands (one that failed its
-// compile check) still lists, with the missing operands empty.
+namespace {
+
+// Joins the two top texts into "left op right" in the left one's place. A list short of
+// operands (one that failed its compile check) still lists, the missing ones empty.
+void ListBinary(const ExprNode *op, TextBuffer *texts, uint32_t &depth) {
+    TextBuffer joined;
+    if (depth >= 2) joined.Append(texts[depth - 2].Text(), texts[depth - 2].Length());
+    joined.Append(L' ');
+    op->Name(joined);
+    joined.Append(L' ');
+    if (depth >= 1) {
+        joined.Append(texts[depth - 1].Text(), texts[depth - 1].Length());
+        texts[depth - 1].Clear();
+    }
+    depth = depth >= 2 ? depth - 1 : 1;
+    texts[depth - 1].Clear();
+    texts[depth - 1].Append(joined.Text(), joined.Length());
+}
+
+// Puts the operator's token before the top text, with one blank after Not.
+void ListUnary(const ExprNode *op, TextBuffer *texts, uint32_t &depth) {
+    if (!depth) ++depth;
+    TextBuffer &operand = texts[depth - 1];
+    TextBuffer prefixed;
+    op->Name(prefixed);
+    if (op->OperatorKind() == static_cast<int>(OperatorKind::Not)) prefixed.Append(L' ');
+    prefixed.Append(operand.Text(), operand.Length());
+    operand.Clear();
+    operand.Append(prefixed.Text(), prefixed.Length());
+}
+
+}  // namespace
+
+// Each operand's text is built in a buffer of its own, and operators join the buffers of
+// their operands; a special element acts on the value below it and lists after it.
 void ListPostfix(TextBuffer &out, ExprNode *const *elements, uint32_t count) {
     if (!count) return;
     TextBuffer *texts = new (std::nothrow) TextBuffer[count];
     if (!texts) return;
     uint32_t depth = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        ExprNode *element = elements[i];
+        const ExprNode *element = elements[i];
         int elementClass = element->ElementClass();
-        if (elementClass == kBinaryOperatorElement) {
-            TextBuffer joined;
-            if (depth >= 2) joined.Append(texts[depth - 2].Text(), texts[depth - 2].Length());
-            joined.Append(L' ');
-            element->Name(joined);
-            joined.Append(L' ');
-            if (depth >= 1) joined.Append(texts[depth - 1].Text(), texts[depth - 1].Length());
-            if (depth >= 1) texts[depth - 1].Clear();
-            depth = depth >= 2 ? depth - 1 : 1;
-            texts[depth - 1].Clear();
-            texts[depth - 1].Append(joined.Text(), joined.Length());
-        } else if (IsUnaryOperator(element)) {
-            if (!depth) ++depth;
-            TextBuffer &operand = texts[depth - 1];
-            TextBuffer prefix;
-            element->Name(prefix);
-            if (element->OperatorKind() == static_cast<int>(qv::OperatorKind::Not)) prefix.Append(L' ');
-            prefix.Append(operand.Text(), operand.Length());
-            operand.Clear();
-            operand.Append(prefix.Text(), prefix.Length());
-        } else if (elementClass == kUnaryOrSpecialElement && depth) {
-            // A special element acts on the value below it and lists after it.
-            element->List(texts[depth - 1]);
-        } else {
-            element->List(texts[depth++]);
-        }
+        if (elementClass == kBinaryOperatorElement) ListBinary(element, texts, depth);
+        else if (IsUnaryOperator(element)) ListUnary(element, texts, depth);
+        else if (elementClass == kUnaryOrSpecialElement && depth) element->List(texts[depth - 1]);
+        else element->List(texts[depth++]);
     }
     for (uint32_t i = 0; i < depth; ++i) out.Append(texts[i].Text(), texts[i].Length());
     delete[] texts;
