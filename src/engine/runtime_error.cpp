@@ -10,31 +10,11 @@
 
 namespace qv {
 
-volatile uint8_t processConditions = 0;
-
 namespace {
-CRITICAL_SECTION conditionLock;
-bool conditionLockReady = [] {
-    InitializeCriticalSection(&conditionLock);
-    return true;
-}();
-
 int pendingNumber = 0;
 BSTR pendingText = nullptr;
 long pendingDatum = 0;
 }  // namespace
-
-void SetCondition(uint8_t bits) {
-    EnterCriticalSection(&conditionLock);
-    processConditions = static_cast<uint8_t>(processConditions | bits);
-    LeaveCriticalSection(&conditionLock);
-}
-
-void ClearCondition(uint8_t bits) {
-    EnterCriticalSection(&conditionLock);
-    processConditions = static_cast<uint8_t>(processConditions & ~bits);
-    LeaveCriticalSection(&conditionLock);
-}
 
 void RaiseError(ErrorCode code) { RaiseError(static_cast<int>(code)); }
 
