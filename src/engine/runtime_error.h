@@ -59,6 +59,8 @@ void ReportUnhandledError(MacroContext &context);
 HRESULT ServiceError(int number, EXCEPINFO *exception);
 HRESULT CallError(const MacroContext &context, BSTR prototype, EXCEPINFO *exception,
                   bool started);
+// The common part: wCode = number, a copy of the description; DISP_E_EXCEPTION.
+HRESULT FillException(EXCEPINFO *exception, int number, const wchar_t *description);
 
 // The error number and message of a failed IDispatch::Invoke made by a macro.
 // argumentCount: entries passed (a property value included). Answers the number (0

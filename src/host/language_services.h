@@ -68,6 +68,8 @@ public:
     virtual void AddExtension(MacroContext &context, BSTR name, IDispatch *object) = 0;
     virtual ITypeInfo *ExtensionType(MacroContext &context, int index) = 0;   // referenced
     virtual BSTR ExtensionTypeName(MacroContext &context, int index) = 0;
+    // The keyword text for syntax colouring (KeywordListText over the words of every
+    // extension and type entry).
     virtual BSTR Keywords(MacroContext &context) = 0;
     virtual bool ToggleBreak(MacroContext &context, BSTR macroName, int line) = 0;
     // Makes the line the next statement of the top frame.
@@ -83,7 +85,8 @@ public:
     virtual IDispatch *EvaluateObject(MacroContext &context, BSTR expression, int depth) = 0;
 
     // Looks the procedure up, pushes the arguments (count of them, first argument
-    // first), pushes the call and executes its first step.
+    // first), creates a RunRecord for the procedure's module when no run is current,
+    // pushes the call and executes its first step.
     virtual CallStart BeginCall(MacroContext &context, BSTR name, const VARIANT *arguments,
                                 int count) = 0;
 

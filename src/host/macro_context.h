@@ -2,7 +2,7 @@
 // (Command), the run driver and its turns, the condition check between steps, the
 // error record and pending error, and the installed callback through which every
 // notification goes. All engine code reaches the context of the operation in progress
-// through CurrentContext(), which only the EngineGuard switches.
+// through CurrentMacroContext(), which only the EngineGuard switches.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include "host/command_codes.h"
+#include "language/blocked_keywords.h"
 #include "host/notification_codes.h"
 
 namespace qv {
@@ -78,13 +79,17 @@ public:
     CommandResult Command(CommandCode code, int argument = 0);
     bool Turn(TurnMode mode);
     void ConditionCheck();
-    // Runs turns of a started run to depth/step mode (codes 0 and 1).
-    CommandResult StartRunLoop(int depth, int mode);
+    // The driver of a run whose pacing, step mode and target depth are set.
+    void RunDriver();
+    // Pops every RunRecord that lies on top of the continuation stack.
+    void PopFinishedRuns();
 
     // Notifications and the other calls into the host; each runs in a host callback
     // scope. Notify does nothing without a callback.
     void Notify(Notification code);
-    void HostDoEvents();
+    // The host's DoEvents (not while an engine dialog is open); answers whether the
+    // run may go on: no condition but a yield pending and the state still active.
+    bool HostDoEvents();
     void DebugPrint(const wchar_t *text, UINT length);
     HWND OwnerWindow();
     BSTR ReadMacro(BSTR macroName);   // null when the macro does not exist
@@ -145,26 +150,39 @@ public:
     CompilePosition *compilePosition = nullptr;
     int errorLimit = 1;                    // compile errors reported per compile
     int compileErrorCount = 0;
-    BSTR blockedKeywords = nullptr;
+    BlockedKeywords blockedKeywords;
     DWORD lastDoEventsTick = 0;
     DWORD lastTickSeen = 0;
 
 private:
+    using CommandStep = CommandResult (MacroContext::*)(int argument);
+    static const CommandStep kCommandSteps[];
+
+    CommandResult RunToDepth(int depth);
+    CommandResult StepLine(int argument);
+    CommandResult Unwind(int depth);
+    CommandResult HaltAll(int argument);
+    CommandResult EndRun(int argument);
+    CommandResult Halt(int argument);
+    CommandResult Stop(int argument);
+    CommandResult Continue(int argument);
+    CommandResult Query(int argument);
+    CommandResult NoCommand(int argument);
+
+    CommandResult StartRunLoop(int depth, int mode);
+    CommandResult EndCurrentRun(bool stopAtOuterRun);
+    CommandResult StopNow(bool afterHalt);
     void Defer(CommandCode code, int argument);
     CommandResult Answer() const;
-    CommandResult HaltAllNow();
-    CommandResult EndRunNow(bool stopAtOuterRun);
-    CommandResult StopNow(CommandCode cause);
-    CommandResult UnwindNow(int depth);
-    void RunDriver();
     void RunCooperatively();
-    void PopFinishedRuns();
+    void RunAsPredecessor();
+    void RunWaitingUnit();
     void CloseInnermostModal();
-    bool TurnsWhileTrue(TurnMode mode);
+    void PopWholeStack();
 };
 
 // The context of the operation in progress (null outside every guard).
-MacroContext *CurrentContext();
-void SetCurrentContext(MacroContext *context);
+MacroContext *CurrentMacroContext();
+void SetCurrentMacroContext(MacroContext *context);
 
 }  // namespace qv
