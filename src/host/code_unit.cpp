@@ -8,7 +8,7 @@
 #include "engine/continuation_stack.h"
 #include "engine/runtime_error.h"
 #include "engine/runtime_error_frame.h"
-#include "host/default_callback.h"
+#include "host/callbacks.h"
 #include "host/engine_guard.h"
 #include "host/engine_state.h"
 #include "host/language_services.h"
