@@ -51,7 +51,7 @@ void SetConstantEvaluator(ConstantEvaluator evaluator);
 using PrototypeCheck = void (*)(ProcedureSymbol *procedure);
 void SetPrototypeCheck(PrototypeCheck check);
 
-class Compiler : public LexErrorSink, public CompilePosition {
+class Compiler final : public LexErrorSink, public CompilePosition {
 public:
     // context: the owner (null for a compiler used on its own, as in tests).
     explicit Compiler(MacroContext *context = nullptr);
