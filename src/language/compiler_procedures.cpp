@@ -84,7 +84,6 @@ const wchar_t *SkipParameters(Lexer &lexer) {
         lexer.Advance();
     }
     lexer.Expect(Token::RightParen);
-    lexer.Accept(Token::RightParen);
     if (start == static_cast<size_t>(-1)) return PoolText(L"", 0);
     // A continued header only keeps the text of its first line here.
     if (end > rest.size()) end = rest.size();
@@ -152,6 +151,26 @@ ProcedureSymbol *ProcedureHandler::ParseHeader(Compiler &compiler, int scope) co
     return symbol;
 }
 
+// Adds the procedure to the module; Main must be a Sub without parameters.
+bool Register(Compiler &compiler, ProcedureSymbol *symbol) {
+    ProcedureSymbol *existing = compiler.FindProcedure(symbol->name);
+    if (existing && (existing->propertyKind == symbol->propertyKind || !symbol->propertyKind)) {
+        compiler.Error(ErrorCode::SubFunctionPropertyAlreadyDefined);
+        return false;
+    }
+    if (!compiler.AddProcedure(symbol)) {
+        compiler.Error(ErrorCode::OutOfMemory);
+        return false;
+    }
+    if (SameName(symbol->name, L"Main")) {
+        if (symbol->keyword != static_cast<int>(Token::Sub) || symbol->parameterText)
+            compiler.Error(ErrorCode::MainMustSubWithNo);
+        else
+            compiler.Module()->main = symbol;
+    }
+    return true;
+}
+
 Statement *ProcedureHandler::ParseItem(int scope, bool &handled) const {
     Compiler &compiler = CurrentCompiler();
     Lexer &lexer = compiler.Lex();
@@ -166,6 +185,7 @@ Statement *ProcedureHandler::ParseItem(int scope, bool &handled) const {
     // left on the header line is an error.
     if (lexer.Current() != Token::EndOfLine && lexer.Current() != Token::Apostrophe)
         compiler.Error(ErrorCode::UnexpectedText);
+    bool added = symbol->name[0] && Register(compiler, symbol);
     lexer.SkipRestOfLine();
     // A continued header counts its lines: the body starts after the last one.
     symbol->firstBodyLine = lexer.Line() + 1;
@@ -174,19 +194,7 @@ Statement *ProcedureHandler::ParseItem(int scope, bool &handled) const {
     symbol->lineCount = complete ? endLine - symbol->firstBodyLine : -1;
     if (!complete) compiler.Error(ErrorCode::UnexpectedEndFile);
     lexer.SkipRestOfLine();
-    if (!symbol->name[0]) return nullptr;
-
-    ProcedureSymbol *existing = compiler.FindProcedure(symbol->name);
-    if (existing && (existing->propertyKind == symbol->propertyKind || !symbol->propertyKind))
-        compiler.Error(ErrorCode::SubFunctionPropertyAlreadyDefined);
-    else if (!compiler.AddProcedure(symbol))
-        compiler.Error(ErrorCode::OutOfMemory);
-    else if (SameName(symbol->name, L"Main")) {
-        if (keyword != Token::Sub || symbol->parameterText)
-            compiler.Error(ErrorCode::MainMustSubWithNo);
-        else
-            compiler.Module()->main = symbol;
-    }
+    if (!added) return nullptr;
     return ProcedureStart::Create(symbol);
 }
 
