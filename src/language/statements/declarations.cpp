@@ -150,7 +150,6 @@ bool ConstantOperand(Compiler &compiler, VARIANT *value) {
         VariantUnary(row->kind, *value, value);
         return !ConditionPending();
     }
-    if (lexer.Current() == Token::Hash) lexer.TryDateLiteral();
     if (lexer.LiteralValue(value)) return !lexer.LineHasError();
     if (IsNameToken(lexer.Current())) {
         if (ConstantSymbol *constant = compiler.FindConstant(lexer.Text())) {
@@ -261,12 +260,17 @@ void SetObjectClassLookup(ObjectClassLookup lookup) { objectClassLookup = lookup
 
 TypeCode ParseAsClause(wchar_t firstLetter, bool allowAny, const UserTypeLayout **layout) {
     Compiler &compiler = CurrentCompiler();
+    if (layout) *layout = nullptr;
+    if (compiler.Lex().Accept(Token::As)) return ParseTypeName(allowAny, layout);
+    if (!firstLetter) return 0;
+    TypeCode byLetter = compiler.DefaultTypeOf(firstLetter);
+    return byLetter ? byLetter : type_code::Variant;
+}
+
+TypeCode ParseTypeName(bool allowAny, const UserTypeLayout **layout) {
+    Compiler &compiler = CurrentCompiler();
     Lexer &lexer = compiler.Lex();
     if (layout) *layout = nullptr;
-    if (!lexer.Accept(Token::As)) return firstLetter ? compiler.DefaultTypeOf(firstLetter)
-                                                           ? compiler.DefaultTypeOf(firstLetter)
-                                                           : type_code::Variant
-                                                     : 0;
     Token token = lexer.Current();
     if (token == Token::Any && allowAny) {
         lexer.Advance();
@@ -480,7 +484,13 @@ bool ParseConstantItem(Compiler &compiler, int scope, ConstStatement &statement)
     bool declared = false;
     if (!type && lexer.Current() == Token::As) {
         declared = true;
-        type = ParseAsClause(0, false);
+        // String * n = ... would read the length as a comparison; it is refused anyway.
+        lexer.Advance();
+        if (lexer.Current() == Token::String && lexer.MatchAhead(L"*")) {
+            compiler.Error(ErrorCode::ExpectingValidConstTypeInteger);
+            return false;
+        }
+        type = ParseTypeName(false, nullptr);
         if (lexer.LineHasError()) return false;
         if (IsFixedStringType(type) || IsUserType(type) || IsObjectType(type)) {
             compiler.Error(ErrorCode::ExpectingValidConstTypeInteger);
