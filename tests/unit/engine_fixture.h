@@ -81,9 +81,13 @@ protected:
         guard = new qv::EngineGuard(*unit);
         context = unit->Context();
     }
+    // No test may leave a condition behind: other tests' loops would see it.
     void TearDown() override {
+        EXPECT_EQ(qv::processConditions, 0) << "conditions left pending";
+        qv::ClearCondition(0xFF);
         delete guard;
         unit->Release();
+        qv::ClearCondition(0xFF);
     }
     qv::RunRecord *StartRun(FakeModule &runModule) {
         return qv::RunRecord::Start(*context, &runModule, nullptr);

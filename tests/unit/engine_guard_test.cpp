@@ -78,9 +78,14 @@ TEST_F(GuardTest, OutOfMemoryAnswersEveryGuardedOperationAndShowsOneBox) {
     EXPECT_EQ(unit->get_DoEvents(&flag), S_OK);
     // Put the reserve back so that the other tests run with memory.
     ASSERT_TRUE(qv::AllocateReserve());
-    qv::ClearCondition(qv::kOutOfMemory);
+    {
+        // The bit is process-wide and kept by every guard: clear it in the context too.
+        qv::EngineGuard inside(*unit);
+        qv::ClearCondition(qv::kOutOfMemory);
+    }
     qv::SetOutOfMemoryBox(previous);
     EXPECT_EQ(unit->IsIdle(&flag), S_OK);
+    EXPECT_FALSE(qv::ConditionPending());
 }
 
 TEST_F(GuardTest, TimerWindowDestroysItselfAtItsFirstTimerMessage) {
