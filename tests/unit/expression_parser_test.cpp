@@ -267,6 +267,7 @@ TEST_F(ExpressionParserTest, PrecedenceFoldingAndListing) {
         {L"F(1, 2) + 1", "F(1%, 2%) + 1%", "I4 22", kNumeric},
         {L"x", "x", "I2 21", type_code::Integer},
         {L"5", "5%", "I2 5", type_code::Integer},
+        {L"v + 32767", "v + 32767%", "I4 32770", type_code::Variant},
     };
     for (const ListingCase &c : cases) {
         Compiled compiled = Compile(c.text);
