@@ -66,10 +66,15 @@ void Compiler::Error(int number, const wchar_t *extra) {
     lexer.MarkLineError();
     if (errorSink)
         errorSink->Deliver(number, extra, moduleName, lexer.LineText(), lexer.Line(),
-                           lexer.Column());
+                           TokenColumn());
 }
 
-void Compiler::LexError(int number, const wchar_t *extra, int) { Error(number, extra); }
+// The lexer and the evaluators may name the column of what they report.
+void Compiler::LexError(int number, const wchar_t *extra, int column) {
+    reportColumn = column;
+    Error(number, extra);
+    reportColumn = -1;
+}
 
 BSTR Compiler::MacroName() { return SysAllocString(moduleName ? moduleName : L""); }
 

@@ -85,11 +85,7 @@ public:
             return CallStart::Failed;
         }
         Module *owner = ModuleOf(context, procedure);
-        BodyRunner *runner = nullptr;
-        {
-            ActivePool active(owner ? owner->pool : nullptr);
-            runner = BodyRunner::Create(procedure->body);
-        }
+        CodeObject *runner = BodyRunner::Of(procedure->body, owner ? owner->pool : nullptr);
         if (!runner) {
             RaiseError(ErrorCode::OutOfMemory);
             return CallStart::Failed;

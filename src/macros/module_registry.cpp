@@ -30,20 +30,21 @@ void Module::EndRun() {
 
 bool Module::ExecuteMain() {
     if (!code.main || !code.main->body) return true;
-    BodyRunner *runner = nullptr;
-    {
-        ActivePool active(pool);
-        runner = BodyRunner::Create(code.main->body);
-    }
+    CodeObject *runner = BodyRunner::Of(code.main->body, pool);
     if (!runner) {
         RaiseError(ErrorCode::OutOfMemory);
         return false;
     }
-    // The runner lives in the module's pool and goes with it.
     return runner->Execute();
 }
 
-BodyRunner *BodyRunner::Create(ProcedureBody *body) { return new BodyRunner(body); }
+CodeObject *BodyRunner::Of(ProcedureBody *body, CodePool *pool) {
+    if (!body->runner) {
+        ActivePool active(pool);
+        body->runner = new BodyRunner(body);
+    }
+    return body->runner;
+}
 
 bool BodyRunner::Step(Progress &progress) {
     while (static_cast<uint32_t>(progress.state) < body->lines.Count()) {
