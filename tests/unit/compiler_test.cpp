@@ -367,6 +367,23 @@ TEST_F(CompilerTest, DeclarationListings) {
     EXPECT_TRUE(code.optionExplicit);
 }
 
+TEST_F(CompilerTest, TypeNumbersRunOutAfter1024Types) {
+    std::wstring text;
+    for (int i = 0; i < 1025; ++i)
+        text += L"Type T" + std::to_wstring(i) + L"\r\n a As Byte\r\nEnd Type\r\n";
+    EXPECT_EQ(Compile(text), 1);
+    ASSERT_EQ(sink.errors.size(), 1u);
+    EXPECT_EQ(sink.errors[0].number, 10001);
+    EXPECT_EQ(sink.errors[0].line, 1025 * 3);
+    EXPECT_EQ(code.types.Count(), 1024u);
+    // Released with their module, the numbers serve the next compile.
+    code.Release();
+    code = ModuleCode();
+    sink.errors.clear();
+    EXPECT_EQ(Compile(L"Type T\r\n a As Byte\r\nEnd Type\r\n"), 0);
+    EXPECT_EQ(code.types.At(0)->layout.code, qv::UserTypeCode(0));
+}
+
 TEST_F(CompilerTest, BlockedKeywordsReport10540) {
     compiler.Blocked().Put(L"Dim Rem");
     Compile(L"Sub Main\r\nDim x\r\nEnd Sub\r\n", true);

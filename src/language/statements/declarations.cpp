@@ -329,7 +329,7 @@ private:
 
 struct ConstantItem {
     ConstantSymbol *constant;
-    bool declaredType;                 // As type written
+    bool declaredType;                 // As type or a type character written
     const wchar_t *expression;         // the value's text as written
     const wchar_t *Name() const { return constant->name; }
 };
@@ -437,7 +437,7 @@ bool ParseConstantItem(Compiler &compiler, int scope, ConstStatement &statement)
     }
     lexer.Advance();
     TypeCode type = TypeOfTypeCharacter(lexer.TakeTypeCharacter());
-    bool declared = false;
+    bool declared = type != 0;
     if (!type && lexer.Current() == Token::As) {
         declared = true;
         // String * n = ... would read the length as a comparison; it is refused anyway.
