@@ -7,7 +7,9 @@
 #include <oleauto.h>
 
 #include <string>
+#include <vector>
 
+#include "values/array_file.h"
 #include "values/array_store.h"
 #include "values/array_text.h"
 
@@ -518,6 +520,212 @@ TEST(ArrayDisplay, BoundsThenElementType) {
     BSTR text = qv::ArrayDisplayText(none.array, qv::ElementTypeName(VT_UI1));
     EXPECT_STREQ(text, L"(-2147483648 To -2147483647, 0 To 1, 0 To 1, 0 To 1, 0 To 1, 0 To 1) As Byte");
     SysFreeString(text);
+}
+
+// A file stream in memory: writes append, reads consume from the front; every
+// transfer's size is remembered so the chunking can be checked.
+class MemoryStream : public qv::ArrayStream {
+public:
+    explicit MemoryStream(bool random) : random_(random) {}
+    bool IsRandom() const override { return random_; }
+    ErrorCode Transfer(bool read, void *buffer, ULONG size, ULONG count) override {
+        size_t bytes = static_cast<size_t>(size) * count;
+        pieces.push_back(bytes);
+        if (!read) {
+            const char *from = static_cast<const char *>(buffer);
+            data.insert(data.end(), from, from + bytes);
+            return ErrorCode::None;
+        }
+        if (position + bytes > data.size()) return ErrorCode::AttemptReadPastEndFile;
+        memcpy(buffer, data.data() + position, bytes);
+        position += bytes;
+        return ErrorCode::None;
+    }
+    template <typename T> void Put(T value) {
+        Transfer(false, &value, sizeof value, 1);
+    }
+    std::vector<char> data;
+    std::vector<size_t> pieces;
+    size_t position = 0;
+
+private:
+    bool random_;
+};
+
+template <typename T> T At(const std::vector<char> &data, size_t offset) {
+    T value;
+    memcpy(&value, data.data() + offset, sizeof value);
+    return value;
+}
+
+TEST(ArrayFile, DynamicArrayInRandomModeCarriesItsShapeLastDimensionFirst) {
+    Slot source, target;
+    ArrayBounds bounds[] = {{1, 2}, {-1, 1}};
+    ASSERT_EQ(Number(qv::RedimArray(&source.array, Layout(VT_I2), 2, bounds, false)), 0);
+    for (long i = 1; i <= 2; ++i)
+        for (long j = -1; j <= 1; ++j) IntegerAt(source.array, {i, j}) = static_cast<short>(10 * i + j);
+    MemoryStream stream(true);
+    ASSERT_EQ(Number(qv::ArrayFileIO(stream, false, &source.array, Layout(VT_I2), false)), 0);
+    ASSERT_EQ(stream.data.size(), 2u + 2 * 8 + 6 * 2);
+    EXPECT_EQ(At<short>(stream.data, 0), 2);
+    EXPECT_EQ(At<long>(stream.data, 2), 3);   // last dimension: -1 To 1
+    EXPECT_EQ(At<long>(stream.data, 6), -1);
+    EXPECT_EQ(At<long>(stream.data, 10), 2);  // first dimension: 1 To 2
+    EXPECT_EQ(At<long>(stream.data, 14), 1);
+    EXPECT_EQ(At<short>(stream.data, 18), 9);   // (1, -1)
+    EXPECT_EQ(At<short>(stream.data, 20), 19);  // (2, -1): the first index varies fastest
+
+    ArrayBounds other = {0, 0};
+    ASSERT_EQ(Number(qv::RedimArray(&target.array, Layout(VT_I2), 1, &other, false)), 0);
+    ASSERT_EQ(Number(qv::ArrayFileIO(stream, true, &target.array, Layout(VT_I2), false)), 0);
+    EXPECT_EQ(ShapeText(target.array), L"1 To 2, -1 To 1");
+    EXPECT_EQ(IntegerAt(target.array, {2, 1}), 21);
+    EXPECT_EQ(stream.position, stream.data.size());
+}
+
+TEST(ArrayFile, FixedArraysAndBinaryModeHaveNoDescriptor) {
+    struct {
+        bool random;
+        bool fixed;
+        size_t bytes;
+    } const cases[] = {{true, true, 3 * 4}, {false, false, 3 * 4}, {false, true, 3 * 4}, {true, false, 3 * 4 + 10}};
+    for (const auto &c : cases) {
+        Slot slot;
+        ArrayBounds bounds = {0, 2};
+        ASSERT_EQ(Number(qv::CreateArray(Layout(VT_I4), 1, &bounds, BoundsRule::Declared, &slot.array)), 0);
+        MemoryStream stream(c.random);
+        ASSERT_EQ(Number(qv::ArrayFileIO(stream, false, &slot.array, Layout(VT_I4), c.fixed)), 0);
+        EXPECT_EQ(stream.data.size(), c.bytes) << "random " << c.random << ", fixed " << c.fixed;
+    }
+}
+
+TEST(ArrayFile, EmptyDynamicArrayWritesZeroDimensionsAndReadingOneErases) {
+    Slot slot;
+    MemoryStream stream(true);
+    ASSERT_EQ(Number(qv::ArrayFileIO(stream, false, &slot.array, Layout(VT_R8), false)), 0);
+    ASSERT_EQ(stream.data.size(), 2u);
+    EXPECT_EQ(At<short>(stream.data, 0), 0);
+    ArrayBounds bounds = {0, 4};
+    ASSERT_EQ(Number(qv::RedimArray(&slot.array, Layout(VT_R8), 1, &bounds, false)), 0);
+    ASSERT_EQ(Number(qv::ArrayFileIO(stream, true, &slot.array, Layout(VT_R8), false)), 0);
+    EXPECT_EQ(slot.array, nullptr);
+}
+
+TEST(ArrayFile, StringsAreLengthPrefixedAndVariantsTyped) {
+    Slot strings, variants;
+    ArrayBounds bounds = {0, 3};
+    ASSERT_EQ(Number(qv::CreateArray(Layout(VT_BSTR), 1, &bounds, BoundsRule::Declared, &strings.array)), 0);
+    ASSERT_EQ(Number(qv::CreateArray(Layout(VT_VARIANT), 1, &bounds, BoundsRule::Declared, &variants.array)), 0);
+    long index = 1;
+    BSTR text = SysAllocString(L"abc");
+    ASSERT_EQ(SafeArrayPutElement(strings.array, &index, text), S_OK);
+    VARIANT *cells = nullptr;
+    ASSERT_EQ(SafeArrayAccessData(variants.array, reinterpret_cast<void **>(&cells)), S_OK);
+    V_VT(&cells[0]) = VT_I2;
+    V_I2(&cells[0]) = -2;
+    V_VT(&cells[1]) = VT_BSTR;
+    V_BSTR(&cells[1]) = SysAllocString(L"xy");
+    V_VT(&cells[2]) = VT_NULL;
+    SafeArrayUnaccessData(variants.array);
+    SysFreeString(text);
+
+    MemoryStream stream(false);
+    ASSERT_EQ(Number(qv::ArrayFileIO(stream, false, &strings.array, Layout(VT_BSTR), true)), 0);
+    const char expectedStrings[] = {0, 0, 3, 0, 'a', 'b', 'c', 0, 0, 0, 0};
+    ASSERT_EQ(stream.data, std::vector<char>(expectedStrings, expectedStrings + sizeof expectedStrings));
+    stream.data.clear();
+    ASSERT_EQ(Number(qv::ArrayFileIO(stream, false, &variants.array, Layout(VT_VARIANT), true)), 0);
+    const char expectedVariants[] = {2, 0, -2, -1, 8, 0, 2, 0, 'x', 'y', 1, 0, 0, 0};
+    ASSERT_EQ(stream.data, std::vector<char>(expectedVariants, expectedVariants + sizeof expectedVariants));
+
+    Slot back;
+    ASSERT_EQ(Number(qv::CreateArray(Layout(VT_VARIANT), 1, &bounds, BoundsRule::Declared, &back.array)), 0);
+    ASSERT_EQ(Number(qv::ArrayFileIO(stream, true, &back.array, Layout(VT_VARIANT), true)), 0);
+    ASSERT_EQ(SafeArrayAccessData(back.array, reinterpret_cast<void **>(&cells)), S_OK);
+    EXPECT_EQ(V_VT(&cells[0]), VT_I2);
+    EXPECT_EQ(V_I2(&cells[0]), -2);
+    EXPECT_EQ(V_VT(&cells[1]), VT_BSTR);
+    EXPECT_STREQ(V_BSTR(&cells[1]), L"xy");
+    EXPECT_EQ(V_VT(&cells[2]), VT_NULL);
+    EXPECT_EQ(V_VT(&cells[3]), VT_EMPTY);
+    SafeArrayUnaccessData(back.array);
+}
+
+TEST(ArrayFile, ObjectsAndBadDataAreRefused) {
+    Slot objects, variants;
+    ArrayBounds bounds = {0, 0};
+    ASSERT_EQ(Number(qv::CreateArray(Layout(VT_DISPATCH), 1, &bounds, BoundsRule::Declared, &objects.array)), 0);
+    MemoryStream stream(false);
+    EXPECT_EQ(Number(qv::ArrayFileIO(stream, false, &objects.array, Layout(VT_DISPATCH), true)), 10080);
+    EXPECT_TRUE(stream.data.empty());
+
+    ASSERT_EQ(Number(qv::CreateArray(Layout(VT_VARIANT), 1, &bounds, BoundsRule::Declared, &variants.array)), 0);
+    struct {
+        const char *name;
+        std::vector<char> bytes;
+        int expected;
+    } const reads[] = {
+        {"object type", {9, 0}, 10080},
+        {"unknown type", {0x40, 0}, 10059},
+        {"negative string length", {8, 0, -1, -1}, 10059},
+        {"end of file", {3, 0, 1}, 10053},
+    };
+    for (const auto &r : reads) {
+        MemoryStream input(false);
+        input.data = r.bytes;
+        EXPECT_EQ(Number(qv::ArrayFileIO(input, true, &variants.array, Layout(VT_VARIANT), true)), r.expected)
+            << r.name;
+    }
+    MemoryStream bad(true);
+    bad.Put<short>(7);  // seven dimensions cannot come from this engine
+    EXPECT_EQ(Number(qv::ArrayFileIO(bad, true, &variants.array, Layout(VT_VARIANT), false)), 10059);
+}
+
+TEST(ArrayFile, RawDataMovesInChunksOfAtMost16384Bytes) {
+    Slot slot;
+    ArrayBounds bounds = {1, 5000};
+    ASSERT_EQ(Number(qv::CreateArray(Layout(VT_R8), 1, &bounds, BoundsRule::Declared, &slot.array)), 0);
+    MemoryStream stream(false);
+    ASSERT_EQ(Number(qv::ArrayFileIO(stream, false, &slot.array, Layout(VT_R8), true)), 0);
+    EXPECT_EQ(stream.pieces, (std::vector<size_t>{16384, 16384, 7232}));
+}
+
+TEST(ArrayFile, FixedLengthStringsAreOneBytePerCharacter) {
+    Slot slot;
+    ArrayBounds bounds = {0, 1};
+    ASSERT_EQ(Number(qv::CreateArray(qv::RawLayout(6), 1, &bounds, BoundsRule::Declared, &slot.array)), 0);
+    void *address = nullptr;
+    long index = 0;
+    ASSERT_EQ(Number(qv::ElementAddress(slot.array, 1, &index, &address)), 0);
+    memcpy(address, L"abc", 6);
+    MemoryStream stream(true);
+    ASSERT_EQ(Number(qv::ArrayFileIO(stream, false, &slot.array, qv::RawLayout(6), true,
+                                     qv::RawElements::FixedStrings)), 0);
+    const char expected[] = {'a', 'b', 'c', 0, 0, 0};
+    ASSERT_EQ(stream.data, std::vector<char>(expected, expected + 6));
+    stream.data[5] = 'z';
+    ASSERT_EQ(Number(qv::ArrayFileIO(stream, true, &slot.array, qv::RawLayout(6), true,
+                                     qv::RawElements::FixedStrings)), 0);
+    index = 1;
+    ASSERT_EQ(Number(qv::ElementAddress(slot.array, 1, &index, &address)), 0);
+    EXPECT_EQ(static_cast<wchar_t *>(address)[2], L'z');
+}
+
+TEST(ArrayFile, ReadingIntoAReferenceConvertsToTheReferencedType) {
+    long target = 0;
+    VARIANT reference;
+    V_VT(&reference) = VT_I4 | VT_BYREF;
+    V_I4REF(&reference) = &target;
+    MemoryStream stream(false);
+    stream.Put<short>(VT_R8);
+    stream.Put<double>(41.6);
+    ASSERT_EQ(Number(qv::VariantFileIO(stream, true, &reference)), 0);
+    EXPECT_EQ(target, 42);
+    stream.Put<short>(VT_BSTR);
+    stream.Put<short>(3);
+    stream.data.insert(stream.data.end(), {'a', 'b', 'c'});
+    EXPECT_EQ(Number(qv::VariantFileIO(stream, true, &reference)), 10080);
+    EXPECT_EQ(target, 42);
 }
 
 }  // namespace
