@@ -28,6 +28,7 @@
 #include <stdint.h>
 
 #include "engine/progress.h"
+#include "values/type_code.h"
 
 namespace qv {
 
@@ -63,7 +64,7 @@ public:
     // 9. The token number of the object's keyword or operator, 0 if none.
     virtual int Keyword() const;
     // 10. The TypeCode of the value the object yields; 0 when it yields none.
-    virtual uint16_t TypeOf() const;
+    virtual TypeCode TypeOf() const;
 
 protected:
     virtual ~CodeObject() = default;

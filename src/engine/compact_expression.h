@@ -20,20 +20,20 @@ class UnaryVariableExpression : public ExprNode {
 public:
     // Takes ownership of the variable element; the operator is shared. Null when memory
     // is exhausted (the variable element is then destroyed).
-    static UnaryVariableExpression *Create(uint16_t type, ExprNode *op, ExprNode *variable);
+    static UnaryVariableExpression *Create(TypeCode type, ExprNode *op, ExprNode *variable);
 
     bool Execute() override;
     bool Step(Progress &progress) override;
     void List(TextBuffer &out) const override;
-    uint16_t TypeOf() const override { return type_; }
+    TypeCode TypeOf() const override { return type_; }
 
 protected:
-    UnaryVariableExpression(uint16_t type, ExprNode *op, ExprNode *variable)
+    UnaryVariableExpression(TypeCode type, ExprNode *op, ExprNode *variable)
         : type_(type), kind_(op->OperatorKind()), op_(op), variable_(variable) {}
     ~UnaryVariableExpression() override;
 
 private:
-    uint16_t type_;
+    TypeCode type_;
     int kind_;
     ExprNode *op_;
     ExprNode *variable_;
@@ -44,20 +44,20 @@ public:
     // left is a constant or a simple variable, right a simple variable or a constant
     // (not both constants). Takes ownership of both operand elements; the operator is
     // shared. Null when memory is exhausted (the operands are then destroyed).
-    static BinaryOperandsExpression *Create(uint16_t type, ExprNode *left, ExprNode *right,
+    static BinaryOperandsExpression *Create(TypeCode type, ExprNode *left, ExprNode *right,
                                             ExprNode *op);
 
     bool Execute() override;
     bool Step(Progress &progress) override;
     void List(TextBuffer &out) const override;
-    uint16_t TypeOf() const override { return type_; }
+    TypeCode TypeOf() const override { return type_; }
 
 protected:
-    BinaryOperandsExpression(uint16_t type, ExprNode *left, ExprNode *right, ExprNode *op);
+    BinaryOperandsExpression(TypeCode type, ExprNode *left, ExprNode *right, ExprNode *op);
     ~BinaryOperandsExpression() override;
 
 private:
-    uint16_t type_;
+    TypeCode type_;
     int kind_;
     ExprNode *op_;
     ExprNode *left_;

@@ -1,9 +1,12 @@
 // ConstantNode: a literal (or folded constant) in a compiled expression.
 //
-// The node owns its value object, whose storage kind is constant: executing the node
-// pushes that very object (no copy) and completes, and popping it does nothing, so
-// nothing downstream modifies or frees it.
+// The node carries its value object inside its own memory, as storage of constant
+// kind: executing the node pushes that very object (no copy) and completes, and
+// popping it does nothing, so nothing downstream modifies or frees it.
 #pragma once
+
+#include <windows.h>
+#include <oleauto.h>
 
 #include "engine/expr_node.h"
 
@@ -11,21 +14,28 @@ namespace qv {
 
 class ConstantNode : public ExprNode {
 public:
-    // Takes ownership of value (a value object of constant storage kind). Null when
-    // memory is exhausted; value is then destroyed.
-    static ConstantNode *Create(Value *value);
+    // A constant of the given type holding the Variant's value, converted to the type
+    // (literals of Empty, Null and Error are Variant constants). Null when memory is
+    // exhausted or the value cannot be held (the error is then pending).
+    static ConstantNode *Create(TypeCode type, const VARIANT &value);
 
+    void Destroy() override;
     bool Execute() override;
     bool Step(Progress &progress) override;
+    // The value's display form; numbers carry their type character, strings are quoted
+    // with inner quotes doubled, dates are enclosed in "#".
     void List(TextBuffer &out) const override;
-    uint16_t TypeOf() const override;
+    TypeCode TypeOf() const override { return type_; }
     Value *ConstantValue() const override { return value_; }
 
 protected:
-    explicit ConstantNode(Value *value) : value_(value) {}
+    ConstantNode(TypeCode type, Value *value, size_t size)
+        : type_(type), size_(size), value_(value) {}
     ~ConstantNode() override;
 
 private:
+    TypeCode type_;
+    size_t size_;    // the node with its embedded value
     Value *value_;
 };
 

@@ -31,8 +31,8 @@ public:
     virtual int Reserved11() const;
     // 12. The statement that assigns value (an expression) to this element as a target
     //     with the given assignment mode; by default the general form, which evaluates
-    //     the target, then the value, and calls the target's Assign. Takes ownership of
-    //     value; null when memory is exhausted.
+    //     the target, then the value, and calls the target's Assign. The statement takes
+    //     ownership of this element and of value; null when memory is exhausted.
     virtual CodeObject *MakeAssignment(int mode, ExprNode *value);
     // 13. Kept in its slot; answers true.
     virtual bool Reserved13() const;

@@ -26,13 +26,13 @@ public:
     // Takes ownership of the elements (the array is copied; operators are shared and
     // their Destroy does nothing). Null when memory is exhausted; the elements are
     // then destroyed.
-    static Expression *Create(uint16_t type, ExprNode *const *elements, uint32_t count);
+    static Expression *Create(TypeCode type, ExprNode *const *elements, uint32_t count);
 
     void Destroy() override;
     bool Execute() override;
     bool Step(Progress &progress) override;
     void List(TextBuffer &out) const override;
-    uint16_t TypeOf() const override { return type_; }
+    TypeCode TypeOf() const override { return type_; }
     // An expression as a whole is an operand of whatever contains it.
     int ElementClass() const override { return kOperandElement; }
 
@@ -40,21 +40,21 @@ public:
     ExprNode *Element(uint32_t index) const { return index < count_ ? elements_[index] : nullptr; }
 
 protected:
-    Expression(uint16_t type, ExprNode **elements, uint32_t count)
+    Expression(TypeCode type, ExprNode **elements, uint32_t count)
         : type_(type), elements_(elements), count_(count) {}
     ~Expression() override;
 
 private:
-    bool PushDefault() const;
+    bool PushEmptyValue() const;
 
-    uint16_t type_;
+    TypeCode type_;
     ExprNode **elements_;
     uint32_t count_;
 };
 
 // Chooses the form of a compiled expression for its postfix element list (above) and
 // takes ownership of the elements. Null when memory is exhausted.
-ExprNode *PackExpression(uint16_t type, ExprNode *const *elements, uint32_t count);
+ExprNode *PackExpression(TypeCode type, ExprNode *const *elements, uint32_t count);
 
 // Lists a postfix element list in infix form: a binary operator as one blank, its
 // token text and one blank between its operands; a unary operator as its token text

@@ -41,33 +41,4 @@ private:
     int token_;
 };
 
-// Operator kinds (the numbers BinaryOp and UnaryOp are called with).
-enum OperatorKindCode : int {
-    kUnaryPlus = 0,
-    kNegate = 1,
-    kNot = 2,
-    kPower = 3,
-    kMultiply = 4,
-    kDivide = 5,
-    kIntegerDivide = 6,
-    kModulo = 7,
-    kAdd = 8,
-    kSubtract = 9,
-    kLess = 10,
-    kLessEqual = 11,
-    kGreater = 12,
-    kGreaterEqual = 13,
-    kEqual = 14,
-    kNotEqual = 15,
-    kAnd = 16,
-    kOr = 17,
-    kXor = 18,
-    kEqv = 19,
-    kImp = 20,
-    kConcatenate = 21,
-    kIs = 22,
-    kLike = 23,
-    kVariantConcatenate = 24,   // + of a Variant with a String outside a Variant
-};
-
 }  // namespace qv

@@ -1,4 +1,5 @@
-// TextBuffer: the growable text that listings and names are written into.
+// TextBuffer: the growable text that listings and names are written into. It is a
+// TextSink, so value objects write their display forms straight into a listing.
 #pragma once
 
 #include <windows.h>
@@ -6,9 +7,11 @@
 
 #include <stdint.h>
 
+#include "values/value_streams.h"
+
 namespace qv {
 
-class TextBuffer {
+class TextBuffer final : public TextSink {
 public:
     TextBuffer() = default;
     ~TextBuffer();
@@ -16,7 +19,7 @@ public:
     TextBuffer &operator=(const TextBuffer &) = delete;
 
     void Append(const wchar_t *text);
-    void Append(const wchar_t *text, uint32_t length);
+    void Append(const wchar_t *text, UINT length) override;
     void Append(wchar_t c);
     void AppendNumber(long number);
 
