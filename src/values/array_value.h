@@ -78,6 +78,8 @@ public:
 private:
     void ReadElement(int count);
     void StoreElement(int count, int mode);
+    void TransferElement(Value *streamNumber, Value *element, void *address, bool read);
+    void AssignFrom(SAFEARRAY *source, VARTYPE sourceType);
     bool PopIndexes(int count, long *indexes);
     void Replace(SAFEARRAY *array);  // installs an array this value already owns
 
@@ -116,6 +118,11 @@ long VariantArrayBound(VARIANT *v, int dimension, bool upper);
 // Index on the Variant value self holding the array (self lies on the stack as an
 // array value would, with the same contract as ArrayValue::Index).
 void IndexVariantArray(Value *self, VARIANT *v, int count, int mode);
+
+// Every error the array operations raise is also handed to the observer, if one is
+// set, so that they can be checked where no macro runs to record them (unit tests).
+using ArrayErrorObserver = void (*)(ErrorCode code);
+void SetArrayErrorObserver(ArrayErrorObserver observer);
 
 // Filling a ParamArray: slot receives a one-dimensional Variant array 0 To n - 1 and
 // the n values on top of the ValueStack are popped into it, last first, each made a
