@@ -100,6 +100,15 @@ ContinuationStack::StepResult ContinuationStack::StepInnermost() {
     return MovePending() ? StepResult::Suspended : StepResult::Failed;
 }
 
+bool ContinuationStack::RunTo(uint32_t depth) {
+    if (!MovePending()) return false;
+    while (depth_ > depth) {
+        if (ConditionPending()) return false;
+        if (StepInnermost() == StepResult::Failed) return false;
+    }
+    return true;
+}
+
 void ContinuationStack::ReleaseStorage() {
     if (depth_ || pendingCount_) return;
     ::operator delete(records_);

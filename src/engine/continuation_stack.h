@@ -62,6 +62,11 @@ public:
     // One step of the run loop: steps the innermost record (the caller tests the
     // condition byte afterwards and runs the condition check).
     StepResult StepInnermost();
+    // Steps until the stack is back at the given depth; stops early when a condition is
+    // pending or a step fails. Answers whether the depth was reached. The engine's turns
+    // do more between steps (the condition check, the host's DoEvents); this is the loop
+    // for code that only needs a suspended chain run to its end.
+    bool RunTo(uint32_t depth);
 
     // Gives the arrays back when both are empty (a run has ended).
     void ReleaseStorage();

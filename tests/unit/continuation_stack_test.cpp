@@ -10,7 +10,9 @@
 #include "engine/code_object.h"
 #include "engine/condition_flags.h"
 #include "engine/continuation_stack.h"
+#include "engine/code_pool.h"
 #include "engine/current.h"
+#include "engine/run_time_object.h"
 
 namespace {
 
@@ -257,6 +259,46 @@ TEST_F(ContinuationStackTest, ARecursionOfHundredThousandLevelsKeepsTheMachineSt
     EXPECT_EQ(steps, 2 * kLevels + 1);
     EXPECT_EQ(stack.PendingCount(), 0u);
     stack.ReleaseStorage();
+}
+
+TEST_F(ContinuationStackTest, RunToStopsAtAPendingConditionWithTheChainInPlace) {
+    Leaf a('a', 1), z('z', 1);
+    Failing fail;
+    Sequence sequence({&a, &fail, &z});
+    EXPECT_FALSE(sequence.Execute());
+    EXPECT_FALSE(stack.RunTo(0));
+    EXPECT_EQ(journal, "aa/a!");
+    // The failing element lies on top of the sequence that executed it, for the error
+    // handling to unwind.
+    ASSERT_EQ(stack.Depth(), 2u);
+    EXPECT_EQ(stack.At(0)->continuation, &sequence);
+    EXPECT_EQ(stack.At(1)->continuation, &fail);
+    qv::ClearCondition(qv::kRunTimeErrorPending);
+    stack.PopTo(0);
+    EXPECT_TRUE(stack.RunTo(0));
+}
+
+struct Frame : qv::RunTimeObject {
+    ~Frame() override = default;
+    int fields[6] = {};
+};
+
+TEST(RunTimeObject, ComesFromTheRunTimePoolAndGoesBackInReverseOrder) {
+    qv::CodePool stackPool(L"STACK");
+    qv::CodePool modulePool(L"Module");
+    qv::CodePool *previousRun = qv::current::runPool;
+    qv::current::runPool = &stackPool;
+    qv::ActivePool compiling(&modulePool);
+    Frame *outer = new Frame;
+    Frame *inner = new Frame;
+    ASSERT_NE(inner, nullptr);
+    EXPECT_TRUE(stackPool.Contains(outer));
+    EXPECT_TRUE(stackPool.Contains(inner));
+    EXPECT_EQ(modulePool.BlockCount(), 0u);
+    inner->Destroy();
+    outer->Destroy();
+    EXPECT_EQ(stackPool.NewestUsed(), 0u);
+    qv::current::runPool = previousRun;
 }
 
 }  // namespace
