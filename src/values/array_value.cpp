@@ -57,8 +57,8 @@ private:
 void AppendTypeName(TypeCode element, VARTYPE varType, const UserTypeLayout *layout, TextSink *sink) {
     if (IsFixedStringType(element)) {
         wchar_t text[32];
-        swprintf(text, 32, L"String * %ld", FixedStringLength(element));
-        sink->Append(text);
+        int length = swprintf(text, 32, L"String * %ld", FixedStringLength(element));
+        sink->Append(text, static_cast<UINT>(length > 0 ? length : 0));  // not a BSTR
     } else if (IsUserType(element)) {
         if (!layout) layout = FindUserType(element);
         sink->Append(layout && layout->name ? layout->name : L"");

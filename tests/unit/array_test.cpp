@@ -19,6 +19,7 @@
 #include "values/array_value.h"
 #include "values/temporaries.h"
 #include "values/text_forms.h"
+#include "values/user_type.h"
 #include "values/value_classes.h"
 #include "values/value_streams.h"
 
@@ -1083,6 +1084,74 @@ TEST_F(ArrayValueTest, DisplayForm) {
     EXPECT_STREQ(text, L"(1 To 3, 0 To 9) As Integer");
     SysFreeString(text);
     VariantClear(&v);
+}
+
+// Fixed-length string elements keep their length through their references.
+TEST_F(ArrayValueTest, FixedLengthStringElements) {
+    qv::TypeCode five = qv::FixedStringCode(5);
+    qv::ArrayValue *a = Variable(five, {{0, 2}});
+    Destroy guard{a};
+    qv::PushString(SysAllocString(L"abcdefg"));
+    stack.Push(a);
+    PushIndexes({1});
+    a->Index(1, static_cast<int>(qv::AssignMode::Let));
+    EXPECT_EQ(Raised(), 0);
+    stack.Push(a);
+    PushIndexes({1});
+    a->Index(1, qv::kIndexRead);
+    EXPECT_EQ(stack.Top()->KindFlags(), qv::kKindFixedString);
+    BSTR text = stack.Top()->GetString(false);
+    EXPECT_STREQ(text, L"abcde");
+    SysFreeString(text);
+    stack.Pop();
+    qv::StringSink sink;
+    a->Print(&sink);
+    EXPECT_STREQ(sink.Text(), L"(0 To 2) As String * 5");
+}
+
+// Arrays of user-defined types that hold Strings copy and release them per element.
+TEST_F(ArrayValueTest, UserTypeElementsWithStringsAreCopiedDeeply) {
+    static const qv::UserTypeElement elements[] = {
+        {L"Name", 0, qv::type_code::String, 0, {}, {}, nullptr},
+        {L"Count", 4, qv::type_code::Long, 0, {}, {}, nullptr},
+    };
+    static const qv::UserTypeLayout layout = {L"Entry", qv::UserTypeCode(7), 8, 2, elements};
+    qv::TypeCode entries = qv::WithDimensions(layout.code, 7);
+    qv::ArrayValue *source = qv::ConstructArrayStorage(storage[used++], entries, 0, nullptr, &layout);
+    qv::ArrayValue *target = qv::ConstructArrayStorage(storage[used++], entries, 0, nullptr, &layout);
+    Destroy g1{source}, g2{target};
+    PushBounds({{1, 3}});
+    source->ReDim(1, VT_EMPTY);
+    ASSERT_EQ(Raised(), 0);
+    for (long i = 1; i <= 3; ++i) {
+        void *address = nullptr;
+        ASSERT_EQ(Number(qv::ElementAddress(source->Array(), 1, &i, &address)), 0);
+        *static_cast<BSTR *>(address) = SysAllocString(L"entry");
+    }
+    target->StoreValue(source);
+    ASSERT_EQ(Raised(), 0);
+    long three = 3;
+    void *from = nullptr, *to = nullptr;
+    ASSERT_EQ(Number(qv::ElementAddress(source->Array(), 1, &three, &from)), 0);
+    ASSERT_EQ(Number(qv::ElementAddress(target->Array(), 1, &three, &to)), 0);
+    EXPECT_NE(*static_cast<BSTR *>(to), *static_cast<BSTR *>(from));
+    EXPECT_STREQ(*static_cast<BSTR *>(to), L"entry");
+
+    PushBounds({{1, 1}});
+    target->ReDim(1, layout.code);  // Preserve: the dropped elements release their strings
+    EXPECT_EQ(Raised(), 0);
+    EXPECT_EQ(target->UBound(0), 1);
+    source->Erase();
+    EXPECT_EQ(source->DimCount(), 0);
+    long one = 1;
+    ASSERT_EQ(Number(qv::ElementAddress(target->Array(), 1, &one, &to)), 0);
+    EXPECT_STREQ(*static_cast<BSTR *>(to), L"entry");
+    stack.Push(target);
+    PushIndexes({1});
+    target->Index(1, qv::kIndexRead);
+    EXPECT_EQ(stack.Top()->KindFlags(), qv::kKindUserType);
+    EXPECT_EQ(stack.Top()->Address(), to);
+    stack.Pop();
 }
 
 }  // namespace
