@@ -1,7 +1,8 @@
 // ConditionFlags: the byte of pending conditions every engine operation tests after
 // something that may fail. The process-wide copy mirrors the current context's bits,
 // so the hot test is one byte compare with no lock; setting and clearing bits goes
-// through the functions below, which take the copy's own small lock.
+// through the functions below, which take the copy's own small lock and update the
+// current context's own byte as well.
 #pragma once
 
 #include <stdint.h>
@@ -24,5 +25,15 @@ inline bool ConditionSet(uint8_t bits) { return (processConditions & bits) != 0;
 // Set or clear bits of the current context and of the process-wide copy.
 void SetCondition(uint8_t bits);
 void ClearCondition(uint8_t bits);
+
+// Makes contextBits (the current context's own byte, or null for none) the byte that
+// SetCondition and ClearCondition update, and copies it into the process-wide copy,
+// keeping an out-of-memory bit that is already set there. The EngineGuard calls it on
+// every entry and exit.
+void BindConditionBits(uint8_t *contextBits);
+
+// Takes the current context's bits and clears the given ones (in the context and in
+// the copy) in one locked step; answers the bits as they were.
+uint8_t TakeConditions(uint8_t clearBits);
 
 }  // namespace qv

@@ -1,59 +1,344 @@
-// Raising run-time errors and composing their messages.
-// The dispatch to frames, evaluations and hosts lives with the MacroContext; until a
-// context exists the pending error is held here so that raisers can already be tested.
+// Raising run-time errors, the error record, compile errors and their reports, the
+// dispatch of a pending error between steps, and the errors of automation calls.
 #include "engine/runtime_error.h"
 
 #include <stdio.h>
-#include <windows.h>
+#include <wchar.h>
 
 #include "engine/condition_flags.h"
+#include "engine/runtime_error_frame.h"
+#include "host/engine_guard.h"
+#include "host/language_services.h"
+#include "host/macro_context.h"
 
 namespace qv {
 
-volatile uint8_t processConditions = 0;
-
 namespace {
-CRITICAL_SECTION conditionLock;
-bool conditionLockReady = [] {
-    InitializeCriticalSection(&conditionLock);
-    return true;
-}();
 
-int pendingNumber = 0;
-BSTR pendingText = nullptr;
-long pendingDatum = 0;
+BSTR Copy(const wchar_t *text) { return text ? SysAllocString(text) : nullptr; }
+
+// Joins up to three texts into one new string (null parts count as empty).
+BSTR Joined(const wchar_t *a, const wchar_t *b, const wchar_t *c = nullptr) {
+    size_t la = a ? wcslen(a) : 0, lb = b ? wcslen(b) : 0, lc = c ? wcslen(c) : 0;
+    BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(la + lb + lc));
+    if (!text) return nullptr;
+    if (la) wmemcpy(text, a, la);
+    if (lb) wmemcpy(text + la, b, lb);
+    if (lc) wmemcpy(text + la + lb, c, lc);
+    return text;
+}
+
+// The message followed, when an extra text is given, by " '", the extra and "'".
+BSTR ComposedMessage(int number, const wchar_t *message, const wchar_t *extra) {
+    BSTR own = message ? nullptr : ErrorText(number);
+    const wchar_t *base = message ? message : own;
+    BSTR text = nullptr;
+    if (extra) {
+        BSTR quoted = Joined(L" '", extra, L"'");
+        text = Joined(base, quoted);
+        SysFreeString(quoted);
+    } else {
+        text = Copy(base ? base : L"");
+    }
+    SysFreeString(own);
+    return text;
+}
+
+// The evaluation rule: the first error of an outermost evaluation goes into the
+// error record, with the line reference when it happened in a called procedure.
+void RaiseInEvaluation(MacroContext &context, int number, const wchar_t *text) {
+    if (ConditionSet(kRunTimeErrorPending | kEvaluationError)) return;
+    if (context.compilePosition) context.compilePosition->MarkLineError();
+    SetCondition(kEvaluationError);
+    BSTR message = text ? Copy(text) : ErrorText(number);
+    context.errorRecord.Clear();
+    context.errorRecord.number = number;
+    context.errorRecord.description = message;
+    ErrorFrame *top = context.topFrame;
+    if (top && top != context.evaluations->startFrame) context.errorRecord.lineText = top->LineReference();
+}
+
+void RaiseInRun(MacroContext &context, int number, const wchar_t *text, long datum) {
+    if (ConditionSet(kRunTimeErrorPending) || !context.currentRun) return;
+    BSTR message = number == 0 ? nullptr : text ? Copy(text) : ErrorText(number);
+    context.pendingError.Clear();
+    context.pendingError.number = number;
+    context.pendingError.text = message;
+    context.pendingError.datum = datum;
+    SetCondition(kRunTimeErrorPending);
+}
+
+// Command 6 with the running mark cleared for the duration: the evaluation's run loop
+// then ends and the evaluation answers failure, the error staying in the record.
+void StopWithRunningCleared(MacroContext &context) {
+    int saved = context.running;
+    context.running = 0;
+    context.Command(CommandCode::Stop);
+    context.running = saved;
+}
+
+bool HandlesErrors(ErrorFrame *frame) {
+    return frame->Handler() != ErrorHandlerKind::None && frame->ResumePoint() == -1;
+}
+
+void HandToHostCall(MacroContext &context, ErrorFrame *frame) {
+    ClearCondition(kEvaluationError);
+    PendingError &pending = context.pendingError;
+    int number = pending.number ? pending.number : static_cast<int>(context.errorRecord.number);
+    const wchar_t *text = pending.text ? pending.text : context.errorRecord.description;
+    BSTR reference = frame->LineReference();
+    BSTR description = Joined(text, L"\r\n", reference);
+    SysFreeString(reference);
+    frame->HostCall()->ReceiveError(number, description);
+    SysFreeString(description);
+    context.errorRecord.Clear();
+    frame->UnwindAndPop();
+}
+
 }  // namespace
-
-void SetCondition(uint8_t bits) {
-    EnterCriticalSection(&conditionLock);
-    processConditions = static_cast<uint8_t>(processConditions | bits);
-    LeaveCriticalSection(&conditionLock);
-}
-
-void ClearCondition(uint8_t bits) {
-    EnterCriticalSection(&conditionLock);
-    processConditions = static_cast<uint8_t>(processConditions & ~bits);
-    LeaveCriticalSection(&conditionLock);
-}
 
 void RaiseError(ErrorCode code) { RaiseError(static_cast<int>(code)); }
 
 void RaiseError(int number, const wchar_t *text, long datum) {
-    if (ConditionSet(kRunTimeErrorPending)) return;  // the first error wins
-    SysFreeString(pendingText);
-    pendingText = number == 0 ? nullptr : text ? SysAllocString(text) : ErrorText(number);
-    pendingNumber = number;
-    pendingDatum = datum;
-    SetCondition(kRunTimeErrorPending);
+    MacroContext *context = CurrentMacroContext();
+    if (!context) return;
+    if (context->reporting) {
+        BSTR message = text ? nullptr : ErrorText(number);
+        CompileError(number, text ? text : message, nullptr);
+        SysFreeString(message);
+        if (context->Evaluating()) SetCondition(kEvaluationError);
+        return;
+    }
+    if (context->Evaluating()) {
+        RaiseInEvaluation(*context, number, text);
+        return;
+    }
+    RaiseInRun(*context, number, text, datum);
 }
 
 BSTR ErrorText(int number) {
-    if (number != 0 && number == pendingNumber && pendingText)
-        return SysAllocStringLen(pendingText, SysStringLen(pendingText));
+    MacroContext *context = CurrentMacroContext();
+    if (context && number != 0 && number == context->pendingError.number &&
+        context->pendingError.text)
+        return SysAllocStringLen(context->pendingError.text,
+                                 SysStringLen(context->pendingError.text));
     wchar_t buffer[256];
-    if (!LoadErrorMessage(number, buffer, 256))
+    if (number <= 0 || !LoadErrorMessage(number, buffer, 256))
         swprintf(buffer, 256, L"Application specific error #%u.", static_cast<unsigned>(number));
     return SysAllocString(buffer);
+}
+
+void CompileError(int number, const wchar_t *extra) { CompileError(number, nullptr, extra); }
+
+void CompileError(int number, const wchar_t *message, const wchar_t *extra) {
+    MacroContext *context = CurrentMacroContext();
+    if (!context) return;
+    CompilePosition *position = context->compilePosition;
+    if (position && position->LineHasError()) return;
+    if (context->compileErrorCount >= context->errorLimit) return;
+    if (position && position->CompilingModule()) ++context->compileErrorCount;
+    if (!position) {
+        SetErrorRecord(number, message, extra, nullptr, nullptr, 0, -1);
+        return;
+    }
+    position->MarkLineError();
+    BSTR macroName = position->MacroName();
+    BSTR lineText = position->LineText();
+    SetErrorRecord(number, message, extra, macroName, lineText, position->TokenLine(),
+                   position->TokenColumn());
+    SysFreeString(macroName);
+    SysFreeString(lineText);
+}
+
+void SetErrorRecord(int number, const wchar_t *message, const wchar_t *extra,
+                    const wchar_t *macroName, const wchar_t *lineText, long lineNumber,
+                    long offset) {
+    MacroContext *context = CurrentMacroContext();
+    if (!context) return;
+    BSTR description = ComposedMessage(number, message, extra);
+    ErrorRecord &record = context->errorRecord;
+    record.Clear();
+    if (context->reporting) SetCondition(kRunTimeErrorPending);
+    else if (context->Evaluating()) SetCondition(kEvaluationError);
+    record.number = number;
+    record.description = description;
+    record.lineText = Copy(lineText);
+    record.offset = offset;
+    if (!context->reporting) return;
+    record.macroName = Copy(macroName);
+    record.lineNumber = lineNumber;
+    ReportError(*context);
+}
+
+BSTR ErrorBoxText(const MacroContext &context) {
+    const ErrorRecord &record = context.errorRecord;
+    const wchar_t *line = record.lineText ? record.lineText : L"";
+    size_t lineLength = wcslen(line);
+    size_t at = record.offset >= 0 && static_cast<size_t>(record.offset) <= lineLength
+                    ? static_cast<size_t>(record.offset)
+                    : lineLength;
+    bool marked = record.offset != -1;
+    wchar_t number[16];
+    swprintf(number, 16, L"[%ld] ", record.lineNumber);
+    BSTR head = Joined(record.macroName, number);
+    BSTR before = SysAllocStringLen(line, static_cast<UINT>(at));
+    BSTR withMark = Joined(before, marked ? L"<here>" : L"", line + at);
+    BSTR tail = Joined(L"\n", record.description);
+    BSTR text = Joined(head, withMark, tail);
+    SysFreeString(head);
+    SysFreeString(before);
+    SysFreeString(withMark);
+    SysFreeString(tail);
+    return text;
+}
+
+void ReportError(MacroContext &context) {
+    if (context.callback) {
+        context.Notify(Notification::ErrorReady);
+        return;
+    }
+    BSTR text = ErrorBoxText(context);
+    HWND owner = GetFocus();
+    {
+        HostCallbackScope scope(context);
+        MessageBoxW(owner, text ? text : L"", L"Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    }
+    SysFreeString(text);
+}
+
+void DispatchPendingError(MacroContext &context) {
+    ErrorFrame *frame = context.topFrame;
+    while (frame && !HandlesErrors(frame) && !frame->HostCall()) frame = frame->Caller();
+    if (frame && HandlesErrors(frame)) {
+        if (context.Evaluating()) {
+            StopWithRunningCleared(context);
+            return;
+        }
+        ClearCondition(kEvaluationError);
+        frame->UnwindToThis();
+        frame->EnterHandler();
+        return;
+    }
+    if (frame) {
+        HandToHostCall(context, frame);
+        return;
+    }
+    if (context.Evaluating()) StopWithRunningCleared(context);
+    else ReportUnhandledError(context);
+}
+
+void ReportUnhandledError(MacroContext &context) {
+    context.reporting = true;
+    ErrorFrame *top = context.topFrame;
+    BSTR listing = top ? top->StatementListing() : nullptr;
+    BSTR macroName = top ? top->ModuleName() : nullptr;
+    long line = top ? top->LineNumber() : 0;
+    SetErrorRecord(context.pendingError.number, context.pendingError.text, nullptr, macroName,
+                   listing, line, -1);
+    SysFreeString(listing);
+    SysFreeString(macroName);
+    context.reporting = false;
+    ClearCondition(kRunTimeErrorPending);
+    StopWithRunningCleared(context);
+    context.Notify(Notification::ErrorStopped);
+    context.stoppedByError = true;
+}
+
+HRESULT FillException(EXCEPINFO *exception, int number, const wchar_t *description) {
+    if (exception) {
+        *exception = EXCEPINFO{};
+        exception->wCode = static_cast<WORD>(number);
+        exception->bstrDescription = Copy(description);
+    }
+    return DISP_E_EXCEPTION;
+}
+
+HRESULT ServiceError(int number, EXCEPINFO *exception) {
+    BSTR text = ErrorText(number);
+    HRESULT hr = FillException(exception, number, text);
+    SysFreeString(text);
+    return hr;
+}
+
+HRESULT CallError(const MacroContext &context, BSTR prototype, EXCEPINFO *exception,
+                  bool started) {
+    const PendingError &pending = context.pendingError;
+    const ErrorRecord &record = context.errorRecord;
+    if (!started) return FillException(exception, pending.number, pending.text);
+    bool withPrototype = prototype && !(record.lineText && *record.lineText);
+    BSTR text = Joined(record.description, withPrototype ? L"\r\n" : nullptr,
+                       withPrototype ? prototype : nullptr);
+    HRESULT hr = FillException(exception, static_cast<int>(record.number), text);
+    SysFreeString(text);
+    return hr;
+}
+
+namespace {
+
+// Failures of IDispatch::Invoke that map straight to one error number. Member not
+// found and a bad parameter count come here once the default-value retry failed.
+struct StatusRow {
+    HRESULT status;
+    ErrorCode code;
+};
+constexpr StatusRow kStatusRows[] = {
+    {DISP_E_MEMBERNOTFOUND, ErrorCode::OLEAutomationNoSuchProperty},
+    {DISP_E_BADPARAMCOUNT, ErrorCode::OLEAutomationWrongNumberParameters},
+    {DISP_E_OVERFLOW, ErrorCode::Overflow},
+    {DISP_E_BADINDEX, ErrorCode::OLEAutomationBadIndex},
+};
+
+constexpr int kTypeMismatch = static_cast<int>(ErrorCode::TypeMismatch);
+constexpr int kAutomationError = static_cast<int>(ErrorCode::OLEAutomationError);
+constexpr unsigned kInterfaceFacility = 4;
+
+AutomationError ExceptionError(EXCEPINFO *exception) {
+    AutomationError error;
+    if (!exception) {
+        error.number = kAutomationError;
+        return error;
+    }
+    if (exception->pfnDeferredFillIn) exception->pfnDeferredFillIn(exception);
+    SCODE status = exception->scode;
+    unsigned facility = (static_cast<unsigned long>(status) >> 16) & 0x1FFFu;
+    if (exception->wCode != 0) error.number = exception->wCode;
+    else if (facility == kInterfaceFacility) error.number = static_cast<int>(status & 0xFFFF);
+    else error.number = kAutomationError;
+    if (exception->bstrDescription && *exception->bstrDescription) {
+        error.message = SysAllocString(exception->bstrDescription);
+    } else {
+        wchar_t text[64];
+        swprintf(text, 64, L"Exception %lX occurred.", static_cast<unsigned long>(status));
+        error.message = SysAllocString(text);
+    }
+    return error;
+}
+
+}  // namespace
+
+AutomationError MapAutomationError(HRESULT status, EXCEPINFO *exception, UINT argumentIndex,
+                                   int argumentCount) {
+    AutomationError error;
+    if (SUCCEEDED(status)) return error;
+    if (status == DISP_E_EXCEPTION) return ExceptionError(exception);
+    if (status == DISP_E_TYPEMISMATCH) {
+        long position = static_cast<long>(argumentCount) - static_cast<long>(argumentIndex);
+        error.number = position >= 1 && position <= 9 ? kTypeMismatch + static_cast<int>(position)
+                                                      : kTypeMismatch;
+        return error;
+    }
+    error.number = kAutomationError;
+    for (const StatusRow &row : kStatusRows)
+        if (row.status == status) error.number = static_cast<int>(row.code);
+    return error;
+}
+
+int RaiseAutomationError(HRESULT status, EXCEPINFO *exception, UINT argumentIndex,
+                         int argumentCount, bool silent) {
+    AutomationError error = MapAutomationError(status, exception, argumentIndex, argumentCount);
+    if (error.number && !silent) RaiseError(error.number, error.message);
+    SysFreeString(error.message);
+    return error.number;
 }
 
 }  // namespace qv

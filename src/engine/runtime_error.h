@@ -1,6 +1,8 @@
-// Raising run-time errors. Raising never unwinds: it records the error as pending and
-// sets a condition bit; the caller goes on, returns the zero value of its result and
-// the run loop dispatches the error between steps.
+// Raising, recording and reporting errors. Raising never unwinds: it records the error
+// as pending (or, in an evaluation, in the error record) and sets a condition bit; the
+// caller goes on, returns the zero value of its result and the run loop dispatches the
+// error between steps (DispatchPendingError). Everything here works on the current
+// context; with none (no guard held) an error is dropped.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +11,8 @@
 #include "engine/error_codes_enum.h"
 
 namespace qv {
+
+class MacroContext;
 
 // Raise an engine error with its message from the string table.
 void RaiseError(ErrorCode code);
@@ -20,5 +24,55 @@ void RaiseError(int number, const wchar_t *text = nullptr, long datum = 0);
 // The message of a number: the pending error's text when it is the pending number,
 // else the string table's message, else "Application specific error #%u.".
 BSTR ErrorText(int number);
+
+// A compile error: the number's message followed, when extra is given, by " '", extra
+// and "'" (10586 with the token name reads "Expecting  'Then'"). Reported at once with
+// the compile position's macro name, line text, line and column; nothing for a line
+// that already has an error or once the context's error limit is reached.
+void CompileError(int number, const wchar_t *extra = nullptr);
+void CompileError(int number, const wchar_t *message, const wchar_t *extra);
+
+// Fills the error record of the current context (message composition as above) and,
+// while the context is reporting, stores macro name and line number and reports it.
+void SetErrorRecord(int number, const wchar_t *message, const wchar_t *extra,
+                    const wchar_t *macroName, const wchar_t *lineText, long lineNumber,
+                    long offset);
+
+// Delivers the error record to the host: notification 5 with a callback installed,
+// else the task-modal "Error" box.
+void ReportError(MacroContext &context);
+
+// The "Error" box's text: macro name, "[", line number, "] ", the line text with
+// "<here>" inserted at the offset (not for -1), a line break and the description.
+BSTR ErrorBoxText(const MacroContext &context);
+
+// Step 4 of the condition check: hands the pending error (bits 1 or 8) to an On Error
+// handler, a host call record, the evaluation in progress or the unhandled report.
+void DispatchPendingError(MacroContext &context);
+
+// Fills the error record from the pending error, reports it and stops the context.
+void ReportUnhandledError(MacroContext &context);
+
+// Exception information for host calls: code in wCode, description allocated; both
+// answer DISP_E_EXCEPTION. CallError uses the error record (started: the call could
+// not start; prototype: the procedure's prototype listing, or null).
+HRESULT ServiceError(int number, EXCEPINFO *exception);
+HRESULT CallError(const MacroContext &context, BSTR prototype, EXCEPINFO *exception,
+                  bool started);
+// The common part: wCode = number, a copy of the description; DISP_E_EXCEPTION.
+HRESULT FillException(EXCEPINFO *exception, int number, const wchar_t *description);
+
+// The error number and message of a failed IDispatch::Invoke made by a macro.
+// argumentCount: entries passed (a property value included). Answers the number (0
+// for success); message receives an allocated text or null for the number's own.
+struct AutomationError {
+    int number = 0;
+    BSTR message = nullptr;
+};
+AutomationError MapAutomationError(HRESULT status, EXCEPINFO *exception, UINT argumentIndex,
+                                   int argumentCount);
+// Raises a mapped error unless silent (the default-value probe); answers the number.
+int RaiseAutomationError(HRESULT status, EXCEPINFO *exception, UINT argumentIndex,
+                         int argumentCount, bool silent = false);
 
 }  // namespace qv

@@ -1,18 +1,59 @@
-// The CodeUnit engine object. The run-time operations arrive with the execution core;
-// until then they answer E_NOTIMPL so that no host mistakes them for working ones.
+// The CodeUnit engine object: creation and destruction, the automation plumbing and
+// the operations of its slots. Run control and errors live in the MacroContext.
 #include "host/code_unit.h"
 
 #include <new>
 
+#include "engine/condition_flags.h"
+#include "engine/continuation_stack.h"
+#include "engine/runtime_error.h"
+#include "engine/runtime_error_frame.h"
+#include "host/callbacks.h"
+#include "host/engine_guard.h"
+#include "host/engine_state.h"
+#include "host/language_services.h"
+#include "host/macro_context.h"
+#include "host/macro_requests.h"
+#include "host/memory_reserve.h"
 #include "host/module.h"
+#include "language/keyword_list.h"
 
 namespace qv {
 
 namespace {
 
-constexpr wchar_t kDefaultCaption[] = L"Quorvel Basic";
+constexpr short kDeepestRun = 999;
 
-HRESULT NotBuilt() { return E_NOTIMPL; }
+VARIANT_BOOL Bool(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
+
+BSTR CopyText(const wchar_t *text) { return SysAllocString(text ? text : L""); }
+
+HRESULT GiveText(BSTR text, BSTR *out) {
+    *out = text ? text : SysAllocString(L"");
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+// Every guarded operation: the guard for its duration, and E_OUTOFMEMORY once the
+// memory reserve is gone.
+template <typename Body>
+HRESULT Guarded(CodeUnit &unit, Body body) {
+    EngineGuard guard(unit);
+    if (OutOfMemory()) return E_OUTOFMEMORY;
+    return body(*unit.Context());
+}
+
+template <typename Out, typename Body>
+HRESULT GuardedOut(CodeUnit &unit, Out *out, Body body) {
+    if (!out) return E_POINTER;
+    return Guarded(unit, [&](MacroContext &context) { return body(context, out); });
+}
+
+// The frame at call depth depth (0: the innermost), or null.
+ErrorFrame *FrameAt(MacroContext &context, int depth) {
+    ErrorFrame *frame = context.topFrame;
+    for (; frame && depth > 0; --depth) frame = frame->Caller();
+    return depth < 0 ? nullptr : frame;
+}
 
 // The last-write time of the library's file as a local date, in its text form.
 BSTR ModuleFileDate() {
@@ -32,14 +73,52 @@ BSTR ModuleFileDate() {
     return text;
 }
 
+bool Missing(const VARIANT &argument) {
+    return V_VT(&argument) == VT_ERROR && V_ERROR(&argument) == DISP_E_PARAMNOTFOUND;
+}
+
 }  // namespace
 
+ITypeInfo *DispatchTypeOf(ITypeInfo *typeInfo) {
+    if (!typeInfo) return nullptr;
+    TYPEATTR *attributes = nullptr;
+    if (FAILED(typeInfo->GetTypeAttr(&attributes))) return nullptr;
+    TYPEKIND kind = attributes->typekind;
+    WORD implemented = attributes->cImplTypes;
+    typeInfo->ReleaseTypeAttr(attributes);
+    if (kind == TKIND_INTERFACE || kind == TKIND_DISPATCH) {
+        typeInfo->AddRef();
+        return typeInfo;
+    }
+    if (kind != TKIND_COCLASS) return nullptr;
+    for (UINT i = 0; i < implemented; ++i) {
+        INT flags = 0;
+        HREFTYPE reference;
+        ITypeInfo *candidate = nullptr;
+        if (FAILED(typeInfo->GetImplTypeFlags(i, &flags))) continue;
+        if (flags & (IMPLTYPEFLAG_FSOURCE | IMPLTYPEFLAG_FRESTRICTED)) continue;
+        if (FAILED(typeInfo->GetRefTypeOfImplType(i, &reference)) ||
+            FAILED(typeInfo->GetRefTypeInfo(reference, &candidate)))
+            continue;
+        TYPEKIND candidateKind = TKIND_MAX;
+        if (SUCCEEDED(candidate->GetTypeAttr(&attributes))) {
+            candidateKind = attributes->typekind;
+            candidate->ReleaseTypeAttr(attributes);
+        }
+        if (candidateKind == TKIND_INTERFACE ||
+            (candidateKind == TKIND_DISPATCH && (flags & IMPLTYPEFLAG_FDEFAULT)))
+            return candidate;
+        candidate->Release();
+    }
+    return nullptr;
+}
+
 CodeUnit *CodeUnit::Create(ITypeInfo *typeInfo) {
+    EnsureAttached();
     auto *unit = new (std::nothrow) CodeUnit(typeInfo);
     if (!unit) return nullptr;
-    unit->caption = SysAllocString(kDefaultCaption);
-    if (!unit->caption) {
-        delete unit;
+    if (!unit->Build()) {
+        unit->Release();
         return nullptr;
     }
     return unit;
@@ -47,11 +126,43 @@ CodeUnit *CodeUnit::Create(ITypeInfo *typeInfo) {
 
 CodeUnit::CodeUnit(ITypeInfo *typeInfo) : typeInfo(typeInfo) {
     if (typeInfo) typeInfo->AddRef();
+    dispatchType = DispatchTypeOf(typeInfo);
+}
+
+bool CodeUnit::Build() {
+    registered = RegisterUnit(this);
+    if (!registered) return false;
+    defaultCallBack = CreateDefaultCallBack();
+    context = new (std::nothrow) MacroContext(this);
+    return context && context->Initialise(defaultCallBack);
 }
 
 CodeUnit::~CodeUnit() {
-    SysFreeString(caption);
+    if (context && context->callback) {
+        context->callback->Release();
+        context->callback = nullptr;
+    }
+    if (defaultCallBack) defaultCallBack->Release();
+    if (context) {
+        EngineGuard guard(*this);
+        context->Command(CommandCode::HaltAll);
+        delete context;
+        context = nullptr;
+    }
+    if (dispatchType) dispatchType->Release();
     if (typeInfo) typeInfo->Release();
+    if (registered) UnregisterUnit(this);
+}
+
+long CodeUnit::ErrorNumber() const { return context ? context->errorRecord.number : 0; }
+
+bool CodeUnit::EndHandlerCall() {
+    if (busyCount > 0) --busyCount;
+    if (busyCount != 0 || deferredRequest == DeferredRequest::None) return false;
+    bool shutdown = deferredRequest == DeferredRequest::Shutdown;
+    deferredRequest = DeferredRequest::None;
+    context->Command(CommandCode::HaltAll);
+    return shutdown;
 }
 
 HRESULT CodeUnit::QueryInterface(REFIID iid, void **object) {
@@ -89,54 +200,203 @@ HRESULT CodeUnit::GetTypeInfo(UINT index, LCID, ITypeInfo **type) {
     return S_OK;
 }
 
+// Names are looked up in the dispatch interface: the coclass a server may hand in
+// has no members of its own.
 HRESULT CodeUnit::GetIDsOfNames(REFIID iid, LPOLESTR *names, UINT count, LCID, DISPID *ids) {
     if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    if (!typeInfo) return DISP_E_UNKNOWNNAME;
-    return typeInfo->GetIDsOfNames(names, count, ids);
+    ITypeInfo *type = dispatchType ? dispatchType : typeInfo;
+    if (!type) return DISP_E_UNKNOWNNAME;
+    return type->GetIDsOfNames(names, count, ids);
 }
 
 HRESULT CodeUnit::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS *params,
                          VARIANT *result, EXCEPINFO *exception, UINT *argError) {
     if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    if (!typeInfo) return DISP_E_MEMBERNOTFOUND;
-    return DispInvoke(static_cast<ICodeUnit *>(this), typeInfo, id, flags, params, result,
+    if (!dispatchType) return DISP_E_MEMBERNOTFOUND;
+    return DispInvoke(static_cast<ICodeUnit *>(this), dispatchType, id, flags, params, result,
                       exception, argError);
 }
 
-HRESULT CodeUnit::get_Caption(BSTR *text) {
-    if (!text) return E_POINTER;
-    *text = SysAllocStringLen(caption, SysStringLen(caption));
-    return *text ? S_OK : E_OUTOFMEMORY;
+HRESULT CodeUnit::CallBack(IDispatch **callback) {
+    return GuardedOut(*this, callback, [](MacroContext &c, IDispatch **out) {
+        *out = c.callback;
+        if (*out) (*out)->AddRef();
+        return S_OK;
+    });
 }
 
-HRESULT CodeUnit::put_Caption(BSTR text) {
-    BSTR copy = SysAllocStringLen(text, SysStringLen(text));
-    if (!copy) return E_OUTOFMEMORY;
-    SysFreeString(caption);
-    caption = copy;
+HRESULT CodeUnit::CallersLine(short depth, BSTR *line) {
+    return GuardedOut(*this, line, [depth](MacroContext &c, BSTR *out) {
+        ErrorFrame *frame = FrameAt(c, depth);
+        return GiveText(frame ? frame->LineReference() : nullptr, out);
+    });
+}
+
+HRESULT CodeUnit::get_Caption(BSTR *caption) {
+    return GuardedOut(*this, caption,
+                      [](MacroContext &c, BSTR *out) { return GiveText(CopyText(c.caption), out); });
+}
+
+HRESULT CodeUnit::put_Caption(BSTR caption) {
+    return Guarded(*this, [caption](MacroContext &c) {
+        BSTR copy = SysAllocStringLen(caption, SysStringLen(caption));
+        if (!copy) return E_OUTOFMEMORY;
+        SysFreeString(c.caption);
+        c.caption = copy;
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::CurrentLine(BSTR *line) { return CallersLine(0, line); }
+
+HRESULT CodeUnit::DefaultCallBack(IDispatch **callback) {
+    if (!callback) return E_POINTER;
+    *callback = defaultCallBack;
+    if (defaultCallBack) defaultCallBack->AddRef();
     return S_OK;
 }
 
 HRESULT CodeUnit::get_DoEvents(VARIANT_BOOL *flag) {
     if (!flag) return E_POINTER;
-    *flag = doEvents;
+    *flag = context->doEvents ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
 
 HRESULT CodeUnit::put_DoEvents(VARIANT_BOOL flag) {
-    doEvents = flag;
+    context->doEvents = flag ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
+}
+
+HRESULT CodeUnit::get_ErrorDesc(BSTR *text) {
+    return GuardedOut(*this, text, [](MacroContext &c, BSTR *out) {
+        return GiveText(CopyText(c.errorRecord.description), out);
+    });
+}
+
+HRESULT CodeUnit::put_ErrorDesc(BSTR text) {
+    return Guarded(*this, [text](MacroContext &c) {
+        c.errorRecord.Clear();
+        if (SysStringLen(text) == 0) return S_OK;
+        c.errorRecord.description = SysAllocStringLen(text, SysStringLen(text));
+        if (!c.errorRecord.description) return E_OUTOFMEMORY;
+        ReportError(c);
+        c.Notify(Notification::ErrorStopped);
+        return S_OK;
+    });
 }
 
 HRESULT CodeUnit::get_ErrorLimit(short *limit) {
-    if (!limit) return E_POINTER;
-    *limit = errorLimit;
-    return S_OK;
+    return GuardedOut(*this, limit, [](MacroContext &c, short *out) {
+        *out = static_cast<short>(c.errorLimit);
+        return S_OK;
+    });
 }
 
 HRESULT CodeUnit::put_ErrorLimit(short limit) {
-    errorLimit = limit < 1 ? 1 : limit;
-    return S_OK;
+    return Guarded(*this, [limit](MacroContext &c) {
+        c.errorLimit = limit < 1 ? 1 : limit;
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::ErrorLine(BSTR *text) {
+    return GuardedOut(*this, text, [](MacroContext &c, BSTR *out) {
+        return GiveText(CopyText(c.errorRecord.lineText), out);
+    });
+}
+
+HRESULT CodeUnit::ErrorLineNum(short *line) {
+    return GuardedOut(*this, line, [](MacroContext &c, short *out) {
+        *out = static_cast<short>(c.errorRecord.lineNumber);
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::ErrorMacroName(BSTR *name) {
+    return GuardedOut(*this, name, [](MacroContext &c, BSTR *out) {
+        return GiveText(CopyText(c.errorRecord.macroName), out);
+    });
+}
+
+HRESULT CodeUnit::ErrorOffset(short *offset) {
+    return GuardedOut(*this, offset, [](MacroContext &c, short *out) {
+        *out = static_cast<short>(c.errorRecord.offset);
+        return S_OK;
+    });
+}
+
+// Evaluate get and put and EvaluateObject: refused while an error is pending; an
+// outermost evaluation starts with a clear error record; an error leaves bit 8 and the
+// description in the record and yields nothing.
+HRESULT CodeUnit::Evaluation(BSTR expression, short depth, BSTR text, BSTR *result,
+                             IDispatch **object) {
+    return Guarded(*this, [&](MacroContext &c) {
+        if (ConditionSet(kRunTimeErrorPending | kEvaluationError)) return S_OK;
+        if (!c.Evaluating()) c.errorRecord.Clear();
+        qv::Evaluation evaluation;
+        c.PushEvaluation(evaluation);
+        LanguageServices *language = Language();
+        if (c.reporting) RaiseError(ErrorCode::AlreadyEvaluatingExpression);
+        else if (OutOfMemory()) RaiseError(ErrorCode::OutOfMemory);
+        else if (!language) RaiseError(ErrorCode::BuiltinFunctionInstructionNotImplemented);
+        else if (result) *result = language->EvaluateText(c, expression, depth);
+        else if (object) *object = language->EvaluateObject(c, expression, depth);
+        else language->AssignText(c, expression, depth, text);
+        if (ConditionSet(kRunTimeErrorPending | kEvaluationError)) {
+            if (result && *result) SysFreeString(*result), *result = nullptr;
+            if (object && *object) (*object)->Release(), *object = nullptr;
+        }
+        c.PopEvaluation(evaluation);
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::get_Evaluate(BSTR expression, short depth, BSTR *text) {
+    if (!text) return E_POINTER;
+    *text = nullptr;
+    HRESULT hr = Evaluation(expression, depth, nullptr, text, nullptr);
+    if (SUCCEEDED(hr) && !*text) return GiveText(nullptr, text);
+    return hr;
+}
+
+HRESULT CodeUnit::put_Evaluate(BSTR expression, short depth, BSTR text) {
+    return Evaluation(expression, depth, text, nullptr, nullptr);
+}
+
+HRESULT CodeUnit::EvaluateObject(BSTR expression, short depth, IDispatch **object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    return Evaluation(expression, depth, nullptr, nullptr, object);
+}
+
+HRESULT CodeUnit::Evaluating(VARIANT_BOOL *flag) {
+    return GuardedOut(*this, flag, [](MacroContext &c, VARIANT_BOOL *out) {
+        *out = Bool(c.Evaluating());
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::ExtensionType(short index, ITypeInfo **type) {
+    return GuardedOut(*this, type, [index](MacroContext &c, ITypeInfo **out) {
+        *out = Language() && index >= 0 ? Language()->ExtensionType(c, index) : nullptr;
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::ExtensionTypeName(short index, BSTR *name) {
+    return GuardedOut(*this, name, [index](MacroContext &c, BSTR *out) {
+        return GiveText(Language() && index >= 0 ? Language()->ExtensionTypeName(c, index)
+                                                 : nullptr,
+                        out);
+    });
+}
+
+// Fire objects come with the handler machinery; until then there is none to give.
+HRESULT CodeUnit::Fire(short, IDispatch **fire) {
+    if (!fire) return E_POINTER;
+    *fire = nullptr;
+    EngineGuard guard(*this);
+    return E_NOTIMPL;
 }
 
 HRESULT CodeUnit::HelpFile(BSTR *path) {
@@ -150,6 +410,77 @@ HRESULT CodeUnit::HelpFile(BSTR *path) {
     wcscpy(dot + 1, L"HLP");
     *path = SysAllocString(name);
     return *path ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CodeUnit::IsActive(VARIANT_BOOL *flag) {
+    return GuardedOut(*this, flag, [](MacroContext &c, VARIANT_BOOL *out) {
+        *out = Bool(c.state == RunState::Active);
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::IsIdle(VARIANT_BOOL *flag) {
+    return GuardedOut(*this, flag, [this](MacroContext &c, VARIANT_BOOL *out) {
+        *out = Bool(busyCount == 0 && c.state == RunState::Idle);
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::IsPaused(VARIANT_BOOL *flag) {
+    return GuardedOut(*this, flag, [](MacroContext &c, VARIANT_BOOL *out) {
+        *out = Bool(c.InsideStep());
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::IsStopped(VARIANT_BOOL *flag) {
+    return GuardedOut(*this, flag, [](MacroContext &c, VARIANT_BOOL *out) {
+        *out = Bool(c.state == RunState::Stopped);
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::Keywords(BSTR *text) {
+    return GuardedOut(*this, text, [](MacroContext &c, BSTR *out) {
+        BSTR words = Language() ? Language()->Keywords(c) : KeywordListText({});
+        *out = words;
+        return words ? S_OK : E_OUTOFMEMORY;
+    });
+}
+
+HRESULT CodeUnit::get_LineNum(short *line) {
+    return GuardedOut(*this, line, [](MacroContext &c, short *out) {
+        *out = static_cast<short>(c.topFrame ? c.topFrame->LineNumber() : 0);
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::put_LineNum(short line) {
+    return Guarded(*this, [line](MacroContext &c) {
+        if (Language() && c.topFrame) Language()->SetNextLine(c, line);
+        c.stoppedByError = false;
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::MacroName(BSTR *name) {
+    return GuardedOut(*this, name, [](MacroContext &c, BSTR *out) {
+        return GiveText(c.topFrame ? c.topFrame->ModuleName() : nullptr, out);
+    });
+}
+
+HRESULT CodeUnit::get_StackDepth(short *depth) {
+    return GuardedOut(*this, depth, [](MacroContext &c, short *out) {
+        *out = static_cast<short>(c.stackDepth);
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::put_StackDepth(short depth) {
+    return Guarded(*this, [depth](MacroContext &c) {
+        c.Command(CommandCode::Unwind, depth);
+        return S_OK;
+    });
 }
 
 HRESULT CodeUnit::Version(BSTR *text) {
@@ -171,58 +502,187 @@ HRESULT CodeUnit::Version(BSTR *text) {
     return *text ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT CodeUnit::CallBack(IDispatch **) { return NotBuilt(); }
-HRESULT CodeUnit::CallersLine(short, BSTR *) { return NotBuilt(); }
-HRESULT CodeUnit::CurrentLine(BSTR *) { return NotBuilt(); }
-HRESULT CodeUnit::DefaultCallBack(IDispatch **) { return NotBuilt(); }
-HRESULT CodeUnit::get_ErrorDesc(BSTR *) { return NotBuilt(); }
-HRESULT CodeUnit::put_ErrorDesc(BSTR) { return NotBuilt(); }
-HRESULT CodeUnit::ErrorLine(BSTR *) { return NotBuilt(); }
-HRESULT CodeUnit::ErrorLineNum(short *) { return NotBuilt(); }
-HRESULT CodeUnit::ErrorMacroName(BSTR *) { return NotBuilt(); }
-HRESULT CodeUnit::ErrorOffset(short *) { return NotBuilt(); }
-HRESULT CodeUnit::get_Evaluate(BSTR, short, BSTR *) { return NotBuilt(); }
-HRESULT CodeUnit::put_Evaluate(BSTR, short, BSTR) { return NotBuilt(); }
-HRESULT CodeUnit::EvaluateObject(BSTR, short, IDispatch **) { return NotBuilt(); }
-HRESULT CodeUnit::Evaluating(VARIANT_BOOL *) { return NotBuilt(); }
-HRESULT CodeUnit::ExtensionType(short, ITypeInfo **) { return NotBuilt(); }
-HRESULT CodeUnit::ExtensionTypeName(short, BSTR *) { return NotBuilt(); }
-HRESULT CodeUnit::Fire(short, IDispatch **) { return NotBuilt(); }
-HRESULT CodeUnit::IsActive(VARIANT_BOOL *) { return NotBuilt(); }
-HRESULT CodeUnit::IsIdle(VARIANT_BOOL *) { return NotBuilt(); }
-HRESULT CodeUnit::IsPaused(VARIANT_BOOL *) { return NotBuilt(); }
-HRESULT CodeUnit::IsStopped(VARIANT_BOOL *) { return NotBuilt(); }
-HRESULT CodeUnit::Keywords(BSTR *) { return NotBuilt(); }
-HRESULT CodeUnit::get_LineNum(short *) { return NotBuilt(); }
-HRESULT CodeUnit::put_LineNum(short) { return NotBuilt(); }
-HRESULT CodeUnit::MacroName(BSTR *) { return NotBuilt(); }
-HRESULT CodeUnit::get_StackDepth(short *) { return NotBuilt(); }
-HRESULT CodeUnit::put_StackDepth(short) { return NotBuilt(); }
-HRESULT CodeUnit::AddExtension(BSTR, IDispatch *) { return NotBuilt(); }
-HRESULT CodeUnit::Call0(BSTR, VARIANT_BOOL *) { return NotBuilt(); }
-HRESULT CodeUnit::Call1(BSTR, VARIANT, VARIANT_BOOL *) { return NotBuilt(); }
-HRESULT CodeUnit::Call2(BSTR, VARIANT, VARIANT, VARIANT_BOOL *) { return NotBuilt(); }
-HRESULT CodeUnit::Call3(BSTR, VARIANT, VARIANT, VARIANT, VARIANT_BOOL *) { return NotBuilt(); }
-HRESULT CodeUnit::Call4(BSTR, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT_BOOL *) { return NotBuilt(); }
-HRESULT CodeUnit::Call5(BSTR, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT_BOOL *) {
-    return NotBuilt();
+HRESULT CodeUnit::AddExtension(BSTR name, IDispatch *object) {
+    return Guarded(*this, [&](MacroContext &c) {
+        if (!object) return S_OK;
+        if (!Language()) return E_NOTIMPL;
+        Language()->AddExtension(c, name, object);
+        return S_OK;
+    });
 }
-HRESULT CodeUnit::Continue(VARIANT_BOOL *) { return NotBuilt(); }
-HRESULT CodeUnit::Halt(VARIANT_BOOL *) { return NotBuilt(); }
-HRESULT CodeUnit::HaltAll(VARIANT_BOOL *) { return NotBuilt(); }
-HRESULT CodeUnit::Load(BSTR, VARIANT_BOOL *) { return NotBuilt(); }
-HRESULT CodeUnit::Run(short, VARIANT_BOOL *) { return NotBuilt(); }
-HRESULT CodeUnit::SetCallBack(IDispatch *) { return NotBuilt(); }
-HRESULT CodeUnit::Start(BSTR, VARIANT_BOOL *) { return NotBuilt(); }
-HRESULT CodeUnit::Step(VARIANT_BOOL *) { return NotBuilt(); }
-HRESULT CodeUnit::Stop(VARIANT_BOOL *) { return NotBuilt(); }
-HRESULT CodeUnit::ToggleBreak(BSTR, short, VARIANT_BOOL *) { return NotBuilt(); }
-HRESULT CodeUnit::Unload(BSTR, VARIANT_BOOL *) { return NotBuilt(); }
-HRESULT CodeUnit::get_BlockedKeywords(BSTR *) { return NotBuilt(); }
-HRESULT CodeUnit::put_BlockedKeywords(BSTR) { return NotBuilt(); }
-HRESULT CodeUnit::LoadedMacroName(short, BSTR *) { return NotBuilt(); }
-HRESULT CodeUnit::CreateHandler(BSTR, IDispatch **) { return NotBuilt(); }
-HRESULT CodeUnit::IsMacro(BSTR, VARIANT_BOOL *) { return NotBuilt(); }
-HRESULT CodeUnit::Shutdown(VARIANT_BOOL *) { return NotBuilt(); }
+
+HRESULT CodeUnit::Call0(BSTR name, VARIANT_BOOL *ok) { return CallProcedure(name, nullptr, 0, ok); }
+
+HRESULT CodeUnit::Call1(BSTR name, VARIANT a1, VARIANT_BOOL *ok) {
+    VARIANT arguments[] = {a1};
+    return CallProcedure(name, arguments, 1, ok);
+}
+
+HRESULT CodeUnit::Call2(BSTR name, VARIANT a1, VARIANT a2, VARIANT_BOOL *ok) {
+    VARIANT arguments[] = {a1, a2};
+    return CallProcedure(name, arguments, 2, ok);
+}
+
+HRESULT CodeUnit::Call3(BSTR name, VARIANT a1, VARIANT a2, VARIANT a3, VARIANT_BOOL *ok) {
+    VARIANT arguments[] = {a1, a2, a3};
+    return CallProcedure(name, arguments, 3, ok);
+}
+
+HRESULT CodeUnit::Call4(BSTR name, VARIANT a1, VARIANT a2, VARIANT a3, VARIANT a4,
+                        VARIANT_BOOL *ok) {
+    VARIANT arguments[] = {a1, a2, a3, a4};
+    return CallProcedure(name, arguments, 4, ok);
+}
+
+HRESULT CodeUnit::Call5(BSTR name, VARIANT a1, VARIANT a2, VARIANT a3, VARIANT a4, VARIANT a5,
+                        VARIANT_BOOL *ok) {
+    VARIANT arguments[] = {a1, a2, a3, a4, a5};
+    return CallProcedure(name, arguments, 5, ok);
+}
+
+HRESULT CodeUnit::CallProcedure(BSTR name, const VARIANT *arguments, int count,
+                                VARIANT_BOOL *ok) {
+    if (!ok) return E_POINTER;
+    *ok = VARIANT_FALSE;
+    int present = 0;
+    while (present < count && !Missing(arguments[present])) ++present;
+    return Guarded(*this, [&](MacroContext &c) {
+        if (c.Evaluating() || c.InsideStep() || c.stoppedByError) return S_OK;
+        *ok = Bool(RunHostCall(c, name, arguments, present));
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::Continue(VARIANT_BOOL *ok) {
+    return GuardedOut(*this, ok, [](MacroContext &c, VARIANT_BOOL *out) {
+        *out = Bool(c.Command(CommandCode::Continue) == CommandResult::Active);
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::Halt(VARIANT_BOOL *ok) {
+    return GuardedOut(*this, ok, [](MacroContext &c, VARIANT_BOOL *out) {
+        *out = Bool(c.Command(CommandCode::Halt) == CommandResult::Stopped);
+        return S_OK;
+    });
+}
+
+// HaltAll and Shutdown: while handler calls are in progress the request waits for the
+// last of them to end.
+HRESULT CodeUnit::Halting(DeferredRequest request, VARIANT_BOOL *ok) {
+    return GuardedOut(*this, ok, [&](MacroContext &c, VARIANT_BOOL *out) {
+        if (busyCount != 0) {
+            deferredRequest = request;
+            *out = VARIANT_FALSE;
+            return S_OK;
+        }
+        *out = Bool(c.Command(CommandCode::HaltAll) == CommandResult::Idle);
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::HaltAll(VARIANT_BOOL *ok) { return Halting(DeferredRequest::HaltAll, ok); }
+HRESULT CodeUnit::Shutdown(VARIANT_BOOL *ok) { return Halting(DeferredRequest::Shutdown, ok); }
+
+HRESULT CodeUnit::Resolved(int type, BSTR text, int wanted, bool equal, VARIANT_BOOL *ok) {
+    return GuardedOut(*this, ok, [&](MacroContext &c, VARIANT_BOOL *out) {
+        ResolveResult result = ResolveMacro(c, static_cast<ResolveType>(type), text);
+        *out = Bool((static_cast<int>(result) == wanted) == equal);
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::Load(BSTR macroName, VARIANT_BOOL *ok) {
+    return Resolved(static_cast<int>(ResolveType::Load), macroName,
+                    static_cast<int>(ResolveResult::Ready), true, ok);
+}
+
+HRESULT CodeUnit::Start(BSTR macroAndCommand, VARIANT_BOOL *ok) {
+    return Resolved(static_cast<int>(ResolveType::Start), macroAndCommand,
+                    static_cast<int>(ResolveResult::Started), true, ok);
+}
+
+HRESULT CodeUnit::Unload(BSTR macroName, VARIANT_BOOL *ok) {
+    return Resolved(static_cast<int>(ResolveType::Unload), macroName,
+                    static_cast<int>(ResolveResult::Unloaded), true, ok);
+}
+
+HRESULT CodeUnit::IsMacro(BSTR macroName, VARIANT_BOOL *flag) {
+    return Resolved(static_cast<int>(ResolveType::IsMacro), macroName,
+                    static_cast<int>(ResolveResult::DoesNotExist), false, flag);
+}
+
+HRESULT CodeUnit::Run(short depth, VARIANT_BOOL *active) {
+    if (depth < -1) depth = -1;
+    if (depth > kDeepestRun) depth = kDeepestRun;
+    return GuardedOut(*this, active, [depth](MacroContext &c, VARIANT_BOOL *out) {
+        c.Command(CommandCode::RunToDepth, depth);
+        *out = Bool(c.state == RunState::Active);
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::SetCallBack(IDispatch *callback) {
+    return Guarded(*this, [callback](MacroContext &c) {
+        if (callback) callback->AddRef();
+        IDispatch *previous = c.callback;
+        c.callback = callback;
+        if (previous) previous->Release();
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::Step(VARIANT_BOOL *active) {
+    return GuardedOut(*this, active, [](MacroContext &c, VARIANT_BOOL *out) {
+        c.Command(CommandCode::StepLine);
+        *out = Bool(c.state == RunState::Active);
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::Stop(VARIANT_BOOL *ok) {
+    return GuardedOut(*this, ok, [](MacroContext &c, VARIANT_BOOL *out) {
+        *out = Bool(c.Command(CommandCode::Stop) == CommandResult::Stopped);
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::ToggleBreak(BSTR macroName, short line, VARIANT_BOOL *ok) {
+    return GuardedOut(*this, ok, [&](MacroContext &c, VARIANT_BOOL *out) {
+        *out = Bool(Language() && Language()->ToggleBreak(c, macroName, line));
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::get_BlockedKeywords(BSTR *text) {
+    return GuardedOut(*this, text, [](MacroContext &c, BSTR *out) {
+        *out = c.blockedKeywords.Get();
+        return *out ? S_OK : E_OUTOFMEMORY;
+    });
+}
+
+HRESULT CodeUnit::put_BlockedKeywords(BSTR text) {
+    return Guarded(*this, [text](MacroContext &c) {
+        c.blockedKeywords.Put(text, SysStringLen(text));
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::LoadedMacroName(short index, BSTR *name) {
+    return GuardedOut(*this, name, [index](MacroContext &c, BSTR *out) {
+        return GiveText(Language() && index >= 0 ? Language()->LoadedMacroName(c, index)
+                                                 : nullptr,
+                        out);
+    });
+}
+
+// Handler objects come with the handler machinery; until then there is none to give.
+HRESULT CodeUnit::CreateHandler(BSTR, IDispatch **handler) {
+    return GuardedOut(*this, handler, [](MacroContext &c, IDispatch **out) {
+        *out = nullptr;
+        bool compiling = c.buildPool || (c.compilePosition && c.compilePosition->CompilingModule());
+        return compiling ? E_FAIL : E_NOTIMPL;
+    });
+}
 
 }  // namespace qv

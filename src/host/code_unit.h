@@ -1,5 +1,7 @@
 // The CodeUnit engine object: the automation object hosts create. Its operations are
-// the virtual slots of ICodeUnit, in the fixed order the CU_ exports rely on.
+// the virtual slots of ICodeUnit, in the fixed order the CU_ exports rely on. Every
+// operation but DefaultCallBack, DoEvents, HelpFile and Version holds an EngineGuard
+// for its duration; the unit owns one MacroContext, which holds all run state.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +10,12 @@
 #include "quorvel.h"
 
 namespace qv {
+
+class EngineGuard;
+class MacroContext;
+
+// A request recorded while handler calls are in progress (busy count not 0).
+enum class DeferredRequest : int { None = 0, HaltAll = 1, Shutdown = 2 };
 
 class CodeUnit final : public ICodeUnit {
 public:
@@ -91,18 +99,47 @@ public:
     HRESULT STDMETHODCALLTYPE Shutdown(VARIANT_BOOL *ok) override;
 
     // The number in the error record (0: none).
-    long ErrorNumber() const { return errorNumber; }
+    long ErrorNumber() const;
+
+    MacroContext *Context() const { return context; }
+
+    // Handler calls (busy count) and the request deferred until they end: when the
+    // count drops to 0 a deferred halt-all or shut-down is carried out; answers whether
+    // it was a shut-down (the ending handler call then answers E_ABORT).
+    void BeginHandlerCall() { ++busyCount; }
+    bool EndHandlerCall();
+
+    // Engine bookkeeping: the innermost guard of this unit and the CodeUnitList links.
+    EngineGuard *innermostGuard = nullptr;
+    CodeUnit *previousUnit = nullptr;
+    CodeUnit *nextUnit = nullptr;
 
 private:
     explicit CodeUnit(ITypeInfo *typeInfo);
     ~CodeUnit();
 
+    bool Build();
+    void Destroy();
+    HRESULT CallProcedure(BSTR name, const VARIANT *arguments, int count, VARIANT_BOOL *ok);
+    HRESULT Resolved(int type, BSTR text, int wanted, bool equal, VARIANT_BOOL *ok);
+    HRESULT Halting(DeferredRequest request, VARIANT_BOOL *ok);
+    HRESULT Evaluation(BSTR expression, short depth, BSTR text, BSTR *result,
+                       IDispatch **object);
+
     LONG references = 1;
     ITypeInfo *typeInfo = nullptr;
-    BSTR caption = nullptr;
-    VARIANT_BOOL doEvents = VARIANT_TRUE;
-    short errorLimit = 1;
-    long errorNumber = 0;
+    ITypeInfo *dispatchType = nullptr;
+    MacroContext *context = nullptr;
+    IDispatch *defaultCallBack = nullptr;
+    DeferredRequest deferredRequest = DeferredRequest::None;
+    long busyCount = 0;
+    bool registered = false;
 };
+
+// The dispatch interface of a type information, as OA_GetDispatchType derives it: a
+// coclass gives its first implemented type that is neither source nor restricted and
+// is an interface, or a dispatch interface flagged default; an interface or dispatch
+// interface gives itself. Referenced; null when there is none.
+ITypeInfo *DispatchTypeOf(ITypeInfo *typeInfo);
 
 }  // namespace qv

@@ -36,6 +36,7 @@ void ReportNullUnit(const wchar_t *function) {
 void SetLastCallFailed(bool failed) { lastCallFailed = failed; }
 bool LastCallFailed() { return lastCallFailed; }
 void SilenceNextError() { messagesEnabled = false; }
+void EnableMessages() { messagesEnabled = true; }
 
 }  // namespace qv
 

@@ -20,5 +20,6 @@ void ReportNullUnit(const wchar_t *function);
 void SetLastCallFailed(bool failed);
 bool LastCallFailed();
 void SilenceNextError();
+void EnableMessages();
 
 }  // namespace qv

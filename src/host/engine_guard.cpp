@@ -1,0 +1,62 @@
+// EngineGuard and HostCallbackScope.
+#include "host/engine_guard.h"
+
+#include <float.h>
+
+#include "host/code_unit.h"
+#include "host/engine_state.h"
+#include "host/macro_context.h"
+
+namespace qv {
+
+namespace {
+
+constexpr unsigned kFloatMask = _MCW_EM | _MCW_RC | _MCW_PC | _MCW_IC;
+constexpr UINT kEngineErrorMode = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
+
+}  // namespace
+
+unsigned EngineFloatControl() { return _MCW_EM | _RC_NEAR | _PC_53 | _IC_AFFINE; }
+
+EngineGuard::EngineGuard(CodeUnit &unit) : unit(unit), previous(unit.innermostGuard) {
+    Enter();
+    unit.innermostGuard = this;
+}
+
+EngineGuard::~EngineGuard() {
+    Leave();
+    unit.innermostGuard = previous;
+}
+
+void EngineGuard::Enter() {
+    if (held) return;
+    EnterEngineLock();
+    floatControl = _control87(0, 0) & kFloatMask;
+    _control87(EngineFloatControl(), kFloatMask);
+    errorMode = SetErrorMode(kEngineErrorMode);
+    previousContext = CurrentMacroContext();
+    SetCurrentMacroContext(unit.Context());
+    held = true;
+}
+
+void EngineGuard::Leave() {
+    if (!held) return;
+    held = false;
+    SetCurrentMacroContext(previousContext);
+    SetErrorMode(errorMode);
+    _control87(floatControl, kFloatMask);
+    LeaveEngineLock();
+}
+
+HostCallbackScope::HostCallbackScope(MacroContext &context)
+    : context(context), guard(context.owner ? context.owner->innermostGuard : nullptr) {
+    ++context.hostCallbackDepth;
+    if (guard) guard->Leave();
+}
+
+HostCallbackScope::~HostCallbackScope() {
+    if (guard) guard->Enter();
+    --context.hostCallbackDepth;
+}
+
+}  // namespace qv

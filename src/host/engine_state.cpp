@@ -1,0 +1,135 @@
+// The process-wide engine state and the library's attach and detach steps.
+#include "host/engine_state.h"
+
+#include "engine/condition_flags.h"
+#include "host/code_unit.h"
+#include "host/language_services.h"
+#include "host/memory_reserve.h"
+#include "host/module.h"
+#include "host/timer_window.h"
+#include "quorvel.h"
+
+namespace qv {
+
+namespace {
+
+struct EngineState {
+    bool attached = false;
+    bool newerSystem = true;
+    DWORD threadSlot = TLS_OUT_OF_INDEXES;
+    // Serialises creation and destruction bookkeeping, which must not take the
+    // engine lock (the first unit creates it, the last one deletes it).
+    CRITICAL_SECTION unitsLock;
+    CRITICAL_SECTION engineLock;
+    bool engineLockReady = false;
+    bool registryReady = false;
+    long unitCount = 0;
+    CodeUnit *first = nullptr;
+    CodeUnit *last = nullptr;
+};
+
+EngineState engine;
+volatile LONG classLocks = 0;
+volatile LONG fireObjects = 0;
+INIT_ONCE attachOnce = INIT_ONCE_STATIC_INIT;
+
+BOOL CALLBACK AttachOnce(PINIT_ONCE, PVOID instance, PVOID *) {
+    return ProcessAttach(static_cast<HINSTANCE>(instance)) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+bool ProcessAttach(HINSTANCE instance) {
+    if (engine.attached) return true;
+    SetModuleInstance(instance);
+    if (!AllocateReserve()) return false;
+    engine.threadSlot = TlsAlloc();
+    DWORD version = GetVersion();
+    engine.newerSystem = LOBYTE(LOWORD(version)) > 3;
+    InitializeCriticalSection(&engine.unitsLock);
+    RegisterTimerWindowClass();
+    engine.attached = true;
+    return true;
+}
+
+void ProcessDetach() {
+    if (!engine.attached) return;
+    UnregisterTimerWindowClass();
+    DeleteCriticalSection(&engine.unitsLock);
+    FreeReserve();
+    if (engine.threadSlot != TLS_OUT_OF_INDEXES) TlsFree(engine.threadSlot);
+    engine.threadSlot = TLS_OUT_OF_INDEXES;
+    engine.attached = false;
+}
+
+void EnsureAttached() {
+    InitOnceExecuteOnce(&attachOnce, AttachOnce, ModuleInstance(), nullptr);
+}
+
+bool NewerSystem() { return engine.newerSystem; }
+
+void EnterEngineLock() { EnterCriticalSection(&engine.engineLock); }
+void LeaveEngineLock() { LeaveCriticalSection(&engine.engineLock); }
+
+bool RegisterUnit(CodeUnit *unit) {
+    EnterCriticalSection(&engine.unitsLock);
+    bool ok = true;
+    if (engine.unitCount == 0) {
+        if (!engine.engineLockReady) InitializeCriticalSection(&engine.engineLock);
+        engine.engineLockReady = true;
+        LanguageServices *language = Language();
+        engine.registryReady = language ? language->CreateKeywordRegistry() : false;
+        ok = !language || engine.registryReady;
+    }
+    if (ok) {
+        unit->previousUnit = engine.last;
+        unit->nextUnit = nullptr;
+        if (engine.last) engine.last->nextUnit = unit;
+        else engine.first = unit;
+        engine.last = unit;
+        ++engine.unitCount;
+    }
+    LeaveCriticalSection(&engine.unitsLock);
+    return ok;
+}
+
+void UnregisterUnit(CodeUnit *unit) {
+    EnterCriticalSection(&engine.unitsLock);
+    if (unit->previousUnit) unit->previousUnit->nextUnit = unit->nextUnit;
+    else if (engine.first == unit) engine.first = unit->nextUnit;
+    if (unit->nextUnit) unit->nextUnit->previousUnit = unit->previousUnit;
+    else if (engine.last == unit) engine.last = unit->previousUnit;
+    unit->previousUnit = unit->nextUnit = nullptr;
+    if (--engine.unitCount == 0) {
+        if (engine.registryReady && Language()) Language()->DestroyKeywordRegistry();
+        engine.registryReady = false;
+        DeleteCriticalSection(&engine.engineLock);
+        engine.engineLockReady = false;
+    }
+    LeaveCriticalSection(&engine.unitsLock);
+}
+
+long LiveUnitCount() { return engine.unitCount; }
+CodeUnit *FirstUnit() { return engine.first; }
+
+void AddFireObject() { InterlockedIncrement(&fireObjects); }
+void RemoveFireObject() { InterlockedDecrement(&fireObjects); }
+
+MacroContext *DrivingContext() {
+    if (engine.threadSlot == TLS_OUT_OF_INDEXES) return nullptr;
+    return static_cast<MacroContext *>(TlsGetValue(engine.threadSlot));
+}
+
+void SetDrivingContext(MacroContext *context) {
+    if (engine.threadSlot != TLS_OUT_OF_INDEXES) TlsSetValue(engine.threadSlot, context);
+}
+
+}  // namespace qv
+
+extern "C" BOOL WINAPI QV_CodeClassLock(int n) {
+    if (n > 0) InterlockedIncrement(&qv::classLocks);
+    if (n < 0) InterlockedDecrement(&qv::classLocks);
+    return qv::classLocks != 0 || qv::engine.unitCount != 0 || qv::fireObjects != 0;
+}
+
+extern "C" void WINAPI QV_Yield(void) { qv::SetCondition(qv::kYieldRequested); }

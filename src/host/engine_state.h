@@ -1,0 +1,41 @@
+// The process-wide engine state: the engine lock, the list and counts of live
+// CodeUnits, the class lock and fire-object counts, the thread-local slot of the
+// context driving each thread, and the library's attach and detach steps.
+#pragma once
+
+#include <windows.h>
+
+namespace qv {
+
+class CodeUnit;
+class MacroContext;
+
+// Library load and unload (DllMain); the unit tests, which link the engine directly,
+// get the same attach on their first CodeUnit through EnsureAttached.
+bool ProcessAttach(HINSTANCE instance);
+void ProcessDetach();
+void EnsureAttached();
+
+// Whether the system's version word has its top bit clear (newer than version 3).
+bool NewerSystem();
+
+// The engine lock exists from the first live CodeUnit to the last.
+void EnterEngineLock();
+void LeaveEngineLock();
+
+// Creation and destruction bookkeeping. RegisterUnit answers false when the
+// process-wide parts of a first unit could not be created.
+bool RegisterUnit(CodeUnit *unit);
+void UnregisterUnit(CodeUnit *unit);
+long LiveUnitCount();
+CodeUnit *FirstUnit();
+
+// Fire objects (handlers and events) count towards the library being in use.
+void AddFireObject();
+void RemoveFireObject();
+
+// The context whose run loop drives the calling thread (null when none).
+MacroContext *DrivingContext();
+void SetDrivingContext(MacroContext *context);
+
+}  // namespace qv

@@ -1,0 +1,100 @@
+// The services the CodeUnit needs from the compiler and the macro manager, which are
+// built on top of the engine object. They implement LanguageServices and install it
+// once (InstallLanguageServices, before the first CodeUnit is created); until then a
+// CodeUnit still reads macro text through its callback but answers every compile,
+// call and evaluation with a failure, never with a pretended success.
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+
+namespace qv {
+
+class MacroContext;
+
+// Resolve's request types and result codes, as the macro manager defines them.
+enum class ResolveType : int { Load = 0, Start = 1, Unload = 2, IsMacro = 3 };
+
+enum class ResolveResult : int {
+    Ready = 0,            // loaded now (Load) / not loaded but ready
+    Running = 1,          // loaded and active in a run, or the context runs something else
+    Busy = 3,             // reporting or evaluating, or a start is already pending
+    CurrentRun = 4,       // loaded and it is the current run
+    Started = 5,          // started (Start), or already loaded by the host (Load)
+    Unloaded = 6,
+    CannotInitialise = 7, // or memory ran out while compiling
+    SyntaxErrors = 8,
+    DoesNotExist = 9,     // or is not loaded
+};
+
+// The current compile, as CompileError needs it. The compiler keeps one while it
+// compiles a module or an expression and sets MacroContext::compilePosition to it.
+class CompilePosition {
+public:
+    virtual bool CompilingModule() = 0;     // a module, not an immediate expression
+    virtual bool LineHasError() = 0;        // the current source line was reported already
+    virtual void MarkLineError() = 0;
+    virtual BSTR MacroName() = 0;           // allocated for the caller
+    virtual BSTR LineText() = 0;            // the whole current source line
+    virtual int TokenLine() = 0;
+    virtual int TokenColumn() = 0;
+
+protected:
+    ~CompilePosition() = default;
+};
+
+// How a host call of a procedure began (CodeUnit Call).
+enum class CallStart : int {
+    Failed = 0,      // not started; the reason is raised in the context
+    Completed = 1,   // the first step ran the procedure to its end
+    Suspended = 2,   // the call waits on the pending list of the continuation stack
+};
+
+class LanguageServices {
+public:
+    // The keyword registry lives from the first CodeUnit to the last.
+    virtual bool CreateKeywordRegistry() = 0;
+    virtual void DestroyKeywordRegistry() = 0;
+
+    // The context's compiler, module and extension lists and type list (with its
+    // entry "Object"); false when memory ran out.
+    virtual bool CreateContextParts(MacroContext &context) = 0;
+    virtual void DestroyContextParts(MacroContext &context) = 0;
+
+    // The macro manager's single entry (text: the macro name, maybe quoted, and for
+    // Start the command text after it).
+    virtual ResolveResult Resolve(MacroContext &context, ResolveType type, BSTR text) = 0;
+    virtual BSTR LoadedMacroName(MacroContext &context, int index) = 0;
+    virtual void AddExtension(MacroContext &context, BSTR name, IDispatch *object) = 0;
+    virtual ITypeInfo *ExtensionType(MacroContext &context, int index) = 0;   // referenced
+    virtual BSTR ExtensionTypeName(MacroContext &context, int index) = 0;
+    // The keyword text for syntax colouring (KeywordListText over the words of every
+    // extension and type entry).
+    virtual BSTR Keywords(MacroContext &context) = 0;
+    virtual bool ToggleBreak(MacroContext &context, BSTR macroName, int line) = 0;
+    // Makes the line the next statement of the top frame.
+    virtual void SetNextLine(MacroContext &context, int line) = 0;
+    // The pending start of a condition check: a RunRecord for the module named by the
+    // text, moved onto the continuation stack.
+    virtual void StartPending(MacroContext &context, BSTR macroAndCommand) = 0;
+
+    // Evaluate (an evaluation is already pushed): the text form of the value, or null
+    // with the error raised in the context.
+    virtual BSTR EvaluateText(MacroContext &context, BSTR expression, int depth) = 0;
+    virtual void AssignText(MacroContext &context, BSTR target, int depth, BSTR text) = 0;
+    virtual IDispatch *EvaluateObject(MacroContext &context, BSTR expression, int depth) = 0;
+
+    // Looks the procedure up, pushes the arguments (count of them, first argument
+    // first), creates a RunRecord for the procedure's module when no run is current,
+    // pushes the call and executes its first step.
+    virtual CallStart BeginCall(MacroContext &context, BSTR name, const VARIANT *arguments,
+                                int count) = 0;
+
+protected:
+    ~LanguageServices() = default;
+};
+
+void InstallLanguageServices(LanguageServices *services);
+LanguageServices *Language();   // null until installed
+
+}  // namespace qv

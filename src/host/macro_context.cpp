@@ -1,0 +1,222 @@
+// MacroContext: lifetime, notifications and the other calls into the host, run and
+// modal records, condition bits. The state machine and the run driver are in
+// run_control.cpp.
+#include "host/macro_context.h"
+
+#include <new>
+
+#include "engine/condition_flags.h"
+#include "engine/continuation_stack.h"
+#include "engine/current.h"
+#include "engine/value_stack.h"
+#include "engine/arena.h"
+#include "host/callback_calls.h"
+#include "host/code_unit.h"
+#include "host/engine_guard.h"
+#include "host/language_services.h"
+#include "host/run_record.h"
+
+namespace qv {
+
+namespace {
+
+constexpr wchar_t kDefaultCaption[] = L"Quorvel Basic";
+
+void FreeText(BSTR &text) {
+    SysFreeString(text);
+    text = nullptr;
+}
+
+}  // namespace
+
+void ErrorRecord::Clear() {
+    number = 0;
+    FreeText(description);
+    FreeText(macroName);
+    FreeText(lineText);
+    lineNumber = 0;
+    offset = -1;
+}
+
+void PendingError::Clear() {
+    number = 0;
+    FreeText(text);
+    datum = 0;
+}
+
+MacroContext::MacroContext(CodeUnit *owner) : owner(owner) {}
+
+bool MacroContext::Initialise(IDispatch *defaultCallBack) {
+    caption = SysAllocString(kDefaultCaption);
+    continuation = new (std::nothrow) ContinuationStack;
+    values = new (std::nothrow) ValueStack;
+    arena = new (std::nothrow) Arena;
+    if (!caption || !continuation || !values || !arena) return false;
+    callback = defaultCallBack;
+    if (callback) callback->AddRef();
+    LanguageServices *language = Language();
+    return !language || language->CreateContextParts(*this);
+}
+
+// The owner has halted everything under its guard before this runs.
+MacroContext::~MacroContext() {
+    if (Language() && (compiler || modules)) Language()->DestroyContextParts(*this);
+    if (callback) callback->Release();
+    delete continuation;
+    delete values;
+    delete arena;
+    errorRecord.Clear();
+    pendingError.Clear();
+    SysFreeString(caption);
+    SysFreeString(pendingStart);
+    if (current::context == this) SetCurrentMacroContext(nullptr);
+}
+
+void MacroContext::SetConditions(uint8_t bits) {
+    if (current::context == this) SetCondition(bits);
+    else conditions = static_cast<uint8_t>(conditions | bits);
+}
+
+void MacroContext::ClearConditions(uint8_t bits) {
+    if (current::context == this) ClearCondition(bits);
+    else conditions = static_cast<uint8_t>(conditions & ~bits);
+}
+
+void MacroContext::PushEvaluation(Evaluation &evaluation) {
+    evaluation.outer = evaluations;
+    evaluation.startFrame = topFrame;
+    evaluations = &evaluation;
+}
+
+// Bit 8 lives until the outermost evaluation ends.
+void MacroContext::PopEvaluation(Evaluation &evaluation) {
+    evaluations = evaluation.outer;
+    if (!evaluations) ClearConditions(kEvaluationError);
+}
+
+// Every call into the host happens in a host callback scope, with the state change
+// it reports already made.
+void MacroContext::Notify(Notification code) {
+    if (!callback) return;
+    IDispatch *target = callback;
+    target->AddRef();   // the host may install another callback from inside Notify
+    {
+        HostCallbackScope scope(*this);
+        CallBackNotify(target, owner, static_cast<short>(code));
+    }
+    target->Release();
+}
+
+bool MacroContext::HostDoEvents() {
+    lastDoEventsTick = GetTickCount();
+    if (!modal && callback) {
+        IDispatch *target = callback;
+        target->AddRef();
+        {
+            HostCallbackScope scope(*this);
+            CallBackDoEvents(target, owner);
+        }
+        target->Release();
+    }
+    return (processConditions & ~kYieldRequested) == 0 && state == RunState::Active;
+}
+
+void MacroContext::DebugPrint(const wchar_t *text, UINT length) {
+    if (!callback) return;
+    BSTR copy = SysAllocStringLen(text, length);
+    if (!copy && length) return;
+    IDispatch *target = callback;
+    target->AddRef();
+    {
+        HostCallbackScope scope(*this);
+        CallBackDebugPrint(target, owner, copy);
+    }
+    target->Release();
+    SysFreeString(copy);
+}
+
+HWND MacroContext::OwnerWindow() {
+    HWND window = nullptr;
+    if (callback) {
+        IDispatch *target = callback;
+        target->AddRef();
+        {
+            HostCallbackScope scope(*this);
+            window = CallBackWindow(target);
+        }
+        target->Release();
+    }
+    return window ? window : GetFocus();
+}
+
+BSTR MacroContext::ReadMacro(BSTR macroName) {
+    if (!callback) return nullptr;
+    IDispatch *target = callback;
+    target->AddRef();
+    BSTR text;
+    {
+        HostCallbackScope scope(*this);
+        text = CallBackReadMacro(target, owner, macroName);
+    }
+    target->Release();
+    return text;
+}
+
+void MacroContext::RunRecordCreated(RunRecord *record) {
+    record->previous = currentRun;
+    currentRun = record;
+    if (state != RunState::Idle) return;
+    state = RunState::Active;
+    Notify(Notification::Activated);
+}
+
+// The end of the last run clears the pending error and gives the stacks back.
+void MacroContext::RunRecordDestroyed(RunRecord *record) {
+    if (currentRun == record) currentRun = record->previous;
+    if (currentRun) return;
+    state = RunState::Idle;
+    stoppedByError = false;
+    pendingError.Clear();
+    ClearConditions(kRunTimeErrorPending);
+    if (continuation && continuation->Depth() == 0 && continuation->PendingCount() == 0)
+        continuation->ReleaseStorage();
+    Notify(Notification::Idle);
+}
+
+ModalRecord *MacroContext::PushModal() {
+    auto *record = new (std::nothrow) ModalRecord;
+    if (!record) return nullptr;
+    record->outer = modal;
+    modal = record;
+    Notify(Notification::DialogOpening);
+    return record;
+}
+
+// A dialog closed by a halt-all finishes the halt now that its message loop is over.
+void MacroContext::PopModal(ModalRecord *record) {
+    if (!record) return;
+    if (modal == record) modal = record->outer;
+    bool closedByHalt = record->closedByHalt;
+    delete record;
+    Notify(Notification::DialogClosed);
+    if (closedByHalt && state != RunState::Idle) Command(CommandCode::HaltAll);
+}
+
+MacroContext *CurrentMacroContext() { return current::context; }
+
+void SetCurrentMacroContext(MacroContext *context) {
+    CurrentSet next;
+    if (context) {
+        next.context = context;
+        next.compiler = context->compiler;
+        next.valueStack = context->values;
+        next.arena = context->arena;
+        next.continuations = context->continuation;
+        next.codePool = context->activePool;
+        next.runPool = context->stackPool;
+    }
+    SwitchCurrent(next);
+    BindConditionBits(context ? &context->conditions : nullptr);
+}
+
+}  // namespace qv

@@ -1,0 +1,33 @@
+// The CodeUnit's requests that go beyond its own state: resolving a macro name (Load,
+// Start, Unload, IsMacro) and calling a procedure for the host. Both go to the
+// language services when they are installed; without them a macro is still read
+// through the callback's ReadMacro, and the request fails the way a macro that cannot
+// be compiled fails.
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include "host/language_services.h"
+
+namespace qv {
+
+class MacroContext;
+
+// A macro name request split: the name (without its quotes) and, for Start, the
+// command text after it with leading blanks removed. Both point into the text.
+struct MacroText {
+    const wchar_t *name = L"";
+    UINT nameLength = 0;
+    const wchar_t *command = L"";
+    UINT commandLength = 0;
+};
+MacroText SplitMacroText(const wchar_t *text, UINT length, bool forStart);
+
+ResolveResult ResolveMacro(MacroContext &context, ResolveType type, BSTR text);
+
+// Calls the procedure to completion (the arguments present, first to last); true when
+// it completed without error. Errors are raised in the context.
+bool RunHostCall(MacroContext &context, BSTR name, const VARIANT *arguments, int count);
+
+}  // namespace qv

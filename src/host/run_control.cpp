@@ -1,0 +1,324 @@
+// The MacroContext's state machine (Command), the run driver, its turns and the
+// condition check between steps.
+#include <windows.h>
+
+#include "engine/condition_flags.h"
+#include "engine/continuation_stack.h"
+#include "engine/runtime_error.h"
+#include "engine/runtime_error_frame.h"
+#include "host/code_unit.h"
+#include "host/engine_guard.h"
+#include "host/engine_state.h"
+#include "host/language_services.h"
+#include "host/macro_context.h"
+#include "host/run_record.h"
+
+namespace qv {
+
+namespace {
+
+constexpr DWORD kDoEventsInterval = 100;   // milliseconds between host DoEvents calls
+// The condition check takes these bits; out of memory (4) and an evaluation error (8)
+// stay until their own end.
+constexpr uint8_t kTakenConditions = static_cast<uint8_t>(~(kOutOfMemory | kEvaluationError));
+
+bool IsRunRecord(const Progress *record, const RunRecord *run) {
+    return record && run && record->continuation == run;
+}
+
+}  // namespace
+
+// Indexed by CommandCode; the order of the rows is the order of the codes.
+const MacroContext::CommandStep MacroContext::kCommandSteps[] = {
+    &MacroContext::RunToDepth, &MacroContext::StepLine, &MacroContext::Unwind,
+    &MacroContext::HaltAll,    &MacroContext::EndRun,   &MacroContext::Halt,
+    &MacroContext::Stop,       &MacroContext::Continue, &MacroContext::Query,
+    &MacroContext::NoCommand,
+};
+
+CommandResult MacroContext::Command(CommandCode code, int argument) {
+    int index = static_cast<int>(code);
+    if (index < 0 || index > static_cast<int>(CommandCode::None)) return Answer();
+    if (code != CommandCode::Query && reporting) return CommandResult::Busy;
+    return (this->*kCommandSteps[index])(argument);
+}
+
+CommandResult MacroContext::Answer() const {
+    switch (state) {
+    case RunState::Idle: return CommandResult::Idle;
+    case RunState::Active: return CommandResult::Active;
+    case RunState::Stopped: return CommandResult::Stopped;
+    }
+    return CommandResult::Idle;
+}
+
+CommandResult MacroContext::RunToDepth(int depth) {
+    if (state != RunState::Active) return Answer();
+    if (IsRunning()) return CommandResult::Busy;
+    int mode = depth < 0 ? 2 : 0;
+    if (depth < 0) depth = 0;
+    if (depth > stackDepth) return Answer();
+    return StartRunLoop(depth, mode);
+}
+
+CommandResult MacroContext::StepLine(int) {
+    if (state != RunState::Active) return Answer();
+    if (IsRunning()) return CommandResult::Busy;
+    return StartRunLoop(0, 1);
+}
+
+// A run requested while another context of this thread is inside a step (the host
+// reacting to a callback) is parked there, never run recursively.
+CommandResult MacroContext::StartRunLoop(int depth, int mode) {
+    MacroContext *driving = DrivingContext();
+    pacing = doEvents ? Pacing::On : Pacing::Off;
+    stepMode = mode;
+    targetDepth = depth;
+    if (driving && driving != this && driving->InsideStep()) {
+        if (mode == 1 || driving->waitingUnit) return CommandResult::Busy;
+        driving->waitingUnit = this;
+        driving->SetConditions(kDeferredCommand);
+        return Answer();
+    }
+    RunDriver();
+    return Answer();
+}
+
+void MacroContext::RunDriver() {
+    running = 1;
+    if (pacing != Pacing::Off) RunCooperatively();
+    else
+        while (Turn(TurnMode::Normal)) {}
+    if (currentRun) {
+        PopFinishedRuns();
+        if (ConditionPending()) ConditionCheck();
+    }
+    running = 0;
+}
+
+// The contexts driving one thread share it: this one runs nested turns (each ends
+// after a host DoEvents), then lets its predecessors down the chain have theirs.
+void MacroContext::RunCooperatively() {
+    MacroContext *previous = DrivingContext();
+    SetDrivingContext(this);
+    predecessor = previous;
+    if (previous) previous->successor = this;
+    if (!predecessor) {
+        while (Turn(TurnMode::Normal)) {}
+    } else {
+        for (;;) {
+            while (Turn(TurnMode::Nested)) {}
+            if (!Turn(TurnMode::Test)) break;
+            HostCallbackScope scope(*this);
+            for (MacroContext *p = predecessor; p; p = p->predecessor) p->RunAsPredecessor();
+        }
+    }
+    SetDrivingContext(previous);
+    if (previous) previous->successor = nullptr;
+    predecessor = nullptr;
+}
+
+void MacroContext::RunAsPredecessor() {
+    if (!owner) return;
+    EngineGuard guard(*owner);
+    while (Turn(TurnMode::Nested)) {}
+}
+
+void MacroContext::RunWaitingUnit() {
+    MacroContext *waiting = waitingUnit;
+    waitingUnit = nullptr;
+    if (!waiting || !waiting->owner) return;
+    HostCallbackScope scope(*this);
+    EngineGuard guard(*waiting->owner);
+    waiting->owner->AddRef();
+    waiting->RunDriver();
+    waiting->owner->Release();
+}
+
+bool MacroContext::Turn(TurnMode mode) {
+    if (ConditionPending()) ConditionCheck();
+    if (state != RunState::Active || stackDepth < targetDepth || stepMode == -1) return false;
+    if (mode == TurnMode::Test) return true;
+    running = mode == TurnMode::Nested ? -2 : -1;
+    if (continuation) continuation->StepInnermost();
+    running = 1;
+    if (ConditionPending()) {
+        if (waitingUnit) RunWaitingUnit();
+        ConditionCheck();
+    }
+    if (pacing == Pacing::On) {
+        DWORD now = GetTickCount();
+        if (now != lastTickSeen) {
+            lastTickSeen = now;
+            if (now - lastDoEventsTick >= kDoEventsInterval) pacing = Pacing::Due;
+        }
+    }
+    if (pacing == Pacing::Due) {
+        pacing = Pacing::On;
+        HostDoEvents();
+        if (ConditionPending()) ConditionCheck();
+        if (mode == TurnMode::Nested) return false;
+    }
+    return !(stoppedByError && !Evaluating());
+}
+
+void MacroContext::ConditionCheck() {
+    uint8_t bits = TakeConditions(kTakenConditions);
+    if (bits & kOutOfMemory) RaiseError(ErrorCode::OutOfMemory);
+    if (bits & kDeferredCommand) {
+        int saved = running;
+        running = 0;
+        if (pendingStart) {
+            BSTR start = pendingStart;
+            pendingStart = nullptr;
+            if (Language()) Language()->StartPending(*this, start);
+            SysFreeString(start);
+        }
+        if (pendingCommand != CommandCode::None) {
+            CommandCode code = pendingCommand;
+            pendingCommand = CommandCode::None;
+            Command(code, pendingArgument);
+        }
+        running = saved;
+    }
+    if ((bits & (kRunTimeErrorPending | kEvaluationError)) && state != RunState::Idle)
+        DispatchPendingError(*this);
+    if ((bits & kYieldRequested) && owner && owner->innermostGuard) {
+        owner->innermostGuard->Leave();
+        owner->innermostGuard->Enter();
+    }
+}
+
+void MacroContext::PopFinishedRuns() {
+    while (continuation && currentRun &&
+           IsRunRecord(continuation->Top(), currentRun))
+        continuation->Pop();
+}
+
+void MacroContext::PopWholeStack() {
+    if (continuation) {
+        continuation->ClearPending();
+        continuation->PopTo(0);
+    }
+}
+
+// To defer: this context and every context that took the thread over after it (those
+// with a stop) get the command for the condition check at the end of the step.
+void MacroContext::Defer(CommandCode code, int argument) {
+    for (MacroContext *c = this; c; c = c->successor) {
+        CommandCode deferred = c == this ? code : CommandCode::Stop;
+        if (deferred != CommandCode::HaltAll && c->pendingCommand != CommandCode::None)
+            continue;
+        c->Notify(Notification::StepDeferred);
+        c->pendingCommand = deferred;
+        c->pendingArgument = c == this ? argument : 0;
+        c->SetConditions(kDeferredCommand);
+    }
+}
+
+CommandResult MacroContext::Unwind(int depth) {
+    if (Evaluating()) return Stop(0);
+    if (IsRunning()) {
+        Defer(CommandCode::Unwind, depth);
+        return Answer();
+    }
+    stoppedByError = false;
+    if (depth < 0) depth = 0;
+    while (stackDepth > depth && topFrame) topFrame->UnwindAndPop();
+    PopFinishedRuns();
+    return Answer();
+}
+
+CommandResult MacroContext::HaltAll(int) {
+    if (Evaluating()) return Stop(0);
+    if (hostCallbackDepth > 0 && modal && !halting) CloseInnermostModal();
+    if (IsRunning()) {
+        pacing = Pacing::Off;
+        Defer(CommandCode::HaltAll, 0);
+        return Answer();
+    }
+    if (state == RunState::Active) {
+        state = RunState::Stopped;
+        Notify(Notification::Stopped);
+    }
+    if (hostCallbackDepth > 0) return Answer();
+    PopWholeStack();
+    return EndCurrentRun(false);
+}
+
+// The innermost dialog is ended as if the user had cancelled it (OK when it has no
+// Cancel button); the halt goes on once its message loop has returned.
+void MacroContext::CloseInnermostModal() {
+    if (!modal->window) return;
+    halting = true;
+    modal->closedByHalt = true;
+    HWND window = modal->window;
+    int button = GetDlgItem(window, IDCANCEL) ? IDCANCEL : IDOK;
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, button)));
+    halting = false;
+}
+
+CommandResult MacroContext::EndRun(int) {
+    if (!Evaluating() && IsRunning()) return Answer();
+    return EndCurrentRun(true);
+}
+
+CommandResult MacroContext::Halt(int) {
+    if (Evaluating()) return Stop(0);
+    if (IsRunning()) {
+        pacing = Pacing::Off;
+        Defer(CommandCode::Halt, 0);
+        return Answer();
+    }
+    return EndCurrentRun(false);
+}
+
+// Codes 4 and 5 (and 3 after popping everything): the current run and everything
+// above it go; code 4 stops there when an outer run remains.
+CommandResult MacroContext::EndCurrentRun(bool stopAtOuterRun) {
+    if (currentRun && continuation) {
+        uint32_t index = currentRun->stackIndex;
+        continuation->ClearPending();
+        if (index < continuation->Depth()) continuation->PopTo(index);
+    }
+    if (stopAtOuterRun && currentRun) return Answer();
+    return StopNow(!stopAtOuterRun);
+}
+
+CommandResult MacroContext::Stop(int) {
+    if (IsRunning()) {
+        pacing = Pacing::Off;
+        Defer(CommandCode::Stop, 0);
+        return Answer();
+    }
+    return StopNow(false);
+}
+
+CommandResult MacroContext::StopNow(bool afterHalt) {
+    if (state == RunState::Active) {
+        state = RunState::Stopped;
+        Notify(Notification::Stopped);
+    } else if (state == RunState::Idle && afterHalt) {
+        Notify(Notification::HaltedIdle);
+    }
+    return Answer();
+}
+
+CommandResult MacroContext::Continue(int) {
+    if (IsRunning()) return Answer();
+    if (!Evaluating() && stoppedByError) {
+        ReportError(*this);
+        return Answer();
+    }
+    if (state == RunState::Stopped) {
+        state = RunState::Active;
+        Notify(Notification::Continued);
+    }
+    return Answer();
+}
+
+CommandResult MacroContext::Query(int) { return Answer(); }
+CommandResult MacroContext::NoCommand(int) { return Answer(); }
+
+}  // namespace qv

@@ -1,0 +1,156 @@
+// Callback objects through the DLL: CB_CreateCallBack over host functions, forwarding
+// of the methods a table leaves out to an outer callback, and the CB_ callers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "quorvel.h"
+
+namespace {
+
+std::string Take(BSTRA s) {
+    std::string text = s ? std::string(s, OA_SysStringLenA(s)) : std::string();
+    OA_SysFreeStringA(s);
+    return text;
+}
+
+// What the host functions saw, one entry per call: "method:unit:argument".
+struct Log {
+    std::vector<std::string> calls;
+};
+
+void WINAPI LogDebugPrint(CODEUNIT unit, const char *text, DWORD user) {
+    reinterpret_cast<Log *>(user)->calls.push_back(std::string("DebugPrint:") + (unit ? "u:" : "0:") +
+                                                   (text ? text : "(null)"));
+}
+void WINAPI LogDoEvents(CODEUNIT unit, DWORD user) {
+    reinterpret_cast<Log *>(user)->calls.push_back(std::string("DoEvents:") + (unit ? "u" : "0"));
+}
+void WINAPI LogNotify(CODEUNIT unit, short type, DWORD user) {
+    reinterpret_cast<Log *>(user)->calls.push_back("Notify:" + std::to_string(type));
+}
+BSTRA WINAPI OuterReadMacro(CODEUNIT, const char *name, DWORD user) {
+    reinterpret_cast<Log *>(user)->calls.push_back(std::string("OuterReadMacro:") + name);
+    return OA_SysAllocStringA("outer");
+}
+HWND WINAPI LogWindow(DWORD user) {
+    reinterpret_cast<Log *>(user)->calls.push_back("Window");
+    return reinterpret_cast<HWND>(0x1234);
+}
+BSTRA WINAPI HostReadMacro(CODEUNIT, const char *name, DWORD user) {
+    reinterpret_cast<Log *>(user)->calls.push_back(std::string("ReadMacro:") + (name ? name : "(null)"));
+    return OA_SysAllocStringA((std::string("Sub Main ' ") + (name ? name : "")).c_str());
+}
+
+class CallBackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CB_FUNCTIONS all = {LogDebugPrint, LogDoEvents, LogNotify, OuterReadMacro, LogWindow};
+        outer = CB_CreateCallBack(nullptr, &all, reinterpret_cast<DWORD>(&outerLog));
+        CB_FUNCTIONS readOnly = {nullptr, nullptr, nullptr, HostReadMacro, nullptr};
+        callback = CB_CreateCallBack(outer, &readOnly, reinterpret_cast<DWORD>(&hostLog));
+        // Any object serves as the code unit argument; the callback only passes it on.
+        unit = outer;
+    }
+    void TearDown() override {
+        if (callback) callback->Release();
+        if (outer) outer->Release();
+    }
+    Log outerLog, hostLog;
+    IDispatch *outer = nullptr;
+    IDispatch *callback = nullptr;
+    CODEUNIT unit = nullptr;
+};
+
+TEST_F(CallBackTest, OwnReadMacroAndForwardedRest) {
+    ASSERT_NE(callback, nullptr);
+    EXPECT_EQ(Take(CB_ReadMacroA(callback, unit, "demo.qvb")), "Sub Main ' demo.qvb");
+    EXPECT_TRUE(CB_DebugPrintA(callback, unit, "hello"));
+    EXPECT_TRUE(CB_DoEvents(callback, unit));
+    EXPECT_TRUE(CB_Notify(callback, unit, 5));
+    EXPECT_EQ(CB_Window(callback), 0x1234);
+    EXPECT_FALSE(OA_InvokeError());
+    ASSERT_EQ(hostLog.calls.size(), 1u);
+    EXPECT_EQ(hostLog.calls[0], "ReadMacro:demo.qvb");
+    std::vector<std::string> expected = {"DebugPrint:u:hello", "DoEvents:u", "Notify:5", "Window"};
+    EXPECT_EQ(outerLog.calls, expected);
+}
+
+TEST_F(CallBackTest, WideCallersConvertBothWays) {
+    BSTR text = CB_ReadMacroW(callback, unit, L"w.qvb");
+    EXPECT_STREQ(text, L"Sub Main ' w.qvb");
+    SysFreeString(text);
+    EXPECT_TRUE(CB_DebugPrintW(callback, unit, L"wide"));
+    ASSERT_EQ(outerLog.calls.size(), 1u);
+    EXPECT_EQ(outerLog.calls[0], "DebugPrint:u:wide");
+}
+
+// The callback is an ANSI type: a number passed for the String parameter reaches the
+// host function as its text form.
+TEST_F(CallBackTest, NumberForStringParameterArrivesAsText) {
+    DISPID id = OA_GetDispatchIDA(callback, "readmacro");
+    ASSERT_NE(id, DISPID_UNKNOWN);
+    VARIANT args[2];
+    V_VT(&args[0]) = VT_I4;
+    V_I4(&args[0]) = 42;
+    V_VT(&args[1]) = VT_DISPATCH;
+    V_DISPATCH(&args[1]) = unit;
+    DISPPARAMS params = {args, nullptr, 2, 0};
+    VARIANT result;
+    VariantInit(&result);
+    ASSERT_EQ(callback->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr),
+              S_OK);
+    ASSERT_EQ(V_VT(&result), VT_BSTR);
+    EXPECT_STREQ(V_BSTR(&result), L"Sub Main ' 42");
+    VariantClear(&result);
+    EXPECT_EQ(hostLog.calls.back(), "ReadMacro:42");
+}
+
+TEST_F(CallBackTest, ResultForMethodWithoutResultIsRefused) {
+    DISPID id = OA_GetDispatchIDA(callback, "DoEvents");
+    VARIANT arg;
+    V_VT(&arg) = VT_DISPATCH;
+    V_DISPATCH(&arg) = unit;
+    DISPPARAMS params = {&arg, nullptr, 1, 0};
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(callback->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr),
+              DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(callback->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
+              S_OK);
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    EXPECT_EQ(callback->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
+              DISP_E_BADPARAMCOUNT);
+}
+
+TEST_F(CallBackTest, DefaultReadMacroEndsTextWithByte26) {
+    char path[MAX_PATH], dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    GetTempFileNameA(dir, "qvb", 0, path);
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, "Sub Main\r\n", 10, &written, nullptr);
+    CloseHandle(file);
+    EXPECT_EQ(Take(QV_CallBackReadMacro(nullptr, path, 0)), std::string("Sub Main\r\n\x1a"));
+    file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    CloseHandle(file);
+    EXPECT_EQ(Take(QV_CallBackReadMacro(nullptr, path, 0)), std::string("\x1a"));
+    DeleteFileA(path);
+    EXPECT_EQ(QV_CallBackReadMacro(nullptr, path, 0), nullptr);
+    EXPECT_EQ(QV_CallBackReadMacro(nullptr, "", 0), nullptr);
+    EXPECT_EQ(QV_CallBackReadMacro(nullptr, nullptr, 0), nullptr);
+}
+
+TEST(CallBack, ReleasingTheLastReferenceReleasesTheOuterObject) {
+    CB_FUNCTIONS none = {};
+    IDispatch *outer = CB_CreateCallBack(nullptr, &none, 0);
+    IDispatch *inner = CB_CreateCallBack(outer, &none, 0);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(outer->AddRef(), 3u);  // ours, the inner callback's, this one
+    EXPECT_EQ(inner->Release(), 0u);
+    EXPECT_EQ(outer->Release(), 1u);
+    EXPECT_EQ(outer->Release(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// The CodeUnit through its interface and the QV_ exports, as a host uses it: state
+// queries of an idle unit, properties, reference counts, the class lock and the
+// requests that need a compiled macro.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../unit/fake_callback.h"
+#include "quorvel.h"
+
+namespace {
+
+std::wstring Take(BSTR text) {
+    std::wstring result = text ? std::wstring(text, SysStringLen(text)) : std::wstring();
+    SysFreeString(text);
+    return result;
+}
+
+class CodeUnitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CODEUNIT created = QV_CreateCodeUnit();
+        ASSERT_NE(created, nullptr);
+        unit = static_cast<ICodeUnit *>(created);
+        ASSERT_EQ(unit->SetCallBack(&callback), S_OK);
+    }
+    void TearDown() override { unit->Release(); }
+
+    FakeCallBack callback;
+    ICodeUnit *unit = nullptr;
+};
+
+TEST_F(CodeUnitTest, IdleUnitAnswersItsState) {
+    using Query = HRESULT (STDMETHODCALLTYPE ICodeUnit::*)(VARIANT_BOOL *);
+    struct Case {
+        const char *name;
+        Query query;
+        VARIANT_BOOL expected;
+    };
+    const Case cases[] = {
+        {"IsIdle", &ICodeUnit::IsIdle, VARIANT_TRUE},
+        {"IsActive", &ICodeUnit::IsActive, VARIANT_FALSE},
+        {"IsStopped", &ICodeUnit::IsStopped, VARIANT_FALSE},
+        {"IsPaused", &ICodeUnit::IsPaused, VARIANT_FALSE},
+        {"Evaluating", &ICodeUnit::Evaluating, VARIANT_FALSE},
+        {"Run", nullptr, VARIANT_FALSE},
+    };
+    for (const Case &c : cases) {
+        VARIANT_BOOL flag = 1;
+        HRESULT hr = c.query ? (unit->*c.query)(&flag) : unit->Run(0, &flag);
+        EXPECT_EQ(hr, S_OK) << c.name;
+        EXPECT_EQ(flag, c.expected) << c.name;
+    }
+    short number = -5;
+    EXPECT_EQ(unit->get_StackDepth(&number), S_OK);
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(unit->get_LineNum(&number), S_OK);
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(unit->ErrorOffset(&number), S_OK);
+    EXPECT_EQ(number, -1);
+    BSTR text = nullptr;
+    EXPECT_EQ(unit->MacroName(&text), S_OK);
+    EXPECT_EQ(Take(text), L"");
+    EXPECT_EQ(unit->CurrentLine(&text), S_OK);
+    EXPECT_EQ(Take(text), L"");
+    EXPECT_EQ(unit->get_ErrorDesc(&text), S_OK);
+    EXPECT_EQ(Take(text), L"");
+    EXPECT_TRUE(callback.notifications.empty());
+}
+
+TEST_F(CodeUnitTest, HaltAllOnIdleSendsHaltedIdle) {
+    VARIANT_BOOL ok = 0;
+    EXPECT_EQ(unit->HaltAll(&ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_EQ(unit->Halt(&ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_FALSE);   // idle, not stopped
+    EXPECT_EQ(callback.notifications, (std::vector<int>{13, 13}));
+}
+
+TEST_F(CodeUnitTest, ErrorLimitBelowOneStoresOne) {
+    const short cases[][2] = {{0, 1}, {-3, 1}, {1, 1}, {25, 25}};
+    for (const auto &c : cases) {
+        short limit = 0;
+        EXPECT_EQ(unit->put_ErrorLimit(c[0]), S_OK);
+        EXPECT_EQ(unit->get_ErrorLimit(&limit), S_OK);
+        EXPECT_EQ(limit, c[1]) << "put " << c[0];
+    }
+}
+
+TEST_F(CodeUnitTest, CaptionDoEventsAndBlockedKeywords) {
+    BSTR text = nullptr;
+    EXPECT_EQ(unit->get_Caption(&text), S_OK);
+    EXPECT_EQ(Take(text), L"Quorvel Basic");
+    BSTR caption = SysAllocString(L"Host Macros");
+    EXPECT_EQ(unit->put_Caption(caption), S_OK);
+    SysFreeString(caption);
+    EXPECT_EQ(unit->get_Caption(&text), S_OK);
+    EXPECT_EQ(Take(text), L"Host Macros");
+
+    VARIANT_BOOL flag = 0;
+    EXPECT_EQ(unit->get_DoEvents(&flag), S_OK);
+    EXPECT_EQ(flag, VARIANT_TRUE);
+    EXPECT_EQ(unit->put_DoEvents(VARIANT_FALSE), S_OK);
+    EXPECT_EQ(unit->get_DoEvents(&flag), S_OK);
+    EXPECT_EQ(flag, VARIANT_FALSE);
+
+    BSTR blocked = SysAllocString(L"Declare nonsense Shell");
+    EXPECT_EQ(unit->put_BlockedKeywords(blocked), S_OK);
+    SysFreeString(blocked);
+    EXPECT_EQ(unit->get_BlockedKeywords(&text), S_OK);
+    EXPECT_EQ(Take(text), L"Declare Shell ");
+}
+
+TEST_F(CodeUnitTest, VersionAndHelpFile) {
+    BSTR text = nullptr;
+    EXPECT_EQ(unit->Version(&text), S_OK);
+    std::wstring version = Take(text);
+    EXPECT_EQ(version.rfind(L"2.9.05/32 - ", 0), 0u);
+    EXPECT_EQ(unit->HelpFile(&text), S_OK);
+    std::wstring help = Take(text);
+    ASSERT_GT(help.size(), 12u);
+    EXPECT_EQ(help.substr(help.size() - 12), L"QV_VUZ32.HLP");
+}
+
+TEST_F(CodeUnitTest, ReferenceCountsAndInterfaces) {
+    EXPECT_EQ(unit->AddRef(), 2u);
+    IUnknown *asUnknown = nullptr;
+    ASSERT_EQ(unit->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&asUnknown)), S_OK);
+    EXPECT_EQ(asUnknown, static_cast<IUnknown *>(unit));
+    EXPECT_EQ(asUnknown->Release(), 2u);
+    EXPECT_EQ(unit->Release(), 1u);
+    void *other = reinterpret_cast<void *>(1);
+    EXPECT_EQ(unit->QueryInterface(IID_ITypeInfo, &other), E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
+    UINT count = 0;
+    EXPECT_EQ(unit->GetTypeInfoCount(&count), S_OK);
+    EXPECT_EQ(count, 1u);
+    ITypeInfo *type = reinterpret_cast<ITypeInfo *>(1);
+    EXPECT_EQ(unit->GetTypeInfo(1, 0, &type), DISP_E_BADINDEX);
+    EXPECT_EQ(unit->GetTypeInfo(0, 0, &type), S_OK);
+    EXPECT_EQ(type, nullptr);   // created without type information
+    DISPID id = 0;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(L"Run")};
+    EXPECT_EQ(unit->GetIDsOfNames(IID_IUnknown, names, 1, 0, &id), DISP_E_UNKNOWNINTERFACE);
+}
+
+TEST_F(CodeUnitTest, CallbackIsReplacedAndReferenced) {
+    IDispatch *installed = nullptr;
+    EXPECT_EQ(unit->CallBack(&installed), S_OK);
+    EXPECT_EQ(installed, static_cast<IDispatch *>(&callback));
+    EXPECT_EQ(callback.references, 3);   // ours, the unit's, this answer's
+    installed->Release();
+    FakeCallBack other;
+    EXPECT_EQ(unit->SetCallBack(&other), S_OK);
+    EXPECT_EQ(callback.references, 1);
+    EXPECT_EQ(unit->SetCallBack(&callback), S_OK);
+}
+
+TEST_F(CodeUnitTest, StartOfAMissingMacroFailsQuietly) {
+    BSTR name = SysAllocString(L"\"C:\\no such.qvb\" a b");
+    VARIANT_BOOL ok = -1;
+    EXPECT_EQ(unit->Start(name, &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_FALSE);
+    SysFreeString(name);
+    ASSERT_EQ(callback.macrosRead.size(), 1u);
+    EXPECT_EQ(callback.macrosRead[0], L"C:\\no such.qvb");
+    EXPECT_TRUE(callback.notifications.empty());
+}
+
+// A macro that exists cannot be compiled in this build: it fails as a macro with
+// syntax errors does, never as a started one.
+TEST_F(CodeUnitTest, StartAndLoadOfAnExistingMacroReportFailure) {
+    callback.macros[L"m.qvb"] = L"Sub Main\r\nEnd Sub\r\n";
+    BSTR name = SysAllocString(L"m.qvb");
+    VARIANT_BOOL ok = -1;
+    EXPECT_EQ(unit->Load(name, &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_FALSE);
+    EXPECT_EQ(callback.notifications, (std::vector<int>{5, 0}));
+    BSTR text = nullptr;
+    EXPECT_EQ(unit->get_ErrorDesc(&text), S_OK);
+    EXPECT_EQ(Take(text), L"Macro has syntax errors.");
+    EXPECT_EQ(unit->ErrorMacroName(&text), S_OK);
+    EXPECT_EQ(Take(text), L"m.qvb");
+    EXPECT_EQ(QV_ErrorNumber(unit), 10012);
+    EXPECT_EQ(unit->Start(name, &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_FALSE);
+    EXPECT_EQ(unit->IsMacro(name, &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_FALSE);
+    VARIANT_BOOL idle = 0;
+    EXPECT_EQ(unit->IsIdle(&idle), S_OK);
+    EXPECT_EQ(idle, VARIANT_TRUE);
+    SysFreeString(name);
+}
+
+TEST_F(CodeUnitTest, CallWithoutProceduresFailsWithTheRecord) {
+    BSTR name = SysAllocString(L"Go");
+    VARIANT_BOOL ok = -1;
+    EXPECT_EQ(unit->Call0(name, &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_FALSE);
+    SysFreeString(name);
+    BSTR text = nullptr;
+    EXPECT_EQ(unit->get_ErrorDesc(&text), S_OK);
+    EXPECT_EQ(Take(text), L"Sub/Function does not exist.");
+    EXPECT_TRUE(callback.notifications.empty());
+}
+
+TEST_F(CodeUnitTest, ErrorDescPutReportsAndNotifies) {
+    BSTR text = SysAllocString(L"Host trouble");
+    EXPECT_EQ(unit->put_ErrorDesc(text), S_OK);
+    SysFreeString(text);
+    EXPECT_EQ(callback.notifications, (std::vector<int>{5, 0}));
+    EXPECT_EQ(unit->get_ErrorDesc(&text), S_OK);
+    EXPECT_EQ(Take(text), L"Host trouble");
+    EXPECT_EQ(QV_ErrorNumber(unit), 0);
+    EXPECT_EQ(unit->put_ErrorDesc(nullptr), S_OK);   // only clears
+    EXPECT_EQ(callback.notifications.size(), 2u);
+}
+
+TEST(ClassLockTest, CountsLocksAndUnits) {
+    EXPECT_FALSE(QV_CodeClassLock(0));
+    EXPECT_TRUE(QV_CodeClassLock(1));
+    EXPECT_TRUE(QV_CodeClassLock(0));
+    EXPECT_FALSE(QV_CodeClassLock(-1));
+    CODEUNIT unit = QV_CreateCodeUnit();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_TRUE(QV_CodeClassLock(0));
+    unit->Release();
+    EXPECT_FALSE(QV_CodeClassLock(0));
+}
+
+}  // namespace
