@@ -271,7 +271,7 @@ void ArrayValue::Index(int count, int mode) {
 void ArrayValue::ReadElement(int count) {
     TypeCode element = ElementType(type_);
     const UserTypeLayout *userType = userType_;
-    if (count != DimensionCount(*slot_) || count > kMaxArrayDimensions) {
+    if (!*slot_ || count != DimensionCount(*slot_) || count > kMaxArrayDimensions) {
         StackPop(count + 1);
         Raise(ErrorCode::ArrayHasDifferentNumberIndexes);
         PushDefault(element);
@@ -302,7 +302,7 @@ void ArrayValue::ReadElement(int count) {
 
 // Storing: the value (or for Get and Put the stream number) lies below this value.
 void ArrayValue::StoreElement(int count, int mode) {
-    if (count != DimensionCount(*slot_) || count > kMaxArrayDimensions) {
+    if (!*slot_ || count != DimensionCount(*slot_) || count > kMaxArrayDimensions) {
         StackPop(count + 2);
         Raise(ErrorCode::ArrayHasDifferentNumberIndexes);
         return;

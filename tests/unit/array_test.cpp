@@ -139,6 +139,7 @@ TEST(ArrayShape, WrongIndexCountAndMissingArray) {
     EXPECT_EQ(Number(qv::ElementAddress(slot.array, 3, indexes, &address)), 10025);
     // A dynamic array without elements has no dimensions at all.
     EXPECT_EQ(Number(qv::ElementAddress(nullptr, 1, indexes, &address)), 10025);
+    EXPECT_EQ(Number(qv::ElementAddress(nullptr, 0, indexes, &address)), 10025);
     EXPECT_EQ(qv::DimensionCount(nullptr), 0);
 }
 
