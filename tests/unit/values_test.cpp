@@ -470,6 +470,33 @@ TEST_F(ValuesTest, UnaryOperatorOnATemporaryWorksInPlace) {
     EXPECT_EQ(TakeError(), 0);
 }
 
+TEST_F(ValuesTest, VariantsHoldingArraysAnswerTheArrayOperations) {
+    SAFEARRAYBOUND bound = {3, 1};
+    VARIANT array;
+    array.vt = VT_ARRAY | VT_I2;
+    array.parray = SafeArrayCreate(VT_I2, 1, &bound);
+    Storage v(type_code::Variant);
+    v->StoreVariant(&array);
+    VariantClear(&array);
+    EXPECT_TRUE(v->IsArray());
+    EXPECT_EQ(v->DimCount(), 1);
+    EXPECT_EQ(v->LBound(0), 1);
+    EXPECT_EQ(v->UBound(0), 3);
+    StringSink sink;
+    v->Print(&sink);
+    EXPECT_STREQ(sink.Text(), L"(1 To 3) As Integer");
+    // A Variant assigned from it receives a copy of the array.
+    Storage copy(type_code::Variant);
+    copy->Assign(v.get(), AssignMode::Let);
+    EXPECT_TRUE(copy->IsArray());
+    EXPECT_NE(copy->VariantStorage()->parray, v->VariantStorage()->parray);
+    Storage number(type_code::Integer);
+    EXPECT_EQ(number->UBound(0), 0);
+    v->StoreInteger(1);
+    v->Erase();
+    EXPECT_EQ(TakeError(), 10080);
+}
+
 // A layout of Type T: n As Long, s As String, f As String * 2, k(1 To 2) As Integer.
 struct Layouts {
     UserTypeElement owning[4] = {
