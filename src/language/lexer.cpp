@@ -122,7 +122,8 @@ Lexer::~Lexer() {
 
 bool Lexer::SetText(const wchar_t *text, ptrdiff_t length) {
     size_t count = 0;
-    if (text != nullptr) count = length < 0 ? wcslen(text) : wcsnlen(text, static_cast<size_t>(length));
+    if (text != nullptr)
+        count = length < 0 ? wcslen(text) : wcsnlen(text, static_cast<size_t>(length));
     bool copied = true;
     if (count == 0) {
         InstallText(kOneBlank, 1);
@@ -144,7 +145,7 @@ bool Lexer::SetText(const wchar_t *text, ptrdiff_t length) {
 // The one-blank text is shared constant data, never freed.
 void Lexer::InstallText(const wchar_t *text, size_t length) {
     if (source != kOneBlank) delete[] source;
-    source = const_cast<wchar_t *>(text);
+    source = text;
     sourceLength = length;
 }
 
@@ -184,7 +185,8 @@ bool Lexer::AtEnd() const {
 bool Lexer::MatchAhead(const wchar_t *text, int *matched) const {
     int count = 0;
     // A mismatch stops at the terminating zero of the source, so nothing beyond it is read.
-    while (text[count] != 0 && text[count] != kCarriageReturn && source[scan + count] == text[count])
+    while (text[count] != 0 && text[count] != kCarriageReturn &&
+           source[scan + count] == text[count])
         ++count;
     if (matched) *matched = count;
     return text[count] == 0 || text[count] == kCarriageReturn;
@@ -458,28 +460,36 @@ void Lexer::Report(ErrorCode code, const wchar_t *extra) {
 bool Lexer::LiteralValue(VARIANT *value) {
     VariantInit(value);
     if (token == Token::LiteralNumber) return NumberValue(value);
-    if (token == Token::LiteralString) {
-        BSTR text = SysAllocStringLen(tokenText + 1, static_cast<UINT>(tokenLength - 1));
-        if (text == nullptr) {
-            Report(ErrorCode::OutOfMemory);
-            SetErrorValue(value);
-        } else {
-            V_VT(value) = VT_BSTR;
-            V_BSTR(value) = text;
-        }
-        Advance();
-        return true;
+    if (token == Token::LiteralString) return StringValue(value);
+    if (token == Token::Hash) return DateValue(value);
+    return ConstantValue(value);
+}
+
+bool Lexer::StringValue(VARIANT *value) {
+    BSTR text = SysAllocStringLen(tokenText + 1, static_cast<UINT>(tokenLength - 1));
+    if (text == nullptr) {
+        Report(ErrorCode::OutOfMemory);
+        SetErrorValue(value);
+    } else {
+        V_VT(value) = VT_BSTR;
+        V_BSTR(value) = text;
     }
-    if (token == Token::Hash) {
-        if (!TryDateLiteral()) return false;
-        ErrorCode error = LiteralTextToVariant(tokenText, VT_DATE, value);
-        if (error != ErrorCode::None) {
-            Report(error);
-            SetErrorValue(value);
-        }
-        Advance();
-        return true;
+    Advance();
+    return true;
+}
+
+bool Lexer::DateValue(VARIANT *value) {
+    if (!TryDateLiteral()) return false;
+    ErrorCode error = LiteralTextToVariant(tokenText, VT_DATE, value);
+    if (error != ErrorCode::None) {
+        Report(error);
+        SetErrorValue(value);
     }
+    Advance();
+    return true;
+}
+
+bool Lexer::ConstantValue(VARIANT *value) {
     for (const ConstantKeyword &constant : kConstantKeywords) {
         if (constant.token != token) continue;
         V_VT(value) = constant.type;

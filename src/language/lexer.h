@@ -112,12 +112,15 @@ private:
     void ScanDigits();
     void ScanString();
     bool NumberValue(VARIANT *value);
+    bool StringValue(VARIANT *value);
+    bool DateValue(VARIANT *value);
+    bool ConstantValue(VARIANT *value);
     bool IsLineEnd(size_t position) const;
 
     LexErrorSink &sink;
     BlockedKeywords blocked;
 
-    wchar_t *source = nullptr;        // own copy, zero-terminated
+    const wchar_t *source = nullptr;  // own copy, zero-terminated
     size_t sourceLength = 0;
     size_t scan = 0;                  // next character to read
     size_t lineStart = 0;

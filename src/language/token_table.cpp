@@ -13,7 +13,9 @@ constexpr int kFirstPunctuation = static_cast<int>(Token::Bang);
 constexpr int kLastPunctuation = static_cast<int>(Token::Semicolon);
 constexpr int kFirstKeyword = static_cast<int>(Token::And);
 
-constexpr bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+constexpr bool IsAsciiLetter(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
 constexpr wchar_t AsciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? c - (L'a' - L'A') : c; }
 
 constexpr std::array<uint8_t, 256> BuildClasses() {

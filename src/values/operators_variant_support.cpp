@@ -1,0 +1,51 @@
+// Variant reads for the operator rules, on the conversions of variant_conversion.h.
+#include "values/operators_variant_support.h"
+
+#include "engine/runtime_error.h"
+#include "values/variant_conversion.h"
+
+namespace qv {
+
+bool ResolveVariant(const VARIANT &in, VARIANT *out) {
+    VariantClear(out);
+    // A by-reference copy owns nothing; Resolve replaces it by a copy of its target.
+    if (FAILED(VariantCopy(out, const_cast<VARIANT *>(&in)))) {
+        RaiseError(ErrorCode::OLEAutomationError);
+        return false;
+    }
+    return Resolve(out);
+}
+
+bool NumericValue(const VARIANT &in, VARIANT *out) { return NumericValue(&in, out); }
+
+bool TextForConcatenation(const VARIANT &in, VARIANT *out) {
+    VariantClear(out);
+    if (V_VT(&in) == VT_NULL || V_VT(&in) == VT_EMPTY) return true;
+    if (V_VT(&in) == VT_BSTR) return SUCCEEDED(VariantCopy(out, const_cast<VARIANT *>(&in)));
+    return ChangeToString(in, out);
+}
+
+bool ChangeToString(const VARIANT &in, VARIANT *out) {
+    if (V_VT(&in) == VT_BSTR) {
+        VariantClear(out);
+        return SUCCEEDED(VariantCopy(out, const_cast<VARIANT *>(&in)));
+    }
+    return ChangeType(&in, VT_BSTR, out);
+}
+
+bool ObjectOf(const VARIANT &in, IDispatch **object) {
+    const VARIANT *v = FollowReferences(&in);
+    if (V_VT(v) == VT_DISPATCH) {
+        *object = V_DISPATCH(v);
+        return true;
+    }
+    if (V_VT(v) == (VT_DISPATCH | VT_BYREF) && V_DISPATCHREF(v)) {
+        *object = *V_DISPATCHREF(v);
+        return true;
+    }
+    *object = nullptr;
+    RaiseError(ErrorCode::NotObjectReference);
+    return false;
+}
+
+}  // namespace qv
