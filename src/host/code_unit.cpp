@@ -317,8 +317,14 @@ HRESULT CodeUnit::Evaluation(BSTR expression, short depth, BSTR text, BSTR *resu
         else if (object) *object = language->EvaluateObject(c, expression, depth);
         else language->AssignText(c, expression, depth, text);
         if (ConditionSet(kRunTimeErrorPending | kEvaluationError)) {
-            if (result && *result) SysFreeString(*result), *result = nullptr;
-            if (object && *object) (*object)->Release(), *object = nullptr;
+            if (result) {
+                SysFreeString(*result);
+                *result = nullptr;
+            }
+            if (object && *object) {
+                (*object)->Release();
+                *object = nullptr;
+            }
         }
         c.PopEvaluation(evaluation);
         return S_OK;
