@@ -1,14 +1,19 @@
 // The error probe of the operator and expression tests.
 #include "operator_test_support.h"
 
+#include "host/macro_context.h"
+
 namespace qv::testing {
 
-// Until a macro context records pending errors for tests, the condition bit is all
-// that shows; the probe then answers -1 for "some error".
 int TakeError() {
-    if (!ConditionSet(kRunTimeErrorPending)) return 0;
-    ClearCondition(kRunTimeErrorPending);
-    return -1;
+    MacroContext *context = CurrentMacroContext();
+    if (!context || !ConditionSet(kRunTimeErrorPending | kEvaluationError)) return 0;
+    int number = context->errorRecord.number ? context->errorRecord.number
+                                             : context->pendingError.number;
+    context->errorRecord.Clear();
+    context->pendingError.Clear();
+    ClearCondition(kRunTimeErrorPending | kEvaluationError);
+    return number ? number : -1;
 }
 
 }  // namespace qv::testing

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/condition_flags.h"
+#include "engine_fixture.h"
 
 namespace qv::testing {
 
@@ -90,5 +91,21 @@ inline std::string Describe(const V &v) {
 
 // The error raised since the last call (0 for none), and clears it.
 int TakeError();
+
+// A CodeUnit's context with an evaluation in progress, so that raised errors are kept
+// in the error record where TakeError reads them.
+class OperatorTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        context->PushEvaluation(evaluation);
+    }
+    void TearDown() override {
+        TakeError();
+        context->PopEvaluation(evaluation);
+        EngineTest::TearDown();
+    }
+    qv::Evaluation evaluation;
+};
 
 }  // namespace qv::testing

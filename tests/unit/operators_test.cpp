@@ -12,6 +12,11 @@ namespace {
 
 using namespace qv::testing;
 using K = OperatorKind;
+using OperatorsTable = OperatorTest;
+using OperatorsNumeric = OperatorTest;
+using OperatorsVariant = OperatorTest;
+using OperatorsString = OperatorTest;
+using OperatorsLike = OperatorTest;
 
 // Expected result: a value, or an error number (then the value is not checked).
 struct Case {
@@ -35,8 +40,7 @@ void CheckBinary(const Case &c, Fn fn, const char *path) {
     std::string where = std::string(path) + ": " + Describe(c.left) + " op(" +
                         std::to_string(int(c.kind)) + ") " + Describe(c.right);
     if (c.error) {
-        EXPECT_NE(error, 0) << where << ": expected error " << c.error << ", got "
-                            << Describe(result);
+        EXPECT_EQ(error, c.error) << where << ": got " << Describe(result);
     } else {
         EXPECT_EQ(error, 0) << where;
         EXPECT_TRUE(SameValue(result, c.expected))
@@ -49,7 +53,7 @@ void CheckBinary(const Case &c, Fn fn, const char *path) {
 
 constexpr double kMaxLong = 2147483647.0, kMinLong = -2147483648.0;
 
-TEST(OperatorsTable, RowsFollowRegistrationOrderAndPrecedence) {
+TEST_F(OperatorsTable, RowsFollowRegistrationOrderAndPrecedence) {
     const OperatorRow *rows = OperatorRows();
     int count = 0;
     for (const OperatorRow *row = rows; row->arity != 0; ++row) ++count;
@@ -70,7 +74,7 @@ TEST(OperatorsTable, RowsFollowRegistrationOrderAndPrecedence) {
     }
 }
 
-TEST(OperatorsTable, CommonTypeOfNumbers) {
+TEST_F(OperatorsTable, CommonTypeOfNumbers) {
     struct { VARTYPE l, r, common; } const cases[] = {
         {VT_I2, VT_I4, VT_I4}, {VT_I4, VT_R4, VT_R8}, {VT_R4, VT_I4, VT_R8}, {VT_I2, VT_R4, VT_R4},
         {VT_R8, VT_CY, VT_CY}, {VT_CY, VT_DATE, VT_DATE}, {VT_BOOL, VT_R8, VT_R8},
@@ -81,7 +85,7 @@ TEST(OperatorsTable, CommonTypeOfNumbers) {
         EXPECT_EQ(NumericCommonType(c.l, c.r), c.common) << c.l << "," << c.r;
 }
 
-TEST(OperatorsNumeric, TypedRules) {
+TEST_F(OperatorsNumeric, TypedRules) {
     const Case cases[] = {
         {K::Add, I2(32767), I2(1), {}, 10062},
         {K::Add, I2(2), I2(3), I2(5)},
@@ -147,7 +151,7 @@ TEST(OperatorsNumeric, TypedRules) {
     for (const Case &c : cases) CheckBinary(c, NumericBinary, "typed");
 }
 
-TEST(OperatorsNumeric, CurrencyAdditionOverflowsOnTheScaledValue) {
+TEST_F(OperatorsNumeric, CurrencyAdditionOverflowsOnTheScaledValue) {
     VARIANT l, r, result;
     V_VT(&l) = V_VT(&r) = VT_CY;
     V_CY(&l).int64 = INT64_MAX;
@@ -174,7 +178,7 @@ void CheckUnary(const UnaryCase &c, Fn fn, const char *path) {
     std::string where = std::string(path) + " op(" + std::to_string(int(c.kind)) + ") " +
                         Describe(c.operand);
     if (c.error) {
-        EXPECT_NE(error, 0) << where << ": got " << Describe(result);
+        EXPECT_EQ(error, c.error) << where << ": got " << Describe(result);
     } else {
         EXPECT_EQ(error, 0) << where;
         EXPECT_TRUE(SameValue(result, c.expected))
@@ -184,7 +188,7 @@ void CheckUnary(const UnaryCase &c, Fn fn, const char *path) {
     VariantClear(&result);
 }
 
-TEST(OperatorsNumeric, UnaryTyped) {
+TEST_F(OperatorsNumeric, UnaryTyped) {
     const UnaryCase cases[] = {
         {K::Negate, I2(5), I2(-5)},
         {K::Negate, I2(-32768), {}, 10062},
@@ -204,7 +208,7 @@ TEST(OperatorsNumeric, UnaryTyped) {
     for (const UnaryCase &c : cases) CheckUnary(c, NumericUnary, "typed");
 }
 
-TEST(OperatorsVariant, ArithmeticWidensInsteadOfOverflowing) {
+TEST_F(OperatorsVariant, ArithmeticWidensInsteadOfOverflowing) {
     const Case cases[] = {
         {K::Add, I2(32767), I2(1), I4(32768)},
         {K::Add, I4(kMaxLong), I4(1), R8(2147483648.0)},
@@ -232,7 +236,7 @@ TEST(OperatorsVariant, ArithmeticWidensInsteadOfOverflowing) {
     for (const Case &c : cases) CheckBinary(c, VariantBinary, "variant");
 }
 
-TEST(OperatorsVariant, NullPropagation) {
+TEST_F(OperatorsVariant, NullPropagation) {
     const Case cases[] = {
         {K::Add, kNull, I2(1), kNull},
         {K::Add, Str(L"x"), kNull, kNull},
@@ -260,7 +264,7 @@ TEST(OperatorsVariant, NullPropagation) {
     for (const Case &c : cases) CheckBinary(c, VariantBinary, "null");
 }
 
-TEST(OperatorsVariant, ComparisonsAndConcatenation) {
+TEST_F(OperatorsVariant, ComparisonsAndConcatenation) {
     const Case cases[] = {
         {K::Greater, Str(L"abc"), I2(5), Bool(true)},
         {K::Less, I2(5), Str(L"abc"), Bool(true)},
@@ -283,7 +287,7 @@ TEST(OperatorsVariant, ComparisonsAndConcatenation) {
     for (const Case &c : cases) CheckBinary(c, VariantBinary, "compare");
 }
 
-TEST(OperatorsVariant, Unary) {
+TEST_F(OperatorsVariant, Unary) {
     const UnaryCase cases[] = {
         {K::Negate, kNull, kNull},
         {K::Not, kNull, kNull},
@@ -299,7 +303,7 @@ TEST(OperatorsVariant, Unary) {
 }
 
 // A result written over the left operand's own Variant (a temporary reused in place).
-TEST(OperatorsVariant, ResultMayReplaceTheLeftOperand) {
+TEST_F(OperatorsVariant, ResultMayReplaceTheLeftOperand) {
     VARIANT left = Make(Str(L"ab")), right = Make(Str(L"cd"));
     VariantBinary(K::Concatenate, left, right, &left);
     EXPECT_EQ(TakeError(), 0);
@@ -310,7 +314,7 @@ TEST(OperatorsVariant, ResultMayReplaceTheLeftOperand) {
     VariantClear(&right);
 }
 
-TEST(OperatorsString, StringRules) {
+TEST_F(OperatorsString, StringRules) {
     auto fn = [](K kind, const VARIANT &l, const VARIANT &r, VARIANT *result) {
         StringBinary(kind, V_BSTR(&l), r, result);
     };
@@ -330,7 +334,7 @@ TEST(OperatorsString, StringRules) {
     for (const Case &c : cases) CheckBinary(c, fn, "string");
 }
 
-TEST(OperatorsString, AppendTextReallocatesInPlace) {
+TEST_F(OperatorsString, AppendTextReallocatesInPlace) {
     BSTR s = SysAllocString(L"ab");
     ASSERT_TRUE(AppendText(&s, s, SysStringLen(s)));
     EXPECT_STREQ(s, L"abab");
@@ -338,7 +342,7 @@ TEST(OperatorsString, AppendTextReallocatesInPlace) {
     SysFreeString(s);
 }
 
-TEST(OperatorsLike, Patterns) {
+TEST_F(OperatorsLike, Patterns) {
     struct { const wchar_t *text, *pattern; bool matches; int error; } const cases[] = {
         {L"abc", L"a*", true, 0},       {L"abc", L"a?c", true, 0},
         {L"abc", L"abc*", true, 0},     {L"a1", L"a#", true, 0},
@@ -360,7 +364,7 @@ TEST(OperatorsLike, Patterns) {
         int error = TakeError();
         EXPECT_EQ(matched, c.matches) << "text '" << Describe(Str(c.text)) << "' pattern "
                                       << Describe(Str(c.pattern));
-        EXPECT_EQ(error != 0, c.error != 0) << Describe(Str(c.pattern));
+        EXPECT_EQ(error, c.error) << Describe(Str(c.pattern));
     }
 }
 
@@ -405,7 +409,7 @@ VARIANT ObjectVariant(IDispatch *object) {
     return v;
 }
 
-TEST(OperatorsVariant, IsComparesReferencesAndArithmeticReadsTheDefaultProperty) {
+TEST_F(OperatorsVariant, IsComparesReferencesAndArithmeticReadsTheDefaultProperty) {
     DefaultValueObject a(41), b(41);
     VARIANT va = ObjectVariant(&a), vb = ObjectVariant(&b), nothing = ObjectVariant(nullptr);
     VARIANT byRef;
