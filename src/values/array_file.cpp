@@ -240,14 +240,25 @@ ErrorCode VariantFileIO(ArrayStream &stream, bool read, VARIANT *value) {
     return result;
 }
 
+ErrorCode ArrayDescriptorFileIO(ArrayStream &stream, bool read, SAFEARRAY **slot, ElementLayout layout,
+                                bool fixed) {
+    if (layout.varType == VT_DISPATCH || layout.varType == VT_UNKNOWN) return ErrorCode::TypeMismatch;
+    if (fixed || !stream.IsRandom()) return ErrorCode::None;
+    return read ? ReadDescriptor(stream, slot, layout) : WriteDescriptor(stream, *slot);
+}
+
+ErrorCode ArrayElementsFileIO(ArrayStream &stream, bool read, SAFEARRAY *array, ElementLayout layout,
+                              RawElements raw) {
+    if (layout.varType == VT_DISPATCH || layout.varType == VT_UNKNOWN) return ErrorCode::TypeMismatch;
+    if (!array) return ErrorCode::None;
+    return TransferElements(stream, read, array, layout, raw);
+}
+
 ErrorCode ArrayFileIO(ArrayStream &stream, bool read, SAFEARRAY **slot, ElementLayout layout, bool fixed,
                       RawElements raw) {
-    if (layout.varType == VT_DISPATCH || layout.varType == VT_UNKNOWN) return ErrorCode::TypeMismatch;
-    ErrorCode result = ErrorCode::None;
-    if (!fixed && stream.IsRandom())
-        result = read ? ReadDescriptor(stream, slot, layout) : WriteDescriptor(stream, *slot);
-    if (result != ErrorCode::None || !*slot) return result;
-    return TransferElements(stream, read, *slot, layout, raw);
+    ErrorCode result = ArrayDescriptorFileIO(stream, read, slot, layout, fixed);
+    if (result != ErrorCode::None) return result;
+    return ArrayElementsFileIO(stream, read, *slot, layout, raw);
 }
 
 }  // namespace qv

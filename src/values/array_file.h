@@ -36,6 +36,14 @@ enum class RawElements { Bytes, FixedStrings };
 ErrorCode ArrayFileIO(ArrayStream &stream, bool read, SAFEARRAY **slot, ElementLayout layout, bool fixed,
                       RawElements raw = RawElements::Bytes);
 
+// The two halves of ArrayFileIO, for callers that move the elements themselves (arrays
+// of user-defined types): the descriptor of a dynamic array in Random mode, then the
+// elements of an array.
+ErrorCode ArrayDescriptorFileIO(ArrayStream &stream, bool read, SAFEARRAY **slot, ElementLayout layout,
+                                bool fixed);
+ErrorCode ArrayElementsFileIO(ArrayStream &stream, bool read, SAFEARRAY *array, ElementLayout layout,
+                              RawElements raw = RawElements::Bytes);
+
 // One Variant: its type as 16 bits, then its data (a String with its length prefix).
 // Reading into a by-reference Variant stores with conversion into the referenced type.
 ErrorCode VariantFileIO(ArrayStream &stream, bool read, VARIANT *value);

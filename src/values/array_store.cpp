@@ -144,6 +144,13 @@ ErrorCode CreateArray(ElementLayout layout, int count, const ArrayBounds *bounds
     return *out ? ErrorCode::None : ErrorCode::AllocateLargeArray;
 }
 
+ErrorCode CheckPreservingRedim(SAFEARRAY *array, int count, const ArrayBounds *bounds) {
+    if (count != DimensionCount(array)) return ErrorCode::ArrayLowerBoundLargerThan;
+    ErrorCode check = CheckBounds(count, bounds, ElementSize(array), BoundsRule::ReDim);
+    if (check == ErrorCode::None) check = CheckPreserved(array, count, bounds);
+    return check;
+}
+
 ErrorCode RedimArray(SAFEARRAY **slot, ElementLayout layout, int count, const ArrayBounds *bounds,
                      bool preserve) {
     if (!preserve || !*slot) {
@@ -155,9 +162,7 @@ ErrorCode RedimArray(SAFEARRAY **slot, ElementLayout layout, int count, const Ar
         return made;
     }
     SAFEARRAY *array = *slot;
-    if (count != DimensionCount(array)) return ErrorCode::ArrayLowerBoundLargerThan;
-    ErrorCode check = CheckBounds(count, bounds, ElementSize(array), BoundsRule::ReDim);
-    if (check == ErrorCode::None) check = CheckPreserved(array, count, bounds);
+    ErrorCode check = CheckPreservingRedim(array, count, bounds);
     if (check != ErrorCode::None) return check;
     SAFEARRAYBOUND last = StoredBound(bounds[count - 1]);
     if (FAILED(SafeArrayRedim(array, &last))) return ErrorCode::AllocateLargeArray;

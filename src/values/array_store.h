@@ -66,6 +66,9 @@ ErrorCode CreateArray(ElementLayout layout, int count, const ArrayBounds *bounds
 ErrorCode RedimArray(SAFEARRAY **slot, ElementLayout layout, int count, const ArrayBounds *bounds,
                      bool preserve);
 
+// The checks of a preserving ReDim of an existing array, without changing it.
+ErrorCode CheckPreservingRedim(SAFEARRAY *array, int count, const ArrayBounds *bounds);
+
 // Erase: a dynamic array is destroyed and the slot set to null; a fixed array keeps its
 // shape with every element reset. A locked array cannot be erased (10021).
 ErrorCode EraseArray(SAFEARRAY **slot, bool fixed);

@@ -80,8 +80,16 @@ private:
     void StoreElement(int count, int mode);
     void TransferElement(Value *streamNumber, Value *element, void *address, bool read);
     void AssignFrom(SAFEARRAY *source, VARTYPE sourceType);
+    void AssignRaw(SAFEARRAY *source);
     bool PopIndexes(int count, long *indexes);
     void Replace(SAFEARRAY *array);  // installs an array this value already owns
+    // Arrays of user-defined types holding strings, Variants or objects release and copy
+    // those element by element; the platform sees only their bytes.
+    bool OwnsContents() const;
+    void ClearElements(SAFEARRAY *array, ULONG first);
+    bool CopyElements(SAFEARRAY *copy, SAFEARRAY *source);
+    bool Unlocked();
+    void Release();
 
     SAFEARRAY *own_ = nullptr;
     SAFEARRAY **slot_;

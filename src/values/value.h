@@ -10,8 +10,8 @@
 // answers each operation with its default, mostly 10080 "Type mismatch." and the zero
 // value of the operation's type, so a class implements only what means something for it.
 //
-// Representation: a virtual table pointer, one byte holding the storage kind, then the
-// class's value. Temporaries are allocated in the running context's Arena and pushed on
+// Representation: a virtual table pointer, one byte holding the storage kind and one
+// telling whether the Arena owns the object's bytes, then the class's value. Temporaries are allocated in the running context's Arena and pushed on
 // its ValueStack in the same step; popping one calls Discard, which destroys it and gives
 // its bytes back. Storage objects live in a variable's own memory, constants in their
 // ConstantNode; for both Discard does nothing. Errors never unwind: an operation that
@@ -61,9 +61,15 @@ constexpr int kIndexRead = 1;
 
 class Value {
 public:
-    explicit Value(qv::StorageKind kind) : storageKind_(kind) {}
+    explicit Value(qv::StorageKind kind)
+        : storageKind_(kind), inArena_(kind == qv::StorageKind::Temporary) {}
     Value(const Value &) = delete;
     Value &operator=(const Value &) = delete;
+
+    // Whether the object's bytes are the Arena's (temporaries, and references pushed on
+    // the ValueStack): Discard then destroys it. Storage in a variable's memory is not.
+    bool InArena() const { return inArena_; }
+    void SetInArena() { inArena_ = true; }
 
     // 0: temporaries give their bytes back through Discard, never through delete.
     virtual ~Value() = default;
@@ -164,6 +170,7 @@ protected:
     void AssignFile(Value *source, bool read);
 
     qv::StorageKind storageKind_;
+    bool inArena_;
 };
 
 }  // namespace qv

@@ -7,12 +7,25 @@
 // storage kind; references are the template's by-reference form and are always storage.
 #pragma once
 
+#include <stddef.h>
+
 #include <type_traits>
 
 #include "values/value.h"
 #include "values/variant_conversion.h"
 
 namespace qv {
+
+void FreeTemporary(void *memory, size_t size);
+
+// Discard of every class: an object whose bytes are the Arena's destroys itself and gives
+// them back; storage in a variable's memory and constants stay.
+template <class T>
+void DiscardFromArena(T *value) {
+    if (!value->InArena()) return;
+    value->~T();
+    FreeTemporary(value, sizeof(T));
+}
 
 // Which Variant member holds each number type, and its codes.
 #define QV_NUMBER_TYPES(X) \
@@ -141,6 +154,7 @@ public:
     void StoreEmpty() override;
     void StoreVariant(const VARIANT *v) override;
     VARTYPE VarType() override { return VT_BSTR; }
+    void FileIO(BinaryStream *stream, bool read) override;
 
 private:
     std::conditional_t<kByRef, BSTR *, BSTR> value_;
@@ -241,6 +255,11 @@ private:
     void Store(VARIANT *v);   // takes over *v
     VARIANT value_;
 };
+
+// The interface a variable of a known object class requires (false: any object will
+// do). The module layer installs the lookup from its type entries.
+using ClassInterfaceLookup = bool (*)(TypeCode classCode, IID *iid);
+void SetClassInterfaceLookup(ClassInterfaceLookup lookup);
 
 // An object reference with its TypeCode (Object or a known class). Reads other than the
 // object ones go through the default property, and so do stores of non-objects.

@@ -8,11 +8,19 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include "engine/condition_flags.h"
+
 namespace qv {
 
 // The locale every conversion of the language uses.
 constexpr LCID kLanguageLocale = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);
 constexpr ULONG kLanguageLocaleFlags = LOCALE_NOUSEROVERRIDE;
+
+// VariantCopyInd for a source the caller does not change (the platform's declaration
+// lacks the const).
+inline HRESULT CopyIndirect(VARIANT *to, const VARIANT *from) {
+    return VariantCopyInd(to, const_cast<VARIANT *>(from));
+}
 
 // The end of a chain of by-reference Variants (the Variant itself when it is none).
 const VARIANT *FollowReferences(const VARIANT *v);
@@ -20,6 +28,14 @@ VARIANT *FollowReferences(VARIANT *v);
 // The Variant type a reader sees: that of the end of the chain, references of other
 // types reduced to their base type.
 VARTYPE EffectiveVarType(const VARIANT *v);
+
+// A run-time error is pending. Other condition bits (a yield request ...) do not make an
+// operation fail, so value code tests this rather than ConditionPending.
+inline bool ErrorPending() { return ConditionSet(kRunTimeErrorPending); }
+
+// Reads v as type into *out (cleared first): the direct cases of the read table, else
+// ChangeType. False after an error, *out then holding the zero value of type.
+bool VariantRead(const VARIANT *v, VARTYPE type, VARIANT *out);
 
 // Reading a Variant as each type: the direct cases need no conversion call, the others
 // go through ChangeType. VariantToString with allowNull answers null for Null.
@@ -61,7 +77,14 @@ void StoreIntoVariant(VARIANT *target, const VARIANT *value);
 // The same, taking over the contents of *value (left Empty).
 void StoreIntoVariantTaking(VARIANT *target, VARIANT *value);
 
-// Number conversions shared by all value classes.
+// Number conversions shared by all value classes; the bool forms leave *out unchanged
+// after an error.
+bool IntegerFromDouble(double d, short *out);
+bool LongFromDouble(double d, long *out);
+bool ByteFromDouble(double d, BYTE *out);
+bool IntegerFromLong(long x, short *out);
+bool ByteFromLong(long x, BYTE *out);
+bool SingleFromDouble(double d, float *out);
 short IntegerFromDouble(double d);   // add 0.5, floor, range check (10060, 10062)
 long LongFromDouble(double d);
 BYTE ByteFromDouble(double d);

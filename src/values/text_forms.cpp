@@ -1,0 +1,324 @@
+// Display, Print # and Write # forms of Variants, LSet/RSet alignment and the Variant
+// predicates. Numbers are formatted under locale 1033 without user overrides, so the
+// forms never depend on the machine's settings.
+#include "values/text_forms.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "engine/condition_flags.h"
+#include "engine/runtime_error.h"
+#include "values/value_streams.h"
+#include "values/variant_conversion.h"
+
+namespace qv {
+
+namespace {
+
+void DefaultArrayWriter(const VARIANT *, TextSink *sink) { sink->Append(L"()"); }
+ArrayDisplayWriter arrayWriter = DefaultArrayWriter;
+
+VARTYPE BaseType(const VARIANT *v) { return static_cast<VARTYPE>(v->vt & ~VT_BYREF); }
+
+// Appends a BSTR and frees it.
+void AppendOwned(TextSink *sink, BSTR text) {
+    sink->Append(text);
+    SysFreeString(text);
+}
+
+void AppendQuoted(TextSink *sink, const OLECHAR *text, UINT length) {
+    sink->Append(L"\"", 1);
+    UINT start = 0;
+    for (UINT i = 0; i < length; ++i) {
+        if (text[i] != L'"') continue;
+        sink->Append(text + start, i - start + 1);   // the quote itself, then its double
+        start = i;
+    }
+    sink->Append(text + start, length - start);
+    sink->Append(L"\"", 1);
+}
+
+// The platform's text of a number in the display form, with its type character.
+BSTR NumberText(const VARIANT *v) {
+    BSTR text = nullptr;
+    constexpr LCID lcid = kLanguageLocale;
+    constexpr ULONG flags = kLanguageLocaleFlags;
+    switch (BaseType(v)) {
+    case VT_I2: VarBstrFromI2(VariantToInteger(v), lcid, flags, &text); break;
+    case VT_UI1: VarBstrFromI2(VariantToByte(v), lcid, flags, &text); break;
+    case VT_I4: VarBstrFromI4(VariantToLong(v), lcid, flags, &text); break;
+    case VT_R4: VarBstrFromR4(VariantToSingle(v), lcid, flags, &text); break;
+    case VT_R8: VarBstrFromR8(VariantToDouble(v), lcid, flags, &text); break;
+    case VT_CY: VarBstrFromCy(VariantToCurrency(v), lcid, flags, &text); break;
+    case VT_DATE: VarBstrFromDate(VariantToDate(v), lcid, flags, &text); break;
+    default: break;
+    }
+    return text;
+}
+
+const OLECHAR *TypeCharacter(VARTYPE vt) {
+    switch (vt) {
+    case VT_I2: return L"%";
+    case VT_I4: return L"&";
+    case VT_R4: return L"!";
+    case VT_R8: return L"#";
+    case VT_CY: return L"@";
+    default: return L"";
+    }
+}
+
+void AppendErrorForm(SCODE code, TextSink *sink) {
+    wchar_t text[24];
+    swprintf(text, 24, L"Error %u", static_cast<unsigned>(code & 0xFFFF));
+    sink->Append(text);
+}
+
+// The value of v with references followed and an object replaced by its default property.
+bool ResolvedCopy(const VARIANT *v, VARIANT *out) {
+    VariantInit(out);
+    if (FAILED(CopyIndirect(out, FollowReferences(v)))) {
+        RaiseError(ErrorCode::OLEAutomationError);
+        return false;
+    }
+    return Resolve(out);
+}
+
+bool EqualsIgnoringCase(const OLECHAR *text, UINT length, const OLECHAR *word) {
+    UINT n = static_cast<UINT>(lstrlenW(word));
+    return length == n && CompareStringOrdinal(text, n, word, n, TRUE) == CSTR_EQUAL;
+}
+
+// "Error " and a decimal number in 0 to 65535 read back as an Error Variant.
+bool ErrorFromField(const OLECHAR *text, UINT length, VARIANT *out) {
+    constexpr UINT prefix = 6;
+    if (length < prefix || CompareStringOrdinal(text, prefix, L"Error ", prefix, TRUE) != CSTR_EQUAL)
+        return false;
+    unsigned long number = 0;
+    UINT i = prefix;
+    bool digits = i < length;
+    for (; i < length && digits; ++i) {
+        if (text[i] < L'0' || text[i] > L'9') digits = false;
+        else if ((number = number * 10 + (text[i] - L'0')) > 65535) break;
+    }
+    if (!digits) return false;
+    if (number > 65535) {
+        RaiseError(ErrorCode::Overflow);
+        return true;
+    }
+    out->vt = VT_ERROR;
+    out->scode = static_cast<SCODE>(0x80040000UL + number);
+    return true;
+}
+
+}  // namespace
+
+void SetArrayDisplayWriter(ArrayDisplayWriter writer) {
+    arrayWriter = writer ? writer : DefaultArrayWriter;
+}
+
+void AppendAddress(const void *address, TextSink *sink) {
+    wchar_t text[12];
+    swprintf(text, 12, L"%08lX", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address)));
+    sink->Append(text);
+}
+
+void AppendObjectDisplayForm(IDispatch *object, TextSink *sink) {
+    if (!object) return sink->Append(L"Nothing");
+    BSTR name = nullptr;
+    ITypeInfo *info = nullptr;
+    if (SUCCEEDED(object->GetTypeInfo(0, kLanguageLocale, &info)) && info) {
+        info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr);
+        info->Release();
+    }
+    sink->Append(L"[");
+    const OLECHAR *shown = name && name[0] ? name : L"Object";
+    sink->Append(shown[0] == L'_' && shown[1] ? shown + 1 : shown);
+    sink->Append(L"@");
+    AppendAddress(object, sink);
+    sink->Append(L"]");
+    SysFreeString(name);
+}
+
+void AppendDisplayForm(const VARIANT *v, TextSink *sink) {
+    v = FollowReferences(v);
+    VARTYPE vt = BaseType(v);
+    if (vt & VT_ARRAY) return arrayWriter(v, sink);
+    switch (vt) {
+    case VT_DISPATCH: return AppendObjectDisplayForm(VariantToObject(v), sink);
+    case VT_UNKNOWN: {
+        IUnknown *unknown = VariantToUnknown(v);
+        sink->Append(L"[Unknown@");
+        if (unknown) AppendAddress(unknown, sink);
+        else sink->Append(L"Nothing");
+        return sink->Append(L"]");
+    }
+    case VT_EMPTY: return sink->Append(L"Empty");
+    case VT_NULL: return sink->Append(L"Null");
+    case VT_BOOL: return sink->Append(VariantToBoolean(v) ? L"True" : L"False");
+    case VT_ERROR: return AppendErrorForm(VariantToError(v), sink);
+    case VT_BSTR: {
+        BSTR s = (v->vt & VT_BYREF) ? *v->pbstrVal : v->bstrVal;
+        return AppendQuoted(sink, s ? s : L"", SysStringLen(s));
+    }
+    case VT_DATE:
+        sink->Append(L"#");
+        AppendOwned(sink, NumberText(v));
+        return sink->Append(L"#");
+    default:
+        AppendOwned(sink, NumberText(v));
+        return sink->Append(TypeCharacter(vt));
+    }
+}
+
+BSTR DisplayForm(const VARIANT *v) {
+    StringSink sink;
+    AppendDisplayForm(v, &sink);
+    return sink.Detach();
+}
+
+void AppendWriteForm(const VARIANT *v, TextSink *sink, bool quoted) {
+    if (EffectiveVarType(v) & VT_ARRAY) return RaiseError(ErrorCode::TypeMismatch);
+    VARIANT value;
+    if (!ResolvedCopy(v, &value)) {
+        VariantClear(&value);
+        return;
+    }
+    switch (value.vt) {
+    case VT_EMPTY: break;
+    case VT_NULL: sink->Append(quoted ? L"#NULL#" : L"Null"); break;
+    case VT_BOOL:
+        sink->Append(value.boolVal ? (quoted ? L"#TRUE#" : L"True") : (quoted ? L"#FALSE#" : L"False"));
+        break;
+    case VT_ERROR:
+        if (quoted) sink->Append(L"#");
+        AppendErrorForm(value.scode, sink);
+        if (quoted) sink->Append(L"#");
+        break;
+    case VT_BSTR:
+        if (quoted) AppendQuoted(sink, value.bstrVal ? value.bstrVal : L"", SysStringLen(value.bstrVal));
+        else sink->Append(value.bstrVal);
+        break;
+    case VT_UNKNOWN: RaiseError(ErrorCode::TypeMismatch); break;
+    default: {
+        BSTR text = VariantToString(&value);
+        if (ErrorPending()) {
+            SysFreeString(text);
+            break;
+        }
+        bool date = value.vt == VT_DATE;
+        if (date && quoted) sink->Append(L"#");
+        if (!date && !quoted && !(text && text[0] == L'-')) sink->Append(L" ");
+        AppendOwned(sink, text);
+        if (date && quoted) sink->Append(L"#");
+    }
+    }
+    VariantClear(&value);
+}
+
+BSTR AlignText(const OLECHAR *, UINT targetLength, const OLECHAR *source, UINT sourceLength,
+               bool right) {
+    if (targetLength == 0) return nullptr;
+    BSTR result = SysAllocStringLen(nullptr, targetLength);
+    if (!result) return RaiseError(ErrorCode::OutOfMemory), nullptr;
+    UINT copied = sourceLength < targetLength ? sourceLength : targetLength;
+    UINT start = right ? targetLength - copied : 0;
+    for (UINT i = 0; i < targetLength; ++i) result[i] = L' ';
+    if (copied) memcpy(result + start, source, copied * sizeof(OLECHAR));
+    return result;
+}
+
+void VariantFromField(BSTR text, FieldEnclosure enclosure, bool lineInput, VARIANT *out) {
+    VariantClear(out);
+    UINT length = SysStringLen(text);
+    if (enclosure == FieldEnclosure::Hashes) {
+        if (EqualsIgnoringCase(text, length, L"Null")) return void(out->vt = VT_NULL);
+        bool isTrue = EqualsIgnoringCase(text, length, L"True");
+        if (isTrue || EqualsIgnoringCase(text, length, L"False")) {
+            out->vt = VT_BOOL;
+            out->boolVal = isTrue ? VARIANT_TRUE : VARIANT_FALSE;
+            return;
+        }
+        if (ErrorFromField(text, length, out)) return;
+        VARIANT s;
+        s.vt = VT_BSTR;
+        s.bstrVal = text;
+        ChangeType(&s, VT_DATE, out);
+        return;
+    }
+    if (enclosure == FieldEnclosure::None && length == 0) return;
+    VARIANT s;
+    s.vt = VT_BSTR;
+    s.bstrVal = text;
+    if (enclosure == FieldEnclosure::None && !lineInput && VariantIsNumeric(&s)) {
+        NumericValue(&s, out);
+        return;
+    }
+    out->vt = VT_BSTR;
+    out->bstrVal = SysAllocStringLen(text, length);
+}
+
+bool VariantIsEmpty(const VARIANT *v) { return EffectiveVarType(v) == VT_EMPTY; }
+
+bool VariantIsNull(const VARIANT *v) {
+    if (EffectiveVarType(v) != VT_DISPATCH) return EffectiveVarType(v) == VT_NULL;
+    VARIANT value;
+    bool result = ResolvedCopy(v, &value) && value.vt == VT_NULL;
+    VariantClear(&value);
+    return result;
+}
+
+bool VariantIsMissing(const VARIANT *v) {
+    const VARIANT *f = FollowReferences(v);
+    if (BaseType(f) != VT_ERROR) return false;
+    return VariantToError(f) == DISP_E_PARAMNOTFOUND;
+}
+
+bool VariantIsError(const VARIANT *v) {
+    if (EffectiveVarType(v) != VT_DISPATCH) return EffectiveVarType(v) == VT_ERROR;
+    VARIANT value;
+    bool result = ResolvedCopy(v, &value) && value.vt == VT_ERROR;
+    VariantClear(&value);
+    return result;
+}
+
+bool VariantIsObject(const VARIANT *v) { return EffectiveVarType(v) == VT_DISPATCH; }
+
+bool VariantIsArray(const VARIANT *v) { return (EffectiveVarType(v) & VT_ARRAY) != 0; }
+
+bool VariantIsDate(const VARIANT *v) {
+    VARIANT value;
+    bool result = false;
+    if (ResolvedCopy(v, &value)) {
+        DATE d = 0;
+        result = value.vt == VT_DATE ||
+                 (value.vt == VT_BSTR && value.bstrVal &&
+                  SUCCEEDED(VarDateFromStr(value.bstrVal, kLanguageLocale, kLanguageLocaleFlags, &d)));
+    }
+    VariantClear(&value);
+    return result;
+}
+
+bool VariantIsNumeric(const VARIANT *v) {
+    VARIANT value;
+    bool result = false;
+    if (ResolvedCopy(v, &value)) {
+        switch (value.vt) {
+        case VT_EMPTY: case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY: case VT_BOOL:
+        case VT_UI1:
+            result = true;
+            break;
+        case VT_BSTR: {
+            VARIANT number;
+            VariantInit(&number);
+            result = NumberFromString(value.bstrVal, &number);
+            VariantClear(&number);
+            break;
+        }
+        default: break;
+        }
+    }
+    VariantClear(&value);
+    return result;
+}
+
+}  // namespace qv

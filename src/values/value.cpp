@@ -1,0 +1,278 @@
+// The Value protocol's defaults, Assign, and the plumbing of BinaryOp and UnaryOp around
+// the operator semantics.
+#include "values/value.h"
+
+#include "engine/runtime_error.h"
+#include "values/operators.h"
+#include "values/temporaries.h"
+#include "values/text_forms.h"
+#include "values/value_classes.h"
+#include "values/value_streams.h"
+
+namespace qv {
+
+namespace {
+
+void Mismatch() { RaiseError(ErrorCode::TypeMismatch); }
+
+// Until the operator layer installs its full semantics (strings, Variants, Is, Like), only
+// the typed numeric rules are available: both operands must be number classes.
+bool IsNumberClass(Value *v) { return v->KindFlags() == 0 && v->IsNumeric(); }
+
+void NumbersOnlyBinary(OperatorKind kind, Value *left, Value *right, VARIANT *result) {
+    if (!IsNumberClass(left) || !IsNumberClass(right)) return Mismatch();
+    VARIANT l, r;
+    VariantInit(&l);
+    VariantInit(&r);
+    left->GetVariant(&l);
+    right->GetVariant(&r);
+    NumericBinary(kind, l, r, result);
+}
+
+void NumbersOnlyUnary(OperatorKind kind, Value *operand, VARIANT *result) {
+    if (!IsNumberClass(operand)) return Mismatch();
+    VARIANT v;
+    VariantInit(&v);
+    operand->GetVariant(&v);
+    NumericUnary(kind, v, result);
+}
+
+BinarySemantics binarySemantics = NumbersOnlyBinary;
+UnarySemantics unarySemantics = NumbersOnlyUnary;
+
+// A temporary can take a result in place when it already has the result's class: a
+// Variant temporary takes any result, a typed one only its own type.
+bool CanTakeInPlace(Value *value, const VARIANT *result) {
+    if (value->StorageKind() != qv::StorageKind::Temporary) return false;
+    if (value->VariantStorage()) return true;
+    if ((value->KindFlags() & (kKindVariantOrObject | kKindArray)) != 0) return false;
+    return value->VarType() == result->vt;
+}
+
+void TakeInPlace(Value *value, VARIANT *result) {
+    if (VARIANT *v = value->VariantStorage()) {
+        VariantClear(v);
+        *v = *result;
+        result->vt = VT_EMPTY;
+        return;
+    }
+    StoreVariantInto(result, value);
+    VariantClear(result);
+}
+
+}  // namespace
+
+void SetOperatorSemantics(BinarySemantics binary, UnarySemantics unary) {
+    binarySemantics = binary ? binary : NumbersOnlyBinary;
+    unarySemantics = unary ? unary : NumbersOnlyUnary;
+}
+
+void *Value::Address() { return nullptr; }
+void Value::GetVariant(VARIANT *out) {
+    VariantClear(out);
+    Mismatch();
+}
+VARIANT_BOOL Value::GetBoolean() { return Mismatch(), VARIANT_FALSE; }
+BSTR Value::GetString(bool) { return Mismatch(), nullptr; }
+BYTE Value::GetByte() { return Mismatch(), 0; }
+void Value::GetCurrency(CY *out) {
+    out->int64 = 0;
+    Mismatch();
+}
+void Value::GetDate(DATE *out) {
+    *out = 0;
+    Mismatch();
+}
+double Value::GetDouble() { return Mismatch(), 0.0; }
+IDispatch *Value::GetObjectRef() { return Mismatch(), nullptr; }
+short Value::GetInteger() { return Mismatch(), 0; }
+long Value::GetLong() { return Mismatch(), 0; }
+void Value::GetError(SCODE *out) {
+    *out = 0;
+    Mismatch();
+}
+float Value::GetSingle() { return Mismatch(), 0.0f; }
+IUnknown *Value::GetUnknown() { return Mismatch(), nullptr; }
+void Value::StoreInto(Value *) { Mismatch(); }
+void Value::Erase() { Mismatch(); }
+void Value::Index(int, int) { Mismatch(); }
+void Value::ReDim(int, VARTYPE) { Mismatch(); }
+bool Value::IsArray() { return false; }
+qv::StorageKind Value::StorageKind() { return storageKind_; }
+bool Value::IsDate() { return false; }
+bool Value::IsEmpty() { return false; }
+bool Value::IsMissing() { return false; }
+bool Value::IsNull() { return false; }
+bool Value::IsNumeric() { return false; }
+bool Value::IsObject() { return false; }
+int Value::KindFlags() { return 0; }
+long Value::LBound(int) { return 0; }
+
+void Value::Print(TextSink *stream) {
+    VARIANT v;
+    VariantInit(&v);
+    MakeVariant(this, &v);
+    if (!ErrorPending()) AppendDisplayForm(&v, stream);
+    VariantClear(&v);
+}
+
+void Value::Write(TextSink *stream, bool quoted) {
+    VARIANT v;
+    VariantInit(&v);
+    MakeVariant(this, &v);
+    if (!ErrorPending()) AppendWriteForm(&v, stream, quoted);
+    VariantClear(&v);
+}
+
+// The generic reference: a by-reference Variant of this value's type at its Address.
+Value *Value::MakeRef() {
+    void *address = Address();
+    if (!address) return Mismatch(), nullptr;
+    return PushReference(address, TypeOf());
+}
+
+void Value::Clear() {}
+
+void Value::Assign(Value *source, AssignMode mode) {
+    switch (mode) {
+    case AssignMode::Let:
+        if (VarType() == VT_BSTR && !(KindFlags() & kKindVariantOrObject)) {
+            BSTR s = source->GetString(false);
+            if (ErrorPending()) return SysFreeString(s);
+            return StoreString(s);
+        }
+        return StoreValue(source);
+    case AssignMode::Set:
+        if (!(KindFlags() & kKindVariantOrObject)) return Mismatch();
+        {
+            IDispatch *object = source->GetObjectRef();
+            if (!ErrorPending()) StoreObject(object);
+        }
+        return;
+    case AssignMode::LSet:
+    case AssignMode::RSet:
+        return AssignAligned(source, mode == AssignMode::RSet);
+    case AssignMode::Get:
+    case AssignMode::Put:
+        return AssignFile(source, mode == AssignMode::Get);
+    }
+    Mismatch();
+}
+
+// LSet and RSet: the source text aligned in the target's current length.
+void Value::AssignAligned(Value *source, bool right) {
+    if (VarType() != VT_BSTR && !VariantStorage()) return Mismatch();
+    if (KindFlags() & (kKindArray | kKindUserType)) return Mismatch();
+    VARIANT current;
+    VariantInit(&current);
+    MakeVariant(this, &current);
+    BSTR target = ErrorPending() ? nullptr : VariantToString(&current, true);
+    VariantClear(&current);
+    BSTR text = ErrorPending() ? nullptr : source->GetString(false);
+    if (!ErrorPending())
+        StoreString(AlignText(target, SysStringLen(target), text, SysStringLen(text), right));
+    SysFreeString(target);
+    SysFreeString(text);
+}
+
+// Get and Put: the source is the stream number; the target transfers itself.
+void Value::AssignFile(Value *source, bool read) {
+    short number = source->GetInteger();
+    if (ErrorPending()) return;
+    BinaryStream *stream = FindOpenStream(number);
+    if (!stream) return RaiseError(ErrorCode::FileNotOpen);
+    FileIO(stream, read);
+}
+
+void Value::StoreArray(Value *) { Mismatch(); }
+void Value::StoreBoolean(VARIANT_BOOL) { Mismatch(); }
+void Value::StoreString(BSTR s) {
+    SysFreeString(s);
+    Mismatch();
+}
+
+// Mid on any value: read as String, replace in the copy, store the copy back.
+void Value::StoreMid(BSTR text, long start, long length) {
+    BSTR s = GetString(false);
+    if (ErrorPending()) {
+        SysFreeString(s);
+        return SysFreeString(text);
+    }
+    long size = static_cast<long>(SysStringLen(s));
+    for (long i = 0; i < length && start - 1 + i < size && i < static_cast<long>(SysStringLen(text)); ++i)
+        s[start - 1 + i] = text[i];
+    SysFreeString(text);
+    StoreString(s);
+}
+
+void Value::StoreByte(BYTE) { Mismatch(); }
+void Value::StoreCurrency(CY) { Mismatch(); }
+void Value::StoreDate(DATE) { Mismatch(); }
+void Value::StoreDouble(double) { Mismatch(); }
+void Value::StoreObject(IDispatch *) { Mismatch(); }
+void Value::StoreInteger(short) { Mismatch(); }
+void Value::StoreLong(long) { Mismatch(); }
+void Value::StoreEmpty() { Mismatch(); }
+void Value::StoreNull() { RaiseError(ErrorCode::NullValueCannotUsedHere); }
+void Value::StoreError(SCODE) { Mismatch(); }
+void Value::StoreSingle(float) { Mismatch(); }
+void Value::StoreUnknown(IUnknown *) { Mismatch(); }
+void Value::StoreValue(Value *source) { source->StoreInto(this); }
+void Value::StoreVariant(const VARIANT *) { Mismatch(); }
+VARIANT *Value::VariantStorage() { return nullptr; }
+long Value::UBound(int) { return 0; }
+const UserTypeLayout *Value::UserType() { return nullptr; }
+int Value::DimCount() { return 0; }
+long Value::ByteSize() { return 0; }
+
+TypeCode Value::TypeOf() {
+    if (KindFlags() & kKindVariantOrObject) return type_code::Variant;
+    return TypeCodeFromVarType(VarType());
+}
+
+// The raw storage in the type's storage size; classes with another file form override.
+void Value::FileIO(BinaryStream *stream, bool read) {
+    void *address = Address();
+    long size = StorageSize(TypeOf());
+    if (!address || size <= 0) return Mismatch();
+    if (read) stream->Read(address, static_cast<uint32_t>(size));
+    else stream->Write(address, static_cast<uint32_t>(size));
+}
+
+bool Value::IsError() { return false; }
+
+// The left operand is this; the right one is the top of the ValueStack.
+void Value::BinaryOp(OperatorKind kind, Value *target, bool popLeft) {
+    VARIANT result;
+    VariantInit(&result);
+    binarySemantics(kind, this, StackTop(1), &result);
+    StackPop(1);
+    if (target) {
+        if (popLeft) StackPop(1);
+        StoreVariantInto(&result, target);
+    } else if (popLeft && CanTakeInPlace(this, &result)) {
+        TakeInPlace(this, &result);
+    } else {
+        if (popLeft) StackPop(1);
+        PushFromVariantTaking(&result);
+    }
+    VariantClear(&result);
+}
+
+// The operand is this, on top of the ValueStack unless a target is given.
+void Value::UnaryOp(OperatorKind kind, Value *target) {
+    VARIANT result;
+    VariantInit(&result);
+    unarySemantics(kind, this, &result);
+    if (target) {
+        StoreVariantInto(&result, target);
+    } else if (CanTakeInPlace(this, &result)) {
+        TakeInPlace(this, &result);
+    } else {
+        StackPop(1);
+        PushFromVariantTaking(&result);
+    }
+    VariantClear(&result);
+}
+
+}  // namespace qv
