@@ -10,6 +10,8 @@
 // is stepped in a copy and written back by position, because a step may grow either
 // array. Records are added during a step only through the pending list (Execute);
 // anything pushed directly (a RunRecord, a host call) is pushed between steps.
+// Destroying the stack finishes nothing: the context pops its records (halting every
+// run) before it goes.
 #pragma once
 
 #include <stdint.h>

@@ -32,6 +32,9 @@ public:
     Value *Top(uint32_t k = 1) const {
         return k >= 1 && k <= depth_ ? entries_[depth_ - k] : nullptr;
     }
+    // The entry at a position counted from the bottom (0), as frames address their
+    // arguments from their base; null beyond the top.
+    Value *At(uint32_t index) const { return index < depth_ ? entries_[index] : nullptr; }
     // Replaces the k-th entry from the top without discarding the old one.
     void Put(uint32_t k, Value *value);
     // Removes the top entry and calls its Discard; nothing on an empty stack.

@@ -51,7 +51,7 @@ void SetConstantEvaluator(ConstantEvaluator evaluator);
 using PrototypeCheck = void (*)(ProcedureSymbol *procedure);
 void SetPrototypeCheck(PrototypeCheck check);
 
-class Compiler : public LexErrorSink, public CompilePosition {
+class Compiler final : public LexErrorSink, public CompilePosition {
 public:
     // context: the owner (null for a compiler used on its own, as in tests).
     explicit Compiler(MacroContext *context = nullptr);
@@ -60,6 +60,8 @@ public:
     Compiler &operator=(const Compiler &) = delete;
 
     Lexer &Lex() { return lexer; }
+    // The keywords disabled without a context (a context keeps the host's set).
+    BlockedKeywords &Blocked() { return blocked; }
 
     // Compiles the text into code (in the active code pool). The text is cut at its
     // first character 26. forRun: the module is to be run and needs a Sub Main.
@@ -91,6 +93,9 @@ public:
     bool AtModuleLevel() const { return procedure == nullptr; }
     // The line array index the line being parsed will get.
     int CurrentLineIndex() const;
+    // A module-level handler that read ahead onto the next line (comment runs, a
+    // procedure's skipped body) says so, and the first pass does not move on again.
+    void ItemEndedLine() { itemEndedLine = true; }
 
     // Letter defaults (Def...): the type of a first letter, 0 when none is set.
     TypeCode DefaultTypeOf(wchar_t letter) const;
@@ -148,11 +153,12 @@ public:
 private:
     void FirstPass();
     void ParseModuleItem();
-    bool ParseCommentLines();
     void SecondPass();
-    void CompileBody(ProcedureSymbol *procedure);
+    void CompileBody(ProcedureSymbol *symbol);
     void ParseBodyLine();
     Statement *ParseLineStatement();
+    Statement *ParseEndLine();
+    ModuleCode &code() { return *module; }
     Statement *WrapComment(Statement *statement);
     bool AppendLine(Statement *statement);
     void FinishBody();
@@ -161,11 +167,13 @@ private:
     void Clear();
 
     MacroContext *context;
+    BlockedKeywords blocked;
     Lexer lexer;
     CompileErrorSink *errorSink = nullptr;
     int ownCount = 0;
     int ownLimit = 1;
     bool compilingModule = false;
+    bool itemEndedLine = false;
 
     ModuleCode *module = nullptr;
     const wchar_t *moduleName = nullptr;

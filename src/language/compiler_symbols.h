@@ -12,11 +12,15 @@
 
 #include <stdint.h>
 
+#include "engine/code_pool.h"
 #include "language/line_array.h"
 #include "values/type_code.h"
 #include "values/user_type.h"
 
 namespace qv {
+
+// Names of the language compare without regard to case.
+bool SameName(const wchar_t *a, const wchar_t *b);
 
 // A growable array of pointers in the active code pool.
 template <typename T>
@@ -35,8 +39,31 @@ private:
     uint32_t capacity = 0;
 };
 
-// Names of the language compare without regard to case.
-bool SameName(const wchar_t *a, const wchar_t *b);
+template <typename T>
+bool PoolList<T>::Append(T *item) {
+    if (!item) return false;
+    if (count == capacity) {
+        uint32_t grown = capacity ? capacity * 2 : 8;
+        auto **bigger = static_cast<T **>(Allocate(grown * sizeof(T *)));
+        if (!bigger) return false;
+        for (uint32_t i = 0; i < count; ++i) bigger[i] = items[i];
+        if (items) Free(items, capacity * sizeof(T *));
+        items = bigger;
+        capacity = grown;
+    }
+    items[count++] = item;
+    return true;
+}
+
+template <typename T>
+T *PoolList<T>::Find(const wchar_t *name) const {
+    if constexpr (requires(T *t) { t->Name(); }) {
+        for (uint32_t i = 0; i < count; ++i)
+            if (SameName(items[i]->Name(), name)) return items[i];
+    }
+    return nullptr;
+}
+
 
 // Bounds of a declared array: 0 dimensions for a scalar, -1 for a dynamic array (),
 // else 1 to 6 with their bounds.
@@ -108,8 +135,9 @@ struct ProcedureSymbol {
     int8_t scope;                  // -1 Private, 0 none, 1 Public
     int headerLine;                // source line of the header (entry 0 of its body)
     int firstBodyLine;
-    int lineCount;                 // body lines, from firstBodyLine up to the End line
+    int lineCount;                 // body lines before the End line; -1 when it has none
     TypeCode resultType;           // 0 for a Sub
+    const wchar_t *parameterText;  // the parameter list as written, null without "()"
     PoolList<VariableSymbol> parameters;
     ProcedureBody *body;           // after the second pass
     Statement *header;             // the module-level item of the header

@@ -159,7 +159,16 @@ const KeywordRegistry *Registry();   // null outside that span
 int OperatorToken(const OperatorRow &row);
 
 // The families and builtin lists the registry is built from. A new statement family
-// adds its HandlerFamily to the list in keyword_registry.cpp.
+// adds its HandlerFamily to the list in keyword_registry_families.cpp.
 const HandlerFamily *const *StatementFamilies();
+// The builtin framework's registration lists of functions and of instructions.
+const BuiltinRegistration *const *BuiltinFunctionLists();
+const BuiltinRegistration *const *BuiltinInstructionLists();
+
+// The families' lists (each defined at the bottom of its family's file).
+extern const HandlerFamily kDeclarationFamily;
+extern const HandlerFamily kTypeFamily;
+extern const HandlerFamily kProcedureFamily;
+extern const HandlerFamily kFrameworkFamily;
 
 }  // namespace qv

@@ -229,6 +229,28 @@ TEST(CaptureScope, RaiseThenFailureCodeDeliversTheCodeWithAnEmptyRecord) {
     SysFreeString(record.bstrDescription);
 }
 
+DWORD WINAPI RaiseInOwnScope(void *data) {
+    auto *record = static_cast<EXCEPINFO *>(data);
+    OA_PreInvokeError(record);
+    OA_RaiseErrorW(8, nullptr, L"other thread", nullptr, 0);
+    return static_cast<DWORD>(OA_PostInvokeError(S_OK));
+}
+
+TEST(CaptureScope, ThreadsKeepTheirOwnScopes) {
+    EXCEPINFO mine, theirs;
+    OA_PreInvokeError(&mine);
+    HANDLE thread = CreateThread(nullptr, 0, RaiseInOwnScope, &theirs, 0, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    DWORD result = 0;
+    GetExitCodeThread(thread, &result);
+    CloseHandle(thread);
+    EXPECT_EQ(static_cast<HRESULT>(result), DISP_E_EXCEPTION);
+    EXPECT_STREQ(theirs.bstrDescription, L"other thread");
+    EXPECT_EQ(OA_PostInvokeError(S_OK), S_OK) << "this thread's scope saw no raise";
+    EXPECT_EQ(mine.bstrDescription, nullptr);
+    SysFreeString(theirs.bstrDescription);
+}
+
 TEST_F(InvokeTest, DispatchObjectPlumbing) {
     ITypeInfo *got = nullptr;
     ASSERT_EQ(object->GetTypeInfo(0, 0, &got), S_OK);
@@ -373,8 +395,26 @@ TEST(PlatformServer, DictionaryThroughTheInvokeFamily) {
     EXPECT_EQ(Take(OA_GetDispatchNameA(dictionary, OA_GetDispatchIDA(dictionary, "exists"))), "Exists");
     ITypeInfo *type = OA_GetDispatchType(dictionary);
     ASSERT_NE(type, nullptr);
-    std::string first = Take(OA_GetTypeDescA(type, 0, 1));
-    EXPECT_EQ(first.rfind("0x", 0), 0u) << first;
+    ITypeComp *comp = OA_GetComp(type);
+    ASSERT_NE(comp, nullptr);
+    EXPECT_EQ(Take(OA_GetCompDescA(comp, "exists", 0)), "0x00000003:Exists~(Key?)");
+    EXPECT_EQ(Take(OA_GetCompDescA(comp, "Count", 1)), "0x00000002:Count() As Long=>");
+    comp->Release();
+    // The coclass of the server answers its default interface as its dispatch type.
+    ITypeLib *library = nullptr;
+    UINT index = 0;
+    ITypeInfo *coclass = nullptr;
+    ASSERT_EQ(type->GetContainingTypeLib(&library, &index), S_OK);
+    ASSERT_EQ(library->GetTypeInfoOfGuid(clsid, &coclass), S_OK);
+    ITypeInfo *dispatchType = OA_GetDispatchType(coclass);
+    ASSERT_NE(dispatchType, nullptr);
+    BSTR name = nullptr;
+    dispatchType->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr);
+    EXPECT_STREQ(name, L"IDictionary");
+    SysFreeString(name);
+    dispatchType->Release();
+    coclass->Release();
+    library->Release();
     type->Release();
     dictionary->Release();
     CoUninitialize();

@@ -9,9 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/arena.h"
+#include "engine/condition_flags.h"
+#include "engine/current.h"
+#include "engine/value_stack.h"
 #include "values/array_file.h"
 #include "values/array_store.h"
 #include "values/array_text.h"
+#include "values/array_value.h"
+#include "values/temporaries.h"
+#include "values/text_forms.h"
+#include "values/user_type.h"
+#include "values/value_classes.h"
+#include "values/value_streams.h"
 
 namespace {
 
@@ -726,6 +736,422 @@ TEST(ArrayFile, ReadingIntoAReferenceConvertsToTheReferencedType) {
     stream.data.insert(stream.data.end(), {'a', 'b', 'c'});
     EXPECT_EQ(Number(qv::VariantFileIO(stream, true, &reference)), 10080);
     EXPECT_EQ(target, 42);
+}
+
+// ArrayValue on a ValueStack: element references that keep the array locked, element
+// stores, ReDim from bounds on the stack, Erase, bounds, whole-array assignment, arrays
+// in Variants, Byte arrays as Strings, ParamArray filling and the display form.
+class ArrayValueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qv::CurrentSet set;
+        set.valueStack = &stack;
+        set.arena = &arena;
+        previous = qv::SwitchCurrent(set);
+        Raised();
+        qv::SetArrayErrorObserver(&Observe);
+    }
+    void TearDown() override {
+        stack.PopTo(0);
+        qv::SetArrayErrorObserver(nullptr);
+        qv::ClearCondition(qv::kRunTimeErrorPending);
+        qv::SwitchCurrent(previous);
+    }
+    static void Observe(ErrorCode code) {
+        if (!raised) raised = Number(code);
+    }
+    // The first error raised since the last call; the pending condition is cleared so
+    // that the next operation runs normally.
+    static int Raised() {
+        int number = raised;
+        raised = 0;
+        qv::ClearCondition(qv::kRunTimeErrorPending);
+        return number;
+    }
+
+    // The array variable of a Dim: fixed with bounds, or dynamic with none.
+    qv::ArrayValue *Variable(qv::TypeCode element, std::initializer_list<ArrayBounds> bounds) {
+        int count = static_cast<int>(bounds.size());
+        qv::TypeCode type = qv::WithDimensions(element, count ? count : qv::type_code::kAnyDimensions);
+        void *memory = storage[used++];
+        return qv::ConstructArrayStorage(memory, type, count, count ? bounds.begin() : nullptr);
+    }
+    void PushBounds(std::initializer_list<ArrayBounds> bounds) {
+        for (const ArrayBounds &b : bounds) {
+            qv::PushLong(b.lower);
+            qv::PushLong(b.upper);
+        }
+    }
+    void PushIndexes(std::initializer_list<long> indexes) {
+        for (long i : indexes) qv::PushLong(i);
+    }
+    // Reads an element through Index and answers it as a Long (the element popped).
+    long ReadLong(qv::ArrayValue *array, std::initializer_list<long> indexes) {
+        stack.Push(array);
+        PushIndexes(indexes);
+        array->Index(static_cast<int>(indexes.size()), qv::kIndexRead);
+        long value = stack.Top()->GetLong();
+        stack.Pop();
+        return value;
+    }
+    void StoreLong(qv::ArrayValue *array, std::initializer_list<long> indexes, long value) {
+        qv::PushLong(value);
+        stack.Push(array);
+        PushIndexes(indexes);
+        array->Index(static_cast<int>(indexes.size()), static_cast<int>(qv::AssignMode::Let));
+    }
+
+    qv::ValueStack stack;
+    qv::Arena arena;
+    qv::CurrentSet previous;
+    alignas(8) unsigned char storage[4][64];
+    int used = 0;
+    static int raised;
+};
+
+int ArrayValueTest::raised = 0;
+
+// Destroys the storage objects the fixture placed in its own memory.
+struct Destroy {
+    qv::ArrayValue *value;
+    ~Destroy() { value->~ArrayValue(); }
+};
+
+TEST_F(ArrayValueTest, StorageSizeFits) { EXPECT_LE(qv::ArrayStorageSize(), sizeof storage[0]); }
+
+TEST_F(ArrayValueTest, ElementReferenceWritesThroughAndKeepsTheArrayLocked) {
+    qv::ArrayValue *a = Variable(qv::type_code::Integer, {{1, 3}, {0, 9}});
+    Destroy guard{a};
+    EXPECT_EQ(a->TypeOf(), qv::WithDimensions(qv::type_code::Integer, 2));
+    EXPECT_EQ(a->VarType(), VT_ARRAY | VT_I2);
+    stack.Push(a);
+    PushIndexes({3, 9});
+    a->Index(2, qv::kIndexRead);
+    ASSERT_EQ(stack.Depth(), 1u);
+    qv::Value *element = stack.Top();
+    EXPECT_EQ(element->StorageKind(), qv::StorageKind::Storage);
+    element->StoreInteger(7);
+    a->Erase();  // the reference still lives
+    EXPECT_EQ(Raised(), 10021);
+    stack.Pop();
+    EXPECT_EQ(ReadLong(a, {3, 9}), 7);
+    a->Erase();
+    EXPECT_EQ(Raised(), 0);
+    EXPECT_EQ(ReadLong(a, {3, 9}), 0);
+    EXPECT_EQ(a->DimCount(), 2);  // a fixed array keeps its shape
+    EXPECT_EQ(stack.Depth(), 0u);
+}
+
+TEST_F(ArrayValueTest, IndexErrorsPopEverythingAndPushADefault) {
+    qv::ArrayValue *a = Variable(qv::type_code::Long, {{-2, 2}});
+    qv::ArrayValue *d = Variable(qv::type_code::Long, {});
+    Destroy guardA{a}, guardD{d};
+    struct {
+        qv::ArrayValue *array;
+        std::vector<long> indexes;
+        int expected;
+    } const cases[] = {
+        {a, {3}, 10023}, {a, {-3}, 10023}, {a, {0, 0}, 10025}, {d, {0}, 10025}, {a, {-2}, 0},
+    };
+    for (const auto &c : cases) {
+        stack.Push(c.array);
+        for (long i : c.indexes) qv::PushLong(i);
+        c.array->Index(static_cast<int>(c.indexes.size()), qv::kIndexRead);
+        EXPECT_EQ(Raised(), c.expected);
+        ASSERT_EQ(stack.Depth(), 1u);
+        EXPECT_EQ(stack.Top()->GetLong(), 0);
+        stack.Pop();
+
+        qv::PushLong(5);
+        stack.Push(c.array);
+        for (long i : c.indexes) qv::PushLong(i);
+        c.array->Index(static_cast<int>(c.indexes.size()), static_cast<int>(qv::AssignMode::Let));
+        EXPECT_EQ(Raised(), c.expected);
+        EXPECT_EQ(stack.Depth(), 0u);
+    }
+    EXPECT_EQ(ReadLong(a, {-2}), 5);
+}
+
+TEST_F(ArrayValueTest, LetConvertsToTheElementType) {
+    qv::ArrayValue *a = Variable(qv::type_code::Integer, {{0, 1}});
+    Destroy guard{a};
+    qv::PushDouble(2.5);
+    stack.Push(a);
+    PushIndexes({1});
+    a->Index(1, static_cast<int>(qv::AssignMode::Let));
+    EXPECT_EQ(stack.Depth(), 0u);
+    EXPECT_EQ(ReadLong(a, {1}), 3);
+}
+
+TEST_F(ArrayValueTest, ReDimTakesBoundsFromTheStack) {
+    qv::ArrayValue *a = Variable(qv::type_code::Long, {});
+    Destroy guard{a};
+    EXPECT_EQ(a->TypeOf(), qv::WithDimensions(qv::type_code::Long, 7));
+    EXPECT_EQ(a->DimCount(), 0);
+    PushBounds({{1, 3}, {-1, 4}});
+    a->ReDim(2, VT_EMPTY);
+    EXPECT_EQ(Raised(), 0);
+    EXPECT_EQ(stack.Depth(), 0u);
+    EXPECT_EQ(a->DimCount(), 2);
+    EXPECT_EQ(a->LBound(0), 1);
+    EXPECT_EQ(a->UBound(0), 3);
+    EXPECT_EQ(a->LBound(1), -1);
+    EXPECT_EQ(a->UBound(1), 4);
+    StoreLong(a, {3, 4}, 34);
+
+    PushBounds({{1, 3}, {-1, 9}});
+    a->ReDim(2, VT_I4);  // Preserve
+    EXPECT_EQ(ReadLong(a, {3, 4}), 34);
+    EXPECT_EQ(a->UBound(1), 9);
+
+    PushBounds({{1, 4}, {-1, 9}});
+    a->ReDim(2, VT_I4);
+    EXPECT_EQ(Raised(), 10024);
+    PushBounds({{0, 3}, {-1, 9}});
+    a->ReDim(2, VT_EMPTY);  // without Preserve anything goes
+    EXPECT_EQ(Raised(), 0);
+    EXPECT_EQ(ReadLong(a, {3, 4}), 0);
+    EXPECT_EQ(stack.Depth(), 0u);
+}
+
+TEST_F(ArrayValueTest, BoundsOfMissingDimensions) {
+    qv::ArrayValue *a = Variable(qv::type_code::Double, {{0, 4}});
+    Destroy guard{a};
+    EXPECT_EQ(a->UBound(1), -1);
+    EXPECT_EQ(Raised(), 10023);
+    EXPECT_EQ(a->LBound(-1), -1);
+    EXPECT_EQ(Raised(), 10023);
+}
+
+TEST_F(ArrayValueTest, HugeReDimFailsCleanly) {
+    qv::ArrayValue *a = Variable(qv::type_code::Double, {});
+    Destroy guard{a};
+    PushBounds({{1, 100000}, {1, 100000}});
+    a->ReDim(2, VT_EMPTY);
+    EXPECT_EQ(Raised(), 10021);
+    EXPECT_EQ(a->DimCount(), 0);
+    EXPECT_EQ(stack.Depth(), 0u);
+}
+
+TEST_F(ArrayValueTest, WholeArrayAssignmentNeedsTheSameElementTypeAndADynamicTarget) {
+    qv::ArrayValue *source = Variable(qv::type_code::Integer, {});
+    qv::ArrayValue *target = Variable(qv::type_code::Integer, {});
+    qv::ArrayValue *longs = Variable(qv::type_code::Long, {});
+    qv::ArrayValue *fixed = Variable(qv::type_code::Integer, {{0, 1}});
+    Destroy g1{source}, g2{target}, g3{longs}, g4{fixed};
+    PushBounds({{5, 6}});
+    source->ReDim(1, VT_EMPTY);
+    StoreLong(source, {6}, 66);
+    target->StoreValue(source);
+    EXPECT_EQ(Raised(), 0);
+    EXPECT_EQ(target->LBound(0), 5);
+    EXPECT_EQ(ReadLong(target, {6}), 66);
+    StoreLong(source, {6}, 1);
+    EXPECT_EQ(ReadLong(target, {6}), 66);
+
+    longs->StoreValue(source);
+    EXPECT_EQ(Raised(), 10080);
+    fixed->StoreValue(source);
+    EXPECT_EQ(Raised(), 10080);
+}
+
+TEST_F(ArrayValueTest, ArraysInVariants) {
+    qv::VariantValue v(qv::StorageKind::Storage);
+    VARIANT *held = v.VariantStorage();
+    PushBounds({{0, 4}});
+    qv::RedimVariantArray(held, 1, VT_EMPTY);
+    ASSERT_EQ(V_VT(held), VT_ARRAY | VT_VARIANT);
+    EXPECT_EQ(qv::VariantArrayBound(held, 0, true), 4);
+
+    qv::PushString(SysAllocString(L"four"));
+    stack.Push(&v);
+    PushIndexes({4});
+    qv::IndexVariantArray(&v, held, 1, static_cast<int>(qv::AssignMode::Let));
+    EXPECT_EQ(stack.Depth(), 0u);
+
+    // ReDim of a Variant's array keeps its elements.
+    PushBounds({{0, 9}});
+    qv::RedimVariantArray(held, 1, VT_VARIANT);
+    EXPECT_EQ(qv::VariantArrayBound(held, 0, true), 9);
+    stack.Push(&v);
+    PushIndexes({4});
+    qv::IndexVariantArray(&v, held, 1, qv::kIndexRead);
+    BSTR text = stack.Top()->GetString(false);
+    EXPECT_STREQ(text, L"four");
+    SysFreeString(text);
+    stack.Pop();
+
+    // A typed dynamic array takes the Variant's array only with the same element type.
+    qv::ArrayValue *variants = Variable(qv::type_code::Variant, {});
+    qv::ArrayValue *integers = Variable(qv::type_code::Integer, {});
+    Destroy g1{variants}, g2{integers};
+    variants->StoreVariant(held);
+    EXPECT_EQ(Raised(), 0);
+    EXPECT_EQ(variants->UBound(0), 9);
+    integers->StoreVariant(held);
+    EXPECT_EQ(Raised(), 10080);
+
+    VARIANT copy;
+    VariantInit(&copy);
+    variants->GetVariant(&copy);
+    EXPECT_EQ(V_VT(&copy), VT_ARRAY | VT_VARIANT);
+    EXPECT_NE(V_ARRAY(&copy), V_ARRAY(held));
+    VariantClear(&copy);
+
+    qv::EraseVariantArray(held);
+    EXPECT_EQ(Raised(), 0);
+    EXPECT_EQ(qv::VariantArrayBound(held, 0, true), -1);  // no elements, so no dimension
+    EXPECT_EQ(Raised(), 10023);
+    VARIANT number;
+    V_VT(&number) = VT_I2;
+    V_I2(&number) = 1;
+    qv::EraseVariantArray(&number);
+    EXPECT_EQ(Raised(), 10080);
+}
+
+TEST_F(ArrayValueTest, TemporaryGivesACopyOfTheElement) {
+    SAFEARRAY *array = nullptr;
+    ArrayBounds bounds = {0, 1};
+    ASSERT_EQ(Number(qv::CreateArray(Layout(VT_I4), 1, &bounds, BoundsRule::ReDim, &array)), 0);
+    long one = 1, value = 11;
+    SafeArrayPutElement(array, &one, &value);
+    qv::ArrayValue *temporary = qv::PushArray(array, qv::WithDimensions(qv::type_code::Long, 7));
+    ASSERT_NE(temporary, nullptr);
+    EXPECT_EQ(temporary->StorageKind(), qv::StorageKind::Temporary);
+    PushIndexes({1});
+    temporary->Index(1, qv::kIndexRead);
+    ASSERT_EQ(stack.Depth(), 1u);
+    EXPECT_EQ(stack.Top()->StorageKind(), qv::StorageKind::Temporary);
+    EXPECT_EQ(stack.Top()->GetLong(), 11);
+    stack.Pop();
+    EXPECT_EQ(arena.Used(), 0u);
+}
+
+TEST_F(ArrayValueTest, ByteArraysAndStrings) {
+    qv::ArrayValue *bytes = Variable(qv::type_code::Byte, {});
+    qv::ArrayValue *integers = Variable(qv::type_code::Integer, {});
+    Destroy g1{bytes}, g2{integers};
+    bytes->StoreString(SysAllocString(L"abc"));
+    EXPECT_EQ(bytes->LBound(0), 0);
+    EXPECT_EQ(bytes->UBound(0), 5);
+    EXPECT_EQ(ReadLong(bytes, {2}), 'b');
+    BSTR text = bytes->GetString(false);
+    EXPECT_STREQ(text, L"abc");
+    SysFreeString(text);
+    integers->StoreString(SysAllocString(L"abc"));
+    EXPECT_EQ(Raised(), 10080);
+    EXPECT_EQ(integers->GetString(true), nullptr);
+    EXPECT_EQ(Raised(), 10080);
+}
+
+TEST_F(ArrayValueTest, FillFromStackCopiesNothingButReferencesStorage) {
+    SAFEARRAY *array = nullptr;
+    qv::PushInteger(1);
+    qv::PushString(SysAllocString(L"two"));
+    qv::FillFromStack(&array, 2);
+    EXPECT_EQ(stack.Depth(), 0u);
+    ASSERT_NE(array, nullptr);
+    long upper = 0;
+    EXPECT_EQ(Number(qv::ArrayBound(array, 0, true, &upper)), 0);
+    EXPECT_EQ(upper, 1);
+    VARIANT *cells = nullptr;
+    ASSERT_EQ(SafeArrayAccessData(array, reinterpret_cast<void **>(&cells)), S_OK);
+    EXPECT_EQ(V_VT(&cells[0]), VT_I2);
+    EXPECT_EQ(V_VT(&cells[1]), VT_BSTR);
+    SafeArrayUnaccessData(array);
+    qv::FillFromStack(&array, 0);
+    EXPECT_EQ(qv::ElementCount(array), 0u);
+    qv::DestroyArray(&array);
+}
+
+TEST_F(ArrayValueTest, DisplayForm) {
+    qv::ArrayValue *a = Variable(qv::type_code::Integer, {{1, 3}, {0, 9}});
+    qv::ArrayValue *d = Variable(qv::type_code::String, {});
+    Destroy g1{a}, g2{d};
+    struct {
+        qv::ArrayValue *array;
+        const wchar_t *expected;
+    } const cases[] = {{a, L"(1 To 3, 0 To 9) As Integer"}, {d, L"() As String"}};
+    for (const auto &c : cases) {
+        qv::StringSink sink;
+        c.array->Print(&sink);
+        EXPECT_STREQ(sink.Text(), c.expected);
+    }
+    VARIANT v;
+    VariantInit(&v);
+    a->GetVariant(&v);
+    BSTR text = qv::DisplayForm(&v);
+    EXPECT_STREQ(text, L"(1 To 3, 0 To 9) As Integer");
+    SysFreeString(text);
+    VariantClear(&v);
+}
+
+// Fixed-length string elements keep their length through their references.
+TEST_F(ArrayValueTest, FixedLengthStringElements) {
+    qv::TypeCode five = qv::FixedStringCode(5);
+    qv::ArrayValue *a = Variable(five, {{0, 2}});
+    Destroy guard{a};
+    qv::PushString(SysAllocString(L"abcdefg"));
+    stack.Push(a);
+    PushIndexes({1});
+    a->Index(1, static_cast<int>(qv::AssignMode::Let));
+    EXPECT_EQ(Raised(), 0);
+    stack.Push(a);
+    PushIndexes({1});
+    a->Index(1, qv::kIndexRead);
+    EXPECT_EQ(stack.Top()->KindFlags(), qv::kKindFixedString);
+    BSTR text = stack.Top()->GetString(false);
+    EXPECT_STREQ(text, L"abcde");
+    SysFreeString(text);
+    stack.Pop();
+    qv::StringSink sink;
+    a->Print(&sink);
+    EXPECT_STREQ(sink.Text(), L"(0 To 2) As String * 5");
+}
+
+// Arrays of user-defined types that hold Strings copy and release them per element.
+TEST_F(ArrayValueTest, UserTypeElementsWithStringsAreCopiedDeeply) {
+    static const qv::UserTypeElement elements[] = {
+        {L"Name", 0, qv::type_code::String, 0, {}, {}, nullptr},
+        {L"Count", 4, qv::type_code::Long, 0, {}, {}, nullptr},
+    };
+    static const qv::UserTypeLayout layout = {L"Entry", qv::UserTypeCode(7), 8, 2, elements};
+    qv::TypeCode entries = qv::WithDimensions(layout.code, 7);
+    qv::ArrayValue *source = qv::ConstructArrayStorage(storage[used++], entries, 0, nullptr, &layout);
+    qv::ArrayValue *target = qv::ConstructArrayStorage(storage[used++], entries, 0, nullptr, &layout);
+    Destroy g1{source}, g2{target};
+    PushBounds({{1, 3}});
+    source->ReDim(1, VT_EMPTY);
+    ASSERT_EQ(Raised(), 0);
+    for (long i = 1; i <= 3; ++i) {
+        void *address = nullptr;
+        ASSERT_EQ(Number(qv::ElementAddress(source->Array(), 1, &i, &address)), 0);
+        *static_cast<BSTR *>(address) = SysAllocString(L"entry");
+    }
+    target->StoreValue(source);
+    ASSERT_EQ(Raised(), 0);
+    long three = 3;
+    void *from = nullptr, *to = nullptr;
+    ASSERT_EQ(Number(qv::ElementAddress(source->Array(), 1, &three, &from)), 0);
+    ASSERT_EQ(Number(qv::ElementAddress(target->Array(), 1, &three, &to)), 0);
+    EXPECT_NE(*static_cast<BSTR *>(to), *static_cast<BSTR *>(from));
+    EXPECT_STREQ(*static_cast<BSTR *>(to), L"entry");
+
+    PushBounds({{1, 1}});
+    target->ReDim(1, layout.code);  // Preserve: the dropped elements release their strings
+    EXPECT_EQ(Raised(), 0);
+    EXPECT_EQ(target->UBound(0), 1);
+    source->Erase();
+    EXPECT_EQ(source->DimCount(), 0);
+    long one = 1;
+    ASSERT_EQ(Number(qv::ElementAddress(target->Array(), 1, &one, &to)), 0);
+    EXPECT_STREQ(*static_cast<BSTR *>(to), L"entry");
+    stack.Push(target);
+    PushIndexes({1});
+    target->Index(1, qv::kIndexRead);
+    EXPECT_EQ(stack.Top()->KindFlags(), qv::kKindUserType);
+    EXPECT_EQ(stack.Top()->Address(), to);
+    stack.Pop();
 }
 
 }  // namespace
