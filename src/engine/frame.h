@@ -96,13 +96,18 @@ public:
     void UnwindAndPop() override;
     void EnterHandler() override;
 
+    // The storage pointer this frame saved for a symbol it bound (the activation of the
+    // caller level), or NotBound() when it did not bind the symbol.
+    void *SavedStorage(const VariableSymbol *symbol) const;
+    static void *NotBound() { return reinterpret_cast<void *>(1); }
+
 private:
     CallFrame(ProcedureSymbol *procedure, ModuleCode *module, int argumentCount);
     ~CallFrame() override = default;
 
     bool Bind();
-    bool BindParameters(int &next);
-    bool CreateLocals(int &next);
+    bool BindParameters();
+    bool CreateLocals();
     void ReleaseStorage();
     void Leave();
     bool RunLines();
@@ -119,12 +124,19 @@ private:
     int32_t recordIndex_ = -1;      // the frame's record on the ContinuationStack
     bool entered_ = false;          // the frame became the top frame
     bool left_ = false;
-    // Saved storage pointers, one per bound symbol, in binding order; the symbols are
-    // the parameters, then the body's locals (statics excluded), then the result.
-    void **saved_ = nullptr;
-    VariableSymbol **symbols_ = nullptr;
+    // One per bound symbol, in binding order: the parameters, then the body's locals
+    // (statics excluded), then the result variable. saved is the symbol's storage
+    // pointer before this activation; owned tells storage of this frame's own.
+    struct Binding {
+        VariableSymbol *symbol;
+        void *saved;
+        bool owned;
+    };
+    bool AddBinding(VariableSymbol *symbol, Value *storage, bool owned);
+
+    Binding *bindings_ = nullptr;
     int boundCount_ = 0;
-    int symbolCapacity_ = 0;
+    int bindingCapacity_ = 0;
 };
 
 // The Value object of a parameter or local at a call depth (0: the innermost frame),

@@ -40,16 +40,14 @@ struct Procedure final : ProcedureSymbol, Callee {
     bool Run(int argumentCount) const override;
 
     bool IsPropertySet() const;
-    // The header's listing (its prototype): scope, keyword, name, parameters, result.
+    // The header's listing (its prototype): scope, keyword, name, parameters, result;
+    // the header comment is not part of it.
     void ListHeader(TextBuffer &out) const;
 };
 
 inline Procedure *AsProcedure(ProcedureSymbol *symbol) { return static_cast<Procedure *>(symbol); }
 
-// Lists a type as declarations write it after " As " (fixed-length strings with " * ").
-void ListTypeName(TextBuffer &out, TypeCode type);
-
-// The procedures family: Sub, Function and Property (module level).
-const HandlerFamily *ProceduresFamily();
+// The procedures family (Sub, Function and Property at module level) is
+// kProcedureFamily of keyword_registry.h.
 
 }  // namespace qv
