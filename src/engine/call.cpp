@@ -44,6 +44,18 @@ bool IsPlainNumber(VARTYPE vt) {
     }
 }
 
+// A Variant temporary holding *v as it is (taken over): a by-reference Variant stays a
+// reference, where PushVariantTaking would copy what it points at.
+void PushByReference(VARIANT *v) {
+    Value *holder = PushDefault(type_code::Variant);
+    if (!holder) {
+        VariantClear(v);
+        return;
+    }
+    *holder->VariantStorage() = *v;
+    v->vt = VT_EMPTY;
+}
+
 // Replaces the top by a temporary holding *v (taken over).
 void ReplaceTop(VARIANT *v) {
     StackPop();
@@ -74,7 +86,7 @@ void AdaptToVariant(Value *top) {
         return;
     }
     StackPop();
-    PushVariantTaking(&v);
+    PushByReference(&v);
 }
 
 void AdaptToObject(Value *top, TypeCode type) {
