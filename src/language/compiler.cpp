@@ -2,6 +2,7 @@
 // procedure bodies into line arrays.
 #include "language/compiler.h"
 
+#include <stdio.h>
 #include <string.h>
 #include <wchar.h>
 
@@ -124,9 +125,9 @@ int Compiler::CompileModule(const wchar_t *name, const wchar_t *text, ptrdiff_t 
     current::compiler = this;
     CompilePosition *previousPosition = context ? context->compilePosition : nullptr;
     if (context) context->compilePosition = this;
-    int countBefore = ErrorCount();
 
     Clear();
+    if (!context) ownCount = 0;
     module = &code;
     code.name = PoolText(name ? name : L"", static_cast<uint32_t>(wcslen(name ? name : L"")));
     moduleName = code.name;
@@ -137,7 +138,7 @@ int Compiler::CompileModule(const wchar_t *name, const wchar_t *text, ptrdiff_t 
     if (forRun && !code.main && !LimitReached()) Error(ErrorCode::SubMainHasNotBeen);
     SecondPass();
 
-    int errors = ErrorCount() - countBefore;
+    int errors = ErrorCount();
     lexer.SetText(nullptr);
     compilingModule = false;
     module = nullptr;
@@ -442,6 +443,41 @@ void Compiler::FinishBody() {
     procedure = nullptr;
     body = nullptr;
     userDialogType = 0;
+}
+
+// Listings.
+
+void WriteLineReference(TextBuffer &out, const wchar_t *moduleName,
+                        const ProcedureSymbol &procedure, int lineIndex) {
+    out.Append(L'[');
+    out.Append(moduleName ? moduleName : L"");
+    out.Append(L'|');
+    out.Append(procedure.name);
+    out.Append(L'#');
+    wchar_t number[16];
+    swprintf(number, 16, L"%3d", procedure.headerLine + lineIndex);
+    out.Append(number);
+    out.Append(L"] ");
+    Statement *line = procedure.body ? procedure.body->lines.At(static_cast<uint32_t>(lineIndex))
+                                     : nullptr;
+    if (line) line->List(out);
+}
+
+void ListModule(TextBuffer &out, const ModuleCode &code) {
+    for (uint32_t i = 0; i < code.items.Count(); ++i) {
+        Statement *item = code.items.At(i);
+        ProcedureStart *start = dynamic_cast<ProcedureStart *>(item);
+        ProcedureBody *body = start ? start->Procedure()->body : nullptr;
+        if (!body) {
+            item->List(out);
+            out.Append(L"\r\n");
+            continue;
+        }
+        for (uint32_t line = 0; line < body->lines.Count(); ++line) {
+            body->lines.At(line)->List(out);
+            out.Append(L"\r\n");
+        }
+    }
 }
 
 }  // namespace qv

@@ -195,4 +195,8 @@ Compiler &CurrentCompiler();
 void WriteLineReference(TextBuffer &out, const wchar_t *moduleName,
                         const ProcedureSymbol &procedure, int lineIndex);
 
+// The canonical listing of a compiled module: its items in source order, a procedure
+// as the entries of its line array, lines ended by CR LF.
+void ListModule(TextBuffer &out, const ModuleCode &code);
+
 }  // namespace qv

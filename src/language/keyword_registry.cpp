@@ -168,6 +168,15 @@ void DestroyKeywordRegistry() {
     registry = nullptr;
 }
 
+bool RebuildKeywordRegistry(const HandlerFamily *const *families) {
+    DestroyKeywordRegistry();
+    registry = new (std::nothrow) KeywordRegistry();
+    if (registry && registry->Build(families, BuiltinFunctionLists(), BuiltinInstructionLists()))
+        return true;
+    DestroyKeywordRegistry();
+    return false;
+}
+
 const KeywordRegistry *Registry() { return registry; }
 
 }  // namespace qv

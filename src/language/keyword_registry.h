@@ -153,6 +153,9 @@ private:
 // The process-wide registry: created with the first CodeUnit, destroyed with the last.
 bool CreateKeywordRegistry();
 void DestroyKeywordRegistry();
+// Builds the registry anew from other families (tests of the framework's handling of
+// block statements and statement lists use families of their own).
+bool RebuildKeywordRegistry(const HandlerFamily *const *families);
 const KeywordRegistry *Registry();   // null outside that span
 
 // The token an operator row is written with (its text in the token table).

@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "engine/code_pool.h"
 #include "engine/runtime_error.h"
 #include "host/macro_context.h"
 #include "language/compiler.h"
@@ -68,12 +69,52 @@ public:
     IDispatch *EvaluateObject(MacroContext &, BSTR, int) override {
         return NotBuilt<IDispatch *>();
     }
-    CallStart BeginCall(MacroContext &, BSTR, const VARIANT *, int) override {
-        NotBuilt<int>();
-        return CallStart::Failed;
+    // A Sub or Function of a module loaded by the host. Without call frames only a
+    // call without arguments of a procedure without parameters can run: its body's
+    // lines in order.
+    CallStart BeginCall(MacroContext &context, BSTR name, const VARIANT *, int count) override {
+        ProcedureSymbol *procedure = FindCallable(context, name);
+        if (!procedure) {
+            RaiseError(ErrorCode::SubFunctionDoesNotExist);
+            return CallStart::Failed;
+        }
+        bool hasParameters = procedure->parameterText && procedure->parameterText[0];
+        if (count > 0 || hasParameters) {
+            RaiseError(hasParameters ? ErrorCode::BuiltinFunctionInstructionNotImplemented
+                                     : ErrorCode::WrongNumberParameters);
+            return CallStart::Failed;
+        }
+        Module *owner = ModuleOf(context, procedure);
+        BodyRunner *runner = nullptr;
+        {
+            ActivePool active(owner ? owner->pool : nullptr);
+            runner = BodyRunner::Create(procedure->body);
+        }
+        if (!runner) {
+            RaiseError(ErrorCode::OutOfMemory);
+            return CallStart::Failed;
+        }
+        return runner->Execute() ? CallStart::Completed : CallStart::Suspended;
     }
 
 private:
+    static ProcedureSymbol *FindCallable(MacroContext &context, BSTR name) {
+        for (Module *m = context.modules ? context.modules->first : nullptr; m; m = m->next) {
+            if (m->mode != LoadMode::Host) continue;
+            ProcedureSymbol *p = m->code.FindProcedure(name ? name : L"");
+            bool callable = p && p->body && p->keyword != static_cast<int>(Token::Property);
+            if (callable) return p;
+        }
+        return nullptr;
+    }
+
+    static Module *ModuleOf(MacroContext &context, ProcedureSymbol *procedure) {
+        for (Module *m = context.modules ? context.modules->first : nullptr; m; m = m->next)
+            for (uint32_t i = 0; i < m->code.procedures.Count(); ++i)
+                if (m->code.procedures.At(i) == procedure) return m;
+        return nullptr;
+    }
+
     template <typename T>
     static T NotBuilt() {
         RaiseError(ErrorCode::BuiltinFunctionInstructionNotImplemented);

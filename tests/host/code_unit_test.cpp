@@ -167,28 +167,47 @@ TEST_F(CodeUnitTest, StartOfAMissingMacroFailsQuietly) {
     EXPECT_TRUE(callback.notifications.empty());
 }
 
-// A macro that exists cannot be compiled in this build: it fails as a macro with
-// syntax errors does, never as a started one.
-TEST_F(CodeUnitTest, StartAndLoadOfAnExistingMacroReportFailure) {
+// Load compiles a macro (its Main runs once as its initialiser) and keeps it until it
+// is unloaded; Start compiles it for a run, which Run takes to its end.
+TEST_F(CodeUnitTest, LoadKeepsAndStartRunsAMacro) {
     callback.macros[L"m.qvb"] = L"Sub Main\r\nEnd Sub\r\n";
     BSTR name = SysAllocString(L"m.qvb");
+    VARIANT_BOOL ok = 0;
+    EXPECT_EQ(unit->Load(name, &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_EQ(unit->IsMacro(name, &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_EQ(unit->Unload(name, &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_EQ(callback.notifications, (std::vector<int>{9, 10}));
+    callback.notifications.clear();
+    EXPECT_EQ(unit->Start(name, &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    VARIANT_BOOL active = -1;
+    EXPECT_EQ(unit->Run(0, &active), S_OK);
+    EXPECT_EQ(active, VARIANT_FALSE);
+    EXPECT_EQ(callback.notifications, (std::vector<int>{9, 1, 10, 2}));
+    VARIANT_BOOL idle = 0;
+    EXPECT_EQ(unit->IsIdle(&idle), S_OK);
+    EXPECT_EQ(idle, VARIANT_TRUE);
+    SysFreeString(name);
+}
+
+// A macro with a syntax error fails to load: the error is reported (notification 5),
+// then notification 0.
+TEST_F(CodeUnitTest, LoadOfAMacroWithSyntaxErrorsFails) {
+    callback.macros[L"bad.qvb"] = L"Sub Main\r\n  End If\r\nEnd Sub\r\n";
+    BSTR name = SysAllocString(L"bad.qvb");
     VARIANT_BOOL ok = -1;
     EXPECT_EQ(unit->Load(name, &ok), S_OK);
     EXPECT_EQ(ok, VARIANT_FALSE);
     EXPECT_EQ(callback.notifications, (std::vector<int>{5, 0}));
     BSTR text = nullptr;
     EXPECT_EQ(unit->get_ErrorDesc(&text), S_OK);
-    EXPECT_EQ(Take(text), L"Macro has syntax errors.");
-    EXPECT_EQ(unit->ErrorMacroName(&text), S_OK);
-    EXPECT_EQ(Take(text), L"m.qvb");
-    EXPECT_EQ(QV_ErrorNumber(unit), 10012);
-    EXPECT_EQ(unit->Start(name, &ok), S_OK);
-    EXPECT_EQ(ok, VARIANT_FALSE);
+    EXPECT_EQ(Take(text), L"Unexpected End statement.");
+    EXPECT_EQ(QV_ErrorNumber(unit), 10588);
     EXPECT_EQ(unit->IsMacro(name, &ok), S_OK);
     EXPECT_EQ(ok, VARIANT_FALSE);
-    VARIANT_BOOL idle = 0;
-    EXPECT_EQ(unit->IsIdle(&idle), S_OK);
-    EXPECT_EQ(idle, VARIANT_TRUE);
     SysFreeString(name);
 }
 

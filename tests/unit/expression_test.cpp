@@ -19,6 +19,7 @@
 #include "engine/value_stack.h"
 #include "engine_test_values.h"
 #include "language/tokens.h"
+#include "values/temporaries.h"
 
 namespace {
 
@@ -220,7 +221,8 @@ TEST_F(ExpressionTest, TheGeneralAssignmentEvaluatesTargetThenValue) {
     Variable *target = new Variable(L"x", 0);
     Call *call = new Call(0);
     ExprNode *value = Pack({new Variable(L"a", 41), call, &plus});
-    qv::CodeObject *assignment = target->MakeAssignment(static_cast<int>(qv::AssignMode::Let), value);
+    qv::CodeObject *assignment =
+        target->MakeAssignment(static_cast<int>(qv::AssignMode::Let), value);
     ASSERT_NE(assignment, nullptr);
     EXPECT_FALSE(assignment->Execute());   // the call suspends it
     EXPECT_TRUE(continuations.RunTo(0));
@@ -323,6 +325,64 @@ TEST_F(ExpressionTest, TheEmptyFormPushesADefaultOrTheMissingValue) {
     EXPECT_EQ(arena.Used(), 0u);
     EXPECT_EQ(Listing(missing), L"");
     missing->Destroy();
+}
+
+// A variable whose storage is a value class of the language, as declarations make it.
+class TypedVariable final : public qv::ExprNode {
+public:
+    TypedVariable(const wchar_t *name, qv::TypeCode type, short value) : name(name), type(type) {
+        storage = qv::ConstructStorage(memory, type, qv::StorageKind::Storage);
+        storage->StoreInteger(value);
+    }
+    ~TypedVariable() override { storage->~Value(); }
+    bool Execute() override { return qv::current::valueStack->Push(storage); }
+    void List(qv::TextBuffer &out) const override { out.Append(name); }
+    qv::TypeCode TypeOf() const override { return type; }
+    qv::VariableSymbol *VariableSymbol() const override {
+        return reinterpret_cast<qv::VariableSymbol *>(const_cast<TypedVariable *>(this));
+    }
+    const wchar_t *name;
+    qv::TypeCode type;
+    alignas(8) unsigned char memory[32];
+    qv::Value *storage;
+};
+
+TEST_F(ExpressionTest, TheFormsRunOverTheLanguagesValueClassesAndOperators) {
+    using qv::type_code::Integer;
+    VARIANT ten = Variant(VT_I2);
+    V_I2(&ten) = 10;
+    struct Case {
+        const char *label;
+        std::vector<ExprNode *> elements;
+        long value;
+    };
+    Case cases[] = {
+        {"a + b * c",
+         {new TypedVariable(L"a", Integer, 2), new TypedVariable(L"b", Integer, 3),
+          new TypedVariable(L"c", Integer, 4), &times, &plus},
+         14},
+        {"10 - b",
+         {qv::ConstantNode::Create(Integer, ten), new TypedVariable(L"b", Integer, 3), &minus},
+         7},
+        {"b - 10",
+         {new TypedVariable(L"b", Integer, 3), qv::ConstantNode::Create(Integer, ten), &minus},
+         -7},
+        {"a * b",
+         {new TypedVariable(L"a", Integer, 6), new TypedVariable(L"b", Integer, 7), &times},
+         42},
+        {"-a", {new TypedVariable(L"a", Integer, 5), &negate}, -5},
+        {"Not a", {new TypedVariable(L"a", Integer, 2), &notOp}, -3},
+    };
+    for (Case &c : cases) {
+        ExprNode *expression = qv::PackExpression(Integer, c.elements.data(),
+                                                  static_cast<uint32_t>(c.elements.size()));
+        ASSERT_NE(expression, nullptr) << c.label;
+        EXPECT_EQ(Evaluate(expression), c.value) << c.label;
+        EXPECT_FALSE(qv::ConditionPending()) << c.label;
+        // The operands are unchanged: storage and constants are never results.
+        EXPECT_EQ(Evaluate(expression), c.value) << c.label;
+        expression->Destroy();
+    }
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ bool ConstantOperand(Compiler &compiler, VARIANT *value) {
     const KeywordRegistry *registry = Registry();
     if (lexer.Accept(Token::LeftParen)) {
         if (!ConstantOperand(compiler, value) || !ConstantBinary(compiler, value, 0)) return false;
-        return lexer.Expect(Token::RightParen) && lexer.Accept(Token::RightParen);
+        return lexer.Expect(Token::RightParen);
     }
     if (const OperatorRow *row =
             registry ? registry->UnaryOperator(static_cast<int>(lexer.Current())) : nullptr) {
@@ -150,7 +150,6 @@ bool ConstantOperand(Compiler &compiler, VARIANT *value) {
         VariantUnary(row->kind, *value, value);
         return !ConditionPending();
     }
-    if (lexer.Current() == Token::Hash) lexer.TryDateLiteral();
     if (lexer.LiteralValue(value)) return !lexer.LineHasError();
     if (IsNameToken(lexer.Current())) {
         if (ConstantSymbol *constant = compiler.FindConstant(lexer.Text())) {
@@ -233,7 +232,7 @@ ArrayBounds ParseBounds() {
         ++bounds.dimensions;
         if (!lexer.Accept(Token::Comma)) break;
     }
-    if (lexer.Expect(Token::RightParen)) lexer.Advance();
+    lexer.Expect(Token::RightParen);
     return bounds;
 }
 
@@ -261,12 +260,17 @@ void SetObjectClassLookup(ObjectClassLookup lookup) { objectClassLookup = lookup
 
 TypeCode ParseAsClause(wchar_t firstLetter, bool allowAny, const UserTypeLayout **layout) {
     Compiler &compiler = CurrentCompiler();
+    if (layout) *layout = nullptr;
+    if (compiler.Lex().Accept(Token::As)) return ParseTypeName(allowAny, layout);
+    if (!firstLetter) return 0;
+    TypeCode byLetter = compiler.DefaultTypeOf(firstLetter);
+    return byLetter ? byLetter : type_code::Variant;
+}
+
+TypeCode ParseTypeName(bool allowAny, const UserTypeLayout **layout) {
+    Compiler &compiler = CurrentCompiler();
     Lexer &lexer = compiler.Lex();
     if (layout) *layout = nullptr;
-    if (!lexer.Accept(Token::As)) return firstLetter ? compiler.DefaultTypeOf(firstLetter)
-                                                           ? compiler.DefaultTypeOf(firstLetter)
-                                                           : type_code::Variant
-                                                     : 0;
     Token token = lexer.Current();
     if (token == Token::Any && allowAny) {
         lexer.Advance();
@@ -480,7 +484,13 @@ bool ParseConstantItem(Compiler &compiler, int scope, ConstStatement &statement)
     bool declared = false;
     if (!type && lexer.Current() == Token::As) {
         declared = true;
-        type = ParseAsClause(0, false);
+        // String * n = ... would read the length as a comparison; it is refused anyway.
+        lexer.Advance();
+        if (lexer.Current() == Token::String && lexer.MatchAhead(L"*")) {
+            compiler.Error(ErrorCode::ExpectingValidConstTypeInteger);
+            return false;
+        }
+        type = ParseTypeName(false, nullptr);
         if (lexer.LineHasError()) return false;
         if (IsFixedStringType(type) || IsUserType(type) || IsObjectType(type)) {
             compiler.Error(ErrorCode::ExpectingValidConstTypeInteger);
@@ -488,7 +498,6 @@ bool ParseConstantItem(Compiler &compiler, int scope, ConstStatement &statement)
         }
     }
     if (!lexer.Expect(Token::Equal)) return false;
-    lexer.Advance();
     std::wstring_view before = lexer.RestOfLine();
     VARIANT value;
     if (!EvaluateConstantExpression(&value)) {
@@ -573,14 +582,11 @@ static_assert(sizeof(kDefTypes) / sizeof(kDefTypes[0]) ==
 bool IsLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 wchar_t Upper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c; }
 
-// A letter item: a token of one character that must be a letter.
-bool ParseLetter(Compiler &compiler, wchar_t *letter) {
+// A letter item: a token of one character that must be a letter. The letters from
+// first (or the letter itself) must have no default yet; errors point at the letter.
+bool ParseLetter(Compiler &compiler, wchar_t first, wchar_t *letter) {
     Lexer &lexer = compiler.Lex();
-    if (lexer.Current() == Token::EndOfLine) {
-        compiler.Error(ErrorCode::ExpectingSingleLetter);
-        return false;
-    }
-    if (lexer.TextLength() != 1) {
+    if (lexer.Current() == Token::EndOfLine || lexer.TextLength() != 1) {
         compiler.Error(ErrorCode::ExpectingSingleLetter);
         return false;
     }
@@ -589,24 +595,36 @@ bool ParseLetter(Compiler &compiler, wchar_t *letter) {
         return false;
     }
     *letter = Upper(lexer.Text()[0]);
+    if (first && *letter < first) {
+        compiler.Error(ErrorCode::LetterRangeOutOrder);
+        return false;
+    }
+    for (wchar_t c = first ? first : *letter; c <= *letter; ++c)
+        if (compiler.DefaultTypeOf(c)) {
+            compiler.Error(ErrorCode::DefaultValueTypeInvalidAlready);
+            return false;
+        }
     lexer.Advance();
     return true;
 }
 
 bool ParseLetterRange(Compiler &compiler, TypeCode type) {
+    Lexer &lexer = compiler.Lex();
     wchar_t first = 0, last = 0;
-    if (!ParseLetter(compiler, &first)) return false;
-    last = first;
-    if (compiler.Lex().Accept(Token::Minus) && !ParseLetter(compiler, &last)) return false;
-    if (last < first) {
-        compiler.Error(ErrorCode::LetterRangeOutOrder);
-        return false;
+    if (lexer.Current() == Token::EndOfLine || lexer.TextLength() != 1 ||
+        !IsLetter(lexer.Text()[0]))
+        return ParseLetter(compiler, 0, &first);
+    first = Upper(lexer.Text()[0]);
+    // The single letter is checked on its own only when no range follows it.
+    bool range = lexer.MatchAhead(L"-");
+    if (!range && !ParseLetter(compiler, 0, &first)) return false;
+    if (range) {
+        lexer.Advance();
+        lexer.Advance();
+        if (!ParseLetter(compiler, first, &last)) return false;
+    } else {
+        last = first;
     }
-    for (wchar_t c = first; c <= last; ++c)
-        if (compiler.DefaultTypeOf(c)) {
-            compiler.Error(ErrorCode::DefaultValueTypeInvalidAlready);
-            return false;
-        }
     for (wchar_t c = first; c <= last; ++c) compiler.SetDefaultType(c, type);
     return true;
 }
@@ -661,7 +679,6 @@ public:
         if (!handled) return nullptr;
         lexer.Advance();
         if (!lexer.Expect(Token::Explicit)) return nullptr;
-        lexer.Advance();
         compiler.SetOptionExplicit();
         OptionStatement *statement = new OptionStatement();
         if (!statement) compiler.Error(ErrorCode::OutOfMemory);

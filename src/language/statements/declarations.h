@@ -17,6 +17,9 @@ class TextBuffer;
 // of a user-defined type. Errors 10605, 10606.
 TypeCode ParseAsClause(wchar_t firstLetter, bool allowAny, const UserTypeLayout **layout = nullptr);
 
+// The type name after As (see ParseAsClause).
+TypeCode ParseTypeName(bool allowAny, const UserTypeLayout **layout = nullptr);
+
 // [( [bounds] )] after a name: dimensions 0 (none), -1 (), or 1 to 6 with bounds.
 // Errors 10505, 10506, 10586.
 ArrayBounds ParseBounds();

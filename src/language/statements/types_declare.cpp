@@ -180,7 +180,6 @@ bool ParseElementLines(Compiler &compiler, TypeBuilder &builder) {
         }
         if (lexer.Accept(Token::End)) {
             lexer.Expect(Token::Type);
-            lexer.Accept(Token::Type);
             return true;
         }
         if (lexer.Current() == Token::Apostrophe && builder.lineCount < kMaxElements) {
