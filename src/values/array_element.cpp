@@ -163,6 +163,7 @@ Value *PushElementRef(SAFEARRAY *array, void *address, TypeCode element, const U
     void *memory = AllocateTemporary(sizeof(ArrayElementRef));
     if (!memory) return nullptr;
     ArrayElementRef *holder = ::new (memory) ArrayElementRef(array, nullptr);
+    holder->SetInArena();
     Value *inner = ConstructElementRef(holder->Storage(), address, element, layout);
     if (!inner) {
         // No element type of an array made here lacks a reference; stay a harmless Empty.

@@ -231,7 +231,7 @@ ULONG ElementCount(SAFEARRAY *array) {
 ErrorCode ElementAddress(SAFEARRAY *array, int count, const long *indexes, void **out) {
     *out = nullptr;
     // Arrays from elsewhere may have more dimensions than the language can index.
-    if (count != DimensionCount(array) || count > kMaxArrayDimensions)
+    if (!array || count != DimensionCount(array) || count > kMaxArrayDimensions)
         return ErrorCode::ArrayHasDifferentNumberIndexes;
     LONG platform[kMaxArrayDimensions];
     for (int i = 0; i < count; ++i) platform[i] = indexes[i];

@@ -244,7 +244,7 @@ void ArrayValue::StoreInto(Value *target) {
 
 void ArrayValue::Discard() {
     // Variables keep their array; temporaries and pushed references go with the pop.
-    if (storageKind_ != qv::StorageKind::Temporary && owner_) return;
+    if (!InArena()) return;
     this->~ArrayValue();
     FreeTemporary(this, sizeof(ArrayValue));
 }
@@ -271,7 +271,7 @@ void ArrayValue::Index(int count, int mode) {
 void ArrayValue::ReadElement(int count) {
     TypeCode element = ElementType(type_);
     const UserTypeLayout *userType = userType_;
-    if (count != DimensionCount(*slot_) || count > kMaxArrayDimensions) {
+    if (!*slot_ || count != DimensionCount(*slot_) || count > kMaxArrayDimensions) {
         StackPop(count + 1);
         Raise(ErrorCode::ArrayHasDifferentNumberIndexes);
         PushDefault(element);
@@ -302,7 +302,7 @@ void ArrayValue::ReadElement(int count) {
 
 // Storing: the value (or for Get and Put the stream number) lies below this value.
 void ArrayValue::StoreElement(int count, int mode) {
-    if (count != DimensionCount(*slot_) || count > kMaxArrayDimensions) {
+    if (!*slot_ || count != DimensionCount(*slot_) || count > kMaxArrayDimensions) {
         StackPop(count + 2);
         Raise(ErrorCode::ArrayHasDifferentNumberIndexes);
         return;
@@ -527,6 +527,7 @@ ArrayValue *PushArray(SAFEARRAY *array, TypeCode type) {
         return nullptr;
     }
     ArrayValue *value = ::new (memory) ArrayValue(qv::StorageKind::Temporary, type, false);
+    value->SetInArena();
     *value->Slot() = array;
     return value;
 }
@@ -534,7 +535,9 @@ ArrayValue *PushArray(SAFEARRAY *array, TypeCode type) {
 ArrayValue *PushArrayReference(SAFEARRAY **slot, TypeCode type, bool fixed, const UserTypeLayout *layout) {
     void *memory = AllocateTemporary(sizeof(ArrayValue));
     if (!memory) return nullptr;
-    return ::new (memory) ArrayValue(qv::StorageKind::Storage, slot, type, fixed, false, layout);
+    ArrayValue *value = ::new (memory) ArrayValue(qv::StorageKind::Storage, slot, type, fixed, false, layout);
+    value->SetInArena();
+    return value;
 }
 
 void RedimVariantArray(VARIANT *v, int count, VARTYPE elementType) {

@@ -139,6 +139,7 @@ TEST(ArrayShape, WrongIndexCountAndMissingArray) {
     EXPECT_EQ(Number(qv::ElementAddress(slot.array, 3, indexes, &address)), 10025);
     // A dynamic array without elements has no dimensions at all.
     EXPECT_EQ(Number(qv::ElementAddress(nullptr, 1, indexes, &address)), 10025);
+    EXPECT_EQ(Number(qv::ElementAddress(nullptr, 0, indexes, &address)), 10025);
     EXPECT_EQ(qv::DimensionCount(nullptr), 0);
 }
 
@@ -1152,6 +1153,42 @@ TEST_F(ArrayValueTest, UserTypeElementsWithStringsAreCopiedDeeply) {
     EXPECT_EQ(stack.Top()->KindFlags(), qv::kKindUserType);
     EXPECT_EQ(stack.Top()->Address(), to);
     stack.Pop();
+}
+
+// A reference changes the variable's array; a copy does not; both leave the arena as
+// they found it when popped. A variable's array passes to a Variant parameter by
+// reference.
+TEST_F(ArrayValueTest, ReferencesCopiesAndVariantsOfAVariable) {
+    qv::ArrayValue *a = Variable(qv::type_code::Integer, {});
+    Destroy guard{a};
+    qv::Value *reference = a->MakeRef();
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->StorageKind(), qv::StorageKind::Storage);
+    PushBounds({{0, 2}});
+    reference->ReDim(1, VT_EMPTY);
+    EXPECT_EQ(a->UBound(0), 2);
+    stack.Pop();
+    EXPECT_EQ(a->UBound(0), 2);
+    StoreLong(a, {2}, 5);
+
+    qv::Value *copy = a->Copy();  // pushed
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->StorageKind(), qv::StorageKind::Temporary);
+    StoreLong(a, {2}, 6);
+    EXPECT_EQ(stack.Depth(), 1u);
+    PushIndexes({2});
+    copy->Index(1, qv::kIndexRead);
+    ASSERT_EQ(stack.Depth(), 1u);
+    EXPECT_EQ(stack.Top()->GetLong(), 5);
+    stack.Pop();
+    EXPECT_EQ(ReadLong(a, {2}), 6);
+    EXPECT_EQ(arena.Used(), 0u);
+
+    VARIANT v;
+    VariantInit(&v);
+    qv::MakeVariant(a, &v);
+    EXPECT_EQ(V_VT(&v), VT_BYREF | VT_ARRAY | VT_I2);
+    EXPECT_EQ(V_ARRAYREF(&v), a->Slot());
 }
 
 }  // namespace
