@@ -248,3 +248,60 @@ TEST(ClassLockTest, CountsLocksAndUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+DWORD WINAPI ReadCaption(void *unit) {
+    BSTR text = nullptr;
+    HRESULT hr = static_cast<ICodeUnit *>(unit)->get_Caption(&text);
+    SysFreeString(text);
+    return static_cast<DWORD>(hr);
+}
+
+// A notification runs in a host callback scope: the engine lock is free, so another
+// thread can use the unit while the host is being called.
+TEST_F(CodeUnitTest, AnotherThreadGetsInWhileTheHostIsCalled) {
+    static ICodeUnit *target;
+    static DWORD threadResult;
+    static DWORD waitResult;
+    target = unit;
+    threadResult = waitResult = 0xFFFFFFFF;
+    callback.onNotify = [](FakeCallBack &, int code) {
+        if (code != 5) return;
+        HANDLE thread = CreateThread(nullptr, 0, ReadCaption, target, 0, nullptr);
+        waitResult = WaitForSingleObject(thread, 20000);
+        GetExitCodeThread(thread, &threadResult);
+        CloseHandle(thread);
+    };
+    BSTR text = SysAllocString(L"ping");
+    EXPECT_EQ(unit->put_ErrorDesc(text), S_OK);
+    SysFreeString(text);
+    callback.onNotify = nullptr;
+    EXPECT_EQ(waitResult, WAIT_OBJECT_0);
+    EXPECT_EQ(threadResult, static_cast<DWORD>(S_OK));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DefaultCallBackTest, ANewUnitUsesItsDefaultCallBack) {
+    auto *unit = static_cast<ICodeUnit *>(QV_CreateCodeUnit());
+    ASSERT_NE(unit, nullptr);
+    IDispatch *standard = nullptr;
+    IDispatch *installed = nullptr;
+    EXPECT_EQ(unit->DefaultCallBack(&standard), S_OK);
+    EXPECT_EQ(unit->CallBack(&installed), S_OK);
+    EXPECT_NE(standard, nullptr);
+    EXPECT_EQ(installed, standard);
+    // Installing none leaves the unit without a callback; the default stays available.
+    EXPECT_EQ(unit->SetCallBack(nullptr), S_OK);
+    IDispatch *none = reinterpret_cast<IDispatch *>(1);
+    EXPECT_EQ(unit->CallBack(&none), S_OK);
+    EXPECT_EQ(none, nullptr);
+    if (installed) installed->Release();
+    if (standard) standard->Release();
+    unit->Release();
+}
+
+}  // namespace
