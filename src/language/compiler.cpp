@@ -48,7 +48,17 @@ void Compiler::Error(ErrorCode code, const wchar_t *extra) { Error(static_cast<i
 
 void Compiler::Error(int number, const wchar_t *extra) {
     if (context && !errorSink) {
-        CompileError(number, extra);   // the engine's report counts and marks the line
+        // The engine's report counts and marks the line. It takes the position from
+        // the context, which a compile-time evaluation may have set aside meanwhile.
+        // A compile reports each error when it is found, even from inside a constant
+        // evaluation, which stops the reporting mark for its own duration.
+        CompilePosition *saved = context->compilePosition;
+        bool reporting = context->reporting;
+        context->compilePosition = this;
+        context->reporting = reporting || compilingModule;
+        CompileError(number, extra);
+        context->compilePosition = saved;
+        context->reporting = reporting;
         return;
     }
     if (lexer.LineHasError() || LimitReached()) return;

@@ -39,13 +39,6 @@ protected:
 using DefaultStatementParser = Statement *(*)();
 void SetDefaultStatementParser(DefaultStatementParser parser);
 
-// Evaluates the constant expression at the current token into value (initialised;
-// overwritten). The constant evaluator installs it; until then literals, named
-// constants, parentheses and unary minus are understood and anything else reports
-// 10614 "Expecting a constant or function name.".
-using ConstantEvaluator = bool (*)(VARIANT *value);
-void SetConstantEvaluator(ConstantEvaluator evaluator);
-
 // Checks a procedure that is not Private against a handler prototype the host
 // registered under its name (installed by the handler layer).
 using PrototypeCheck = void (*)(ProcedureSymbol *procedure);

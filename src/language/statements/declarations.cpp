@@ -8,6 +8,7 @@
 
 #include "engine/code_pool.h"
 #include "engine/condition_flags.h"
+#include "engine/current.h"
 #include "language/compiler.h"
 #include "language/keyword_registry.h"
 #include "values/operators.h"
@@ -42,11 +43,8 @@ constexpr TypeCharacter kTypeCharacters[] = {
     {VT_I2, type_code::Integer}, {VT_I4, type_code::Long}, {VT_CY, type_code::Currency},
 };
 
-ConstantEvaluator installedEvaluator = nullptr;
-
 }  // namespace
 
-void SetConstantEvaluator(ConstantEvaluator evaluator) { installedEvaluator = evaluator; }
 
 // Fixed-length string codes hold the storage size: up to 1000 bytes as is, above that
 // 1000 + the number of 1024-byte blocks.
@@ -166,10 +164,14 @@ bool ConstantOperand(Compiler &compiler, VARIANT *value) {
 
 }  // namespace
 
+bool EvaluateWithDirectEvaluator(VARIANT *value);
+
+// A context compiles with the direct evaluator, so constants compute exactly as run
+// time does; a compiler on its own (no ValueStack) uses the small evaluator above.
 bool EvaluateConstantExpression(VARIANT *value) {
     Compiler &compiler = CurrentCompiler();
     VariantInit(value);
-    if (installedEvaluator) return installedEvaluator(value) && !compiler.Lex().LineHasError();
+    if (current::valueStack) return EvaluateWithDirectEvaluator(value) && !compiler.Lex().LineHasError();
     bool pendingBefore = ConditionPending();
     bool ok = ConstantOperand(compiler, value) && ConstantBinary(compiler, value, 0);
     // An operator's run-time error during a compile is reported as the line's error.

@@ -24,8 +24,8 @@ TypeCode ParseTypeName(bool allowAny, const UserTypeLayout **layout = nullptr);
 // Errors 10505, 10506, 10586.
 ArrayBounds ParseBounds();
 
-// Evaluates the constant expression at the current token (with the installed constant
-// evaluator); false after an error, which has been reported.
+// Evaluates the constant expression at the current token (the direct evaluator in a
+// context); false after an error, which has been reported.
 bool EvaluateConstantExpression(VARIANT *value);
 
 // The type's name as declarations list it: Integer, String * 20, a type's name ...
