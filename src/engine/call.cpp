@@ -6,6 +6,9 @@
 
 #include "engine/code_pool.h"
 #include "engine/condition_flags.h"
+#include "engine/current.h"
+#include "engine/run_time_object.h"
+#include "engine/value_stack.h"
 #include "engine/frame.h"
 #include "engine/runtime_error.h"
 #include "engine/text_buffer.h"
@@ -370,5 +373,62 @@ bool CallWithVariants(ProcedureSymbol *symbol, const VARIANT *arguments, int cou
 }
 
 const Callee *ProcedureCallee(ProcedureSymbol *procedure) { return AsProcedure(procedure); }
+
+}  // namespace qv
+
+namespace qv {
+
+namespace {
+
+// The record of an outer call: its first step starts the call, the step after the
+// frame has been popped drops the result slot.
+class OuterCall final : public RunTimeObject {
+public:
+    OuterCall(ProcedureSymbol *procedure, const VARIANT *arguments, int count)
+        : procedure_(procedure), arguments_(arguments), count_(count),
+          depth_(current::valueStack ? current::valueStack->Depth() : 0) {}
+
+    bool Step(Progress &progress) override {
+        if (progress.state == kStateStart) {
+            progress.state = 1;
+            bool completed = CallWithVariants(procedure_, arguments_, count_);
+            arguments_ = nullptr;   // copied onto the ValueStack by now
+            if (!completed) return false;
+        }
+        DropValues();
+        return !ConditionPending();
+    }
+    void Finish() override {
+        DropValues();
+        delete this;
+    }
+
+private:
+    void DropValues() {
+        if (current::valueStack && current::valueStack->Depth() > depth_) current::valueStack->PopTo(depth_);
+    }
+
+    ProcedureSymbol *procedure_;
+    const VARIANT *arguments_;
+    int count_;
+    uint32_t depth_;
+};
+
+}  // namespace
+
+bool StartOuterCall(ProcedureSymbol *procedure, const VARIANT *arguments, int count) {
+    if (!procedure || !procedure->body) {
+        RaiseError(ErrorCode::SubFunctionDoesNotExist);
+        return false;
+    }
+    OuterCall *call = new OuterCall(procedure, arguments, count);
+    if (!call) {
+        RaiseError(ErrorCode::OutOfMemory);
+        return false;
+    }
+    if (!call->Execute()) return false;
+    delete call;   // completed without being registered: nothing will pop it
+    return true;
+}
 
 }  // namespace qv

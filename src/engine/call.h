@@ -117,12 +117,24 @@ inline CallNode *MakeCall(const Callee *callee, ExprNode *const *arguments, uint
 // The Callee of a user procedure (kept with the procedure, in its module's pool).
 const Callee *ProcedureCallee(ProcedureSymbol *procedure);
 
+class ExpressionParser;
+
+// How the argument list of a call is written.
+enum class CallParentheses { Required, Allowed, None };
+
 // Compile-time binding (ParseArguments): reads the arguments at the current token for
-// the callee into the slots (count: the callee's parameter count), checking types and
-// filling omitted Optional slots with empty expressions. parentheses: 1 required, 0
-// allowed (a value is wanted), -1 none (a Sub called as a statement). Answers false
-// after a reported error (the slots are then destroyed and cleared).
-bool ParseArguments(const Callee *callee, ExprNode **slots, int parentheses);
+// the callee into the slots (one per parameter, initially null), checking types;
+// omitted Optional slots stay null (the missing value at run time), a ParamArray slot
+// gets its collecting element, and the value slot of a Property Let or Set is left for
+// the assignment to fill. Answers false after a reported error (the slots are then
+// destroyed and cleared).
+bool ParseArguments(ExpressionParser &parser, const Callee *callee, ExprNode **slots,
+                    CallParentheses parentheses);
+
+// A call of a procedure from outside any expression (Main of a run, the host's Call):
+// pushes the result slot and the host's arguments, runs the procedure and drops the
+// result at its end. Answers as Execute does; the record lives in the run-time pool.
+bool StartOuterCall(ProcedureSymbol *procedure, const VARIANT *arguments, int count);
 
 // Runs a call of a user procedure with the host's arguments (CodeUnit Call and the
 // handler layer): pushes the result slot and the arguments, adapts them and enters the

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "engine/call.h"
 #include "engine/code_pool.h"
 #include "engine/condition_flags.h"
 #include "engine/current.h"
@@ -30,17 +31,8 @@ void Module::EndRun() {
 
 bool Module::ExecuteMain() {
     if (!code.main || !code.main->body) return true;
-    BodyRunner *runner = nullptr;
-    {
-        ActivePool active(pool);
-        runner = BodyRunner::Create(code.main->body);
-    }
-    if (!runner) {
-        RaiseError(ErrorCode::OutOfMemory);
-        return false;
-    }
-    // The runner lives in the module's pool and goes with it.
-    return runner->Execute();
+    // Main runs in a call frame like any procedure.
+    return StartOuterCall(code.main, nullptr, 0);
 }
 
 BodyRunner *BodyRunner::Create(ProcedureBody *body) { return new BodyRunner(body); }
