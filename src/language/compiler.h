@@ -119,6 +119,11 @@ public:
     // Explicit): a local of the current procedure typed by its type character or first
     // letter. typeCharacter: VT_EMPTY for none.
     VariableSymbol *DeclareImplicit(const wchar_t *name, VARTYPE typeCharacter);
+    // The rule for a name that is no variable, constant or procedure, used as a
+    // variable: followed by "(" it reports 10607 (arrays are never implicit); under
+    // Option Explicit 10608; otherwise it is declared implicitly. Null after an error.
+    VariableSymbol *UndeclaredVariable(const wchar_t *name, VARTYPE typeCharacter,
+                                       bool followedByParenthesis);
     ConstantSymbol *DeclareConstant(const wchar_t *name, TypeCode type, int scope,
                                     const VARIANT &value);
     bool AddUserType(UserTypeDefinition *type);

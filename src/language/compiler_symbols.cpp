@@ -134,6 +134,21 @@ VariableSymbol *Compiler::DeclareImplicit(const wchar_t *name, VARTYPE typeChara
     return symbol;
 }
 
+VariableSymbol *Compiler::UndeclaredVariable(const wchar_t *name, VARTYPE typeCharacter,
+                                             bool followedByParenthesis) {
+    if (followedByParenthesis) {
+        Error(ErrorCode::ExpectingAlreadyDimensionedArray);
+        return nullptr;
+    }
+    if (OptionExplicit()) {
+        Error(ErrorCode::ExpectingExistingScalarVar);
+        return nullptr;
+    }
+    VariableSymbol *symbol = DeclareImplicit(name, typeCharacter);
+    if (!symbol) Error(ErrorCode::OutOfMemory);
+    return symbol;
+}
+
 ConstantSymbol *Compiler::DeclareConstant(const wchar_t *name, TypeCode type, int scope,
                                           const VARIANT &value) {
     PoolList<ConstantSymbol> *list = procedure ? (body ? &body->constants : nullptr)

@@ -85,15 +85,35 @@ public:
     bool EndsStatementList() const override { return true; }
 };
 
+// Let name[type character] [(]: applies the rule for an undeclared name, as the
+// expression parser does when it meets one.
+class UseHandler final : public qv::KeywordHandler {
+public:
+    int Keyword() const override { return static_cast<int>(Token::Let); }
+    qv::Statement *ParseLine() const override {
+        qv::Compiler &compiler = qv::CurrentCompiler();
+        qv::Lexer &lexer = compiler.Lex();
+        std::wstring name = lexer.Text();
+        lexer.Advance();
+        VARTYPE typed = lexer.TakeTypeCharacter();
+        bool parenthesis = lexer.Accept(Token::LeftParen);
+        if (parenthesis) lexer.SkipRestOfLine();
+        if (!compiler.FindVariable(name.c_str()))
+            compiler.UndeclaredVariable(name.c_str(), typed, parenthesis);
+        return new Fixed(L"Let");
+    }
+};
+
+const UseHandler kUse;
 const LineHandler<WhileBlock> kWhile(Token::While);
 const LineHandler<IfBlock> kIf(Token::If);
 const StopHandler kStop;
 const ElseStatementHandler kElse;
-const qv::KeywordHandler *const kLines[] = {&kWhile, &kIf, nullptr};
+const qv::KeywordHandler *const kLines[] = {&kWhile, &kIf, &kUse, nullptr};
 const qv::KeywordHandler *const kStatements[] = {&kStop, &kElse, nullptr};
 const qv::HandlerFamily kTestFamily = {nullptr, kLines, kStatements};
 const qv::HandlerFamily *const kFamilies[] = {&qv::kFrameworkFamily, &qv::kProcedureFamily,
-                                              &kTestFamily, nullptr};
+                                              &qv::kDeclarationFamily, &kTestFamily, nullptr};
 
 struct Reported {
     int number;
@@ -214,6 +234,36 @@ TEST_F(CompilerBlocksTest, ContinuedLinesKeepTheirEntries) {
     qv::TextBuffer reference;
     qv::WriteLineReference(reference, L"blocks", *code.main, 3);
     EXPECT_STREQ(reference.Text(), L"[blocks|Main#  4] Stop");
+}
+
+TEST_F(CompilerBlocksTest, UndeclaredNamesAreImplicitLocalsUnlessExplicitOrArrays) {
+    const wchar_t *text =
+        L"DefLng L\r\n"
+        L"Sub Main\r\n"
+        L"Let count\r\n"
+        L"Let label\r\n"
+        L"Let text$\r\n"
+        L"Let count\r\n"
+        L"Let a(1)\r\n"
+        L"End Sub\r\n";
+    EXPECT_EQ(Compile(text), 1);
+    ASSERT_EQ(sink.errors.size(), 1u);
+    EXPECT_EQ(sink.errors[0].number, 10607);
+    EXPECT_EQ(sink.errors[0].line, 7);
+    qv::ProcedureBody *body = code.main->body;
+    ASSERT_EQ(body->locals.Count(), 3u);
+    EXPECT_EQ(body->locals.Find(L"count")->type, qv::type_code::Variant);
+    EXPECT_TRUE(body->locals.Find(L"count")->implicit);
+    EXPECT_EQ(body->locals.Find(L"label")->type, qv::type_code::Long);
+    EXPECT_EQ(body->locals.Find(L"text")->type, qv::type_code::String);
+}
+
+TEST_F(CompilerBlocksTest, OptionExplicitRefusesUndeclaredNames) {
+    EXPECT_EQ(Compile(L"Option Explicit\r\nDim known\r\nSub Main\r\nLet known\r\nLet x\r\nEnd Sub\r\n"), 1);
+    ASSERT_EQ(sink.errors.size(), 1u);
+    EXPECT_EQ(sink.errors[0].number, 10608);
+    EXPECT_EQ(sink.errors[0].line, 5);
+    EXPECT_EQ(code.main->body->locals.Count(), 0u);
 }
 
 }  // namespace

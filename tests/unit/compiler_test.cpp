@@ -99,6 +99,7 @@ const ErrorCase kErrorCases[] = {
     {L"Type T\r\n  a\r\nEnd Type\r\n", 10593, 2, 3},
     {L"Type T\r\n  a(32000) As Integer\r\nEnd Type\r\n", 10595, 2, 21},
     {L"Type 5\r\nEnd Type\r\n", 10596, 1, 5},
+    {L"Type Integer\r\nEnd Type\r\n", 10597, 1, 5},
     {L"Type T\r\n a As Long\r\nEnd Type\r\nType T\r\nEnd Type\r\n", 10597, 4, 5},
     {L"Type T\r\n a(15999) As Integer\r\n b As Long\r\nEnd Type\r\n", 10598, 3, 10},
     {L"Dim s As String * 501\r\n", 10605, 1, 21},
@@ -263,8 +264,8 @@ TEST_F(CompilerTest, ArrayBoundsAndFixedStrings) {
     EXPECT_EQ(qv::DimensionCount(b->type), 2);
     EXPECT_EQ(b->bounds.lower[0], 1);
     EXPECT_EQ(qv::DimensionCount(code.variables.Find(L"d")->type), 7);
-    EXPECT_EQ(qv::FixedStringCharacters(code.variables.Find(L"s")->type), 500);
-    EXPECT_EQ(qv::FixedStringCharacters(code.variables.Find(L"t")->type), 512);
+    EXPECT_EQ(qv::FixedStringLength(code.variables.Find(L"s")->type), 500);
+    EXPECT_EQ(qv::FixedStringLength(code.variables.Find(L"t")->type), 512);
     EXPECT_EQ(Listing(),
               L"Dim a(10) As Variant, b(1 To 3, 5) As Variant, d() As Long\r\n"
               L"Dim s As String * 500, t As String * 512\r\n");
@@ -397,3 +398,4 @@ TEST_F(CompilerTest, KeywordRegistryTablesAreSizedForQuarterLoad) {
 }
 
 }  // namespace
+

@@ -46,56 +46,10 @@ constexpr TypeCharacter kTypeCharacters[] = {
 }  // namespace
 
 
-// Fixed-length string codes hold the storage size: up to 1000 bytes as is, above that
-// 1000 + the number of 1024-byte blocks.
-TypeCode FixedStringType(long characters) {
-    long bytes = characters * 2;
-    long low = bytes <= 1000 ? bytes : 1000 + bytes / 1024;
-    return static_cast<TypeCode>(type_code::kFixedStringCategory | low);
-}
-
-long FixedStringCharacters(TypeCode type) {
-    long low = ElementType(type) & 0x3FF;
-    return (low <= 1000 ? low : (low - 1000) * 1024) / 2;
-}
-
-namespace {
-struct ScalarRow {
-    TypeCode type;
-    VARTYPE vt;
-    long size;
-};
-constexpr ScalarRow kScalars[] = {
-#define X(name, code, vt, size) {code, vt, size},
-    QV_ELEMENT_TYPES(X)
-#undef X
-};
-}  // namespace
-
-long DeclaredStorageSize(TypeCode type, const UserTypeLayout *layout) {
-    TypeCode element = ElementType(type);
-    if (IsFixedStringType(element)) return FixedStringCharacters(element) * 2;
-    if (IsUserType(element)) {
-        const UserTypeLayout *found = layout ? layout : RegisteredLayout(element);
-        return found ? static_cast<long>(found->size) : 0;
-    }
-    if (IsObjectType(element)) return 4;
-    for (const ScalarRow &row : kScalars)
-        if (row.type == element) return row.size;
-    return 0;
-}
-
-VARTYPE VarTypeOfScalar(TypeCode type) {
-    for (const ScalarRow &row : kScalars)
-        if (row.type == ElementType(type)) return row.vt;
-    return IsObjectType(type) ? VT_DISPATCH : VT_EMPTY;
-}
-
-TypeCode ScalarOfVarType(VARTYPE vt) {
-    if (vt == VT_EMPTY || vt == VT_NULL || vt == VT_ERROR) return type_code::Variant;
-    for (const ScalarRow &row : kScalars)
-        if (row.vt == vt && row.type != type_code::AnyNumeric) return row.type;
-    return type_code::Variant;
+bool IsBasicTypeName(Token token) {
+    for (const TypeName &row : kTypeNames)
+        if (row.token == token) return true;
+    return false;
 }
 
 TypeCode TypeOfTypeCharacter(VARTYPE character) {
@@ -243,7 +197,7 @@ namespace {
 // String * n: the storage size 2n must be 1 to 1000 or k * 1024 for k 1 to 23.
 TypeCode ParseFixedLength(Compiler &compiler) {
     long characters = 0;
-    if (!ConstantLong(&characters)) return FixedStringType(1);
+    if (!ConstantLong(&characters)) return FixedStringCode(1);
     long bytes = characters * 2;
     bool valid = characters > 0 && characters <= 23 * 512 &&
                  (bytes <= 1000 || bytes % 1024 == 0);
@@ -251,7 +205,7 @@ TypeCode ParseFixedLength(Compiler &compiler) {
         compiler.Error(ErrorCode::FixedSizeStringSizesAllowed);
         return static_cast<TypeCode>(type_code::kFixedStringCategory | 1);
     }
-    return FixedStringType(characters);
+    return FixedStringCode(characters);
 }
 
 ObjectClassLookup objectClassLookup = nullptr;
@@ -310,11 +264,11 @@ void ListTypeName(TextBuffer &out, TypeCode type, const UserTypeLayout *layout) 
     TypeCode element = ElementType(type);
     if (IsFixedStringType(element)) {
         out.Append(L"String * ");
-        out.AppendNumber(FixedStringCharacters(element));
+        out.AppendNumber(FixedStringLength(element));
         return;
     }
     if (IsUserType(element)) {
-        const UserTypeLayout *found = layout ? layout : RegisteredLayout(element);
+        const UserTypeLayout *found = layout ? layout : FindUserType(element);
         out.Append(found && found->name ? found->name : L"Object");
         return;
     }
@@ -512,15 +466,20 @@ bool ParseConstantItem(Compiler &compiler, int scope, ConstStatement &statement)
     while (length && (before[length - 1] == L' ' || before[length - 1] == L'\t')) --length;
     // A declared scalar type converts the value; Variant and no type keep it.
     if (type && type != type_code::Variant) {
-        HRESULT hr = VariantChangeTypeEx(&value, &value, kLanguageLocale, 0,
-                                         VarTypeOfScalar(type));
-        if (FAILED(hr)) {
+        VARIANT converted;
+        VariantInit(&converted);
+        bool converts = ChangeType(&value, VarTypeFromTypeCode(type), &converted);
+        VariantClear(&value);
+        value = converted;
+        if (!converts || compiler.Lex().LineHasError()) {
             VariantClear(&value);
-            compiler.Error(hr == DISP_E_OVERFLOW ? ErrorCode::Overflow : ErrorCode::TypeMismatch);
+            compiler.Error(ErrorCode::TypeMismatch);
             return false;
         }
     }
-    TypeCode valueType = type ? type : ScalarOfVarType(V_VT(&value));
+    TypeCode valueType = type ? type : TypeCodeFromVarType(V_VT(&value));
+    if (!valueType || valueType == type_code::Null || valueType == type_code::Error)
+        valueType = type_code::Variant;
     ConstantSymbol *constant = compiler.DeclareConstant(name, valueType, scope, value);
     VariantClear(&value);
     auto *item = static_cast<ConstantItem *>(Allocate(sizeof(ConstantItem)));

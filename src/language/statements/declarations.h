@@ -6,6 +6,7 @@
 #include <oleauto.h>
 
 #include "language/compiler_symbols.h"
+#include "language/tokens.h"
 
 namespace qv {
 
@@ -39,18 +40,11 @@ void ListBounds(TextBuffer &out, const ArrayBounds &bounds);
 using ObjectClassLookup = TypeCode (*)(const wchar_t *name);
 void SetObjectClassLookup(ObjectClassLookup lookup);
 
+// Whether the token is one of the type names after As (Integer, String ...).
+bool IsBasicTypeName(Token token);
+
 // The TypeCode a type character declares (VT_I2 for "%" ...), 0 for VT_EMPTY.
 TypeCode TypeOfTypeCharacter(VARTYPE character);
-
-// Type arithmetic the declarations need (the layout rules of TypeCode): the code of a
-// fixed-length string of n characters and its length back, the storage size of a
-// declared type (user-defined types through their registered layout) and the Variant
-// type of a scalar type and back.
-TypeCode FixedStringType(long characters);
-long FixedStringCharacters(TypeCode type);
-long DeclaredStorageSize(TypeCode type, const UserTypeLayout *layout);
-VARTYPE VarTypeOfScalar(TypeCode type);
-TypeCode ScalarOfVarType(VARTYPE vt);
 
 // The layout of a registered user-defined type by its code (types_declare.cpp).
 const UserTypeLayout *RegisteredLayout(TypeCode code);

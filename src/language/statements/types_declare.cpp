@@ -22,6 +22,11 @@ const UserTypeLayout *RegisteredLayout(TypeCode code) {
     return IsUserType(code) && number >= 0 && number < kLayoutSlots ? layouts[number] : nullptr;
 }
 
+// The values layer finds layouts by code through this table.
+struct LayoutLookupInstaller {
+    LayoutLookupInstaller() { SetUserTypeLookup(RegisteredLayout); }
+} layoutLookupInstaller;
+
 void UnregisterTypeLayout(int number) {
     if (number >= 0 && number < kLayoutSlots) layouts[number] = nullptr;
 }
@@ -83,7 +88,7 @@ int AlignmentOf(long size, const UserTypeLayout *userType) {
     if (userType) {
         int largest = 1;
         for (int i = 0; i < userType->elementCount; ++i) {
-            long s = DeclaredStorageSize(userType->elements[i].type, userType->elements[i].userType);
+            long s = StorageSize(userType->elements[i].type);
             largest = s <= 1 ? largest : s == 2 ? (largest < 2 ? 2 : largest) : 4;
         }
         return largest;
@@ -135,7 +140,7 @@ void ParseElement(Compiler &compiler, TypeBuilder &builder) {
     e.type = ParseAsClause(0, false, &layout);
     if (lexer.LineHasError()) return;
     e.userType = layout;
-    long size = DeclaredStorageSize(e.type, layout);
+    long size = StorageSize(e.type);
     if (bounds.dimensions < 0) {
         compiler.Error(ErrorCode::ExpectingValidDataTypeInteger);
         return;
@@ -238,9 +243,13 @@ Statement *TypeHandler::ParseItem(int scope, bool &handled) const {
     handled = lexer.Accept(Token::Type);
     if (!handled) return nullptr;
     wchar_t name[Lexer::kTokenCapacity] = L"";
-    bool named = IsNameToken(lexer.Current());
-    if (!named) compiler.Error(ErrorCode::TypeIdentifierInvalid);
-    else if (lexer.Current() == Token::UserDialog || compiler.FindUserType(lexer.Text())) {
+    Token token = lexer.Current();
+    bool named = IsNameToken(token);
+    if (IsBasicTypeName(token) || token == Token::Any) {
+        compiler.Error(ErrorCode::TypeIdentifierInvalidAlreadyIn);
+    } else if (!named) {
+        compiler.Error(ErrorCode::TypeIdentifierInvalid);
+    } else if (token == Token::UserDialog || compiler.FindUserType(lexer.Text())) {
         compiler.Error(ErrorCode::TypeIdentifierInvalidAlreadyIn);
         named = false;
     }
