@@ -32,6 +32,6 @@ private:
 Statement *ParseNameStatement();
 
 // The Let, Set, LSet and RSet statements.
-const HandlerFamily *AssignmentFamily();
+extern const HandlerFamily kAssignmentFamily;
 
 }  // namespace qv

@@ -38,7 +38,7 @@ private:
     ExprNode *expression_;
 };
 
-// The Call, Debug, Wait and Rem statements.
-const HandlerFamily *CallsOutputFamily();
+// The Call, Debug and Wait statements (Rem is the framework's).
+extern const HandlerFamily kCallsOutputFamily;
 
 }  // namespace qv
