@@ -4,6 +4,10 @@
 #include "language/keyword_registry.h"
 #include "language/statements/assignment.h"
 #include "language/statements/calls_output.h"
+#include "language/statements/error_handling.h"
+#include "language/statements/if_select.h"
+#include "language/statements/jumps.h"
+#include "language/statements/loops.h"
 
 namespace qv {
 
@@ -15,6 +19,10 @@ const HandlerFamily *const *StatementFamilies() {
         &kTypeFamily,
         &kAssignmentFamily,
         &kCallsOutputFamily,
+        &kIfSelectFamily,
+        &kLoopFamily,
+        &kJumpFamily,
+        &kErrorHandlingFamily,
         nullptr,
     };
     return families;
