@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/code_pool.h"
+#include "engine/text_buffer.h"
 #include "language/compiler.h"
 #include "language/keyword_registry.h"
 #include "language/statements/declarations.h"
@@ -69,25 +70,41 @@ void DeclareResultVariable(Compiler &compiler, ProcedureSymbol &procedure) {
 
 namespace {
 
+// The source between two points of the text, with each " _" continuation and the
+// line break and blanks after it written as one blank, and trailing blanks dropped.
+const wchar_t *JoinedText(const wchar_t *from, const wchar_t *to) {
+    TextBuffer text;
+    for (const wchar_t *c = from; c < to; ++c) {
+        if (*c == L'_' && c > from && c[-1] == L' ' && c + 1 < to && c[1] == L'\r') {
+            c += 2;
+            if (c < to && *c == L'\n') ++c;
+            while (c < to && (*c == L' ' || *c == L'\t')) ++c;
+            --c;
+            continue;
+        }
+        text.Append(*c);
+    }
+    uint32_t length = text.Length();
+    while (length && (text.Text()[length - 1] == L' ' || text.Text()[length - 1] == L'\t'))
+        --length;
+    return PoolText(text.Text(), length);
+}
+
 // The parameter list as written, up to the matching ")" (the procedures family
-// parses it into parameters).
+// parses it into parameters). The text of the source is one buffer, so a list
+// continued over lines is the stretch between its first token and the ")".
 const wchar_t *SkipParameters(Lexer &lexer) {
-    std::wstring_view rest = lexer.RestOfLine();
+    const wchar_t *start = lexer.RestOfLine().data();
     int depth = 1;
-    size_t start = static_cast<size_t>(-1), end = 0;
     while (lexer.Current() != Token::EndOfLine) {
         if (lexer.Current() == Token::LeftParen) ++depth;
         if (lexer.Current() == Token::RightParen && --depth == 0) break;
-        std::wstring_view here = lexer.RestOfLine();
-        if (start == static_cast<size_t>(-1)) start = rest.size() - here.size();
-        end = rest.size() - here.size() + lexer.TextLength();
         lexer.Advance();
     }
+    const wchar_t *end = lexer.RestOfLine().data();
+    if (lexer.Current() == Token::EndOfLine) end = start;
     lexer.Expect(Token::RightParen);
-    if (start == static_cast<size_t>(-1)) return PoolText(L"", 0);
-    // A continued header only keeps the text of its first line here.
-    if (end > rest.size()) end = rest.size();
-    return PoolText(rest.data() + start, static_cast<uint32_t>(end - start));
+    return JoinedText(start, end > start ? end : start);
 }
 
 // Skips the body to the End line of its keyword; false at the end of the text.
@@ -163,7 +180,8 @@ bool Register(Compiler &compiler, ProcedureSymbol *symbol) {
         return false;
     }
     if (SameName(symbol->name, L"Main")) {
-        if (symbol->keyword != static_cast<int>(Token::Sub) || symbol->parameterText)
+        bool parameters = symbol->parameterText && symbol->parameterText[0];
+        if (symbol->keyword != static_cast<int>(Token::Sub) || parameters)
             compiler.Error(ErrorCode::MainMustSubWithNo);
         else
             compiler.Module()->main = symbol;

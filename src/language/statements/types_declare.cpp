@@ -1,5 +1,5 @@
 // User-defined types: Type name ... End Type, their layout and the registry of layouts
-// by type number.
+// by type number; the Declare handler's place.
 #include <wchar.h>
 
 #include <new>
@@ -285,9 +285,26 @@ Statement *TypeHandler::ParseItem(int scope, bool &handled) const {
     return statement;
 }
 
+// [Private | Public] Declare ...: calls into other libraries are not built yet, so the
+// line reports 10160 "Declare is not implemented." rather than a misleading error.
+class DeclareHandler final : public KeywordHandler {
+public:
+    int Keyword() const override { return static_cast<int>(Token::Declare); }
+    Statement *ParseItem(int, bool &handled) const override {
+        Compiler &compiler = CurrentCompiler();
+        handled = compiler.Lex().Current() == Token::Declare;
+        if (!handled) return nullptr;
+        compiler.Error(ErrorCode::DeclareNotImplemented);
+        compiler.Lex().SkipRestOfLine();
+        return nullptr;
+    }
+};
+
 const TypeHandler kTypeHandler;
+const DeclareHandler kDeclareHandler;
 
 const ModuleItemRegistration kTypeItems[] = {
+    {&kDeclareHandler, ModuleItemRank::Declare},
     {&kTypeHandler, ModuleItemRank::Type},
     {nullptr, ModuleItemRank::Type},
 };
