@@ -398,7 +398,13 @@ bool ParseVariableItem(Compiler &compiler, VariableKind kind, int scope,
         compiler.Error(ErrorCode::ArrayStringNUserDefined);
         return false;
     }
-    if (compiler.UserDialogType() && type == compiler.UserDialogType()) kind = VariableKind::Dialog;
+    if (compiler.UserDialogType() && type == compiler.UserDialogType()) {
+        if (bounds.dimensions) {
+            compiler.Error(ErrorCode::UserDialogVarMustNotArray);
+            return false;
+        }
+        kind = VariableKind::Dialog;
+    }
     int dimensions = bounds.dimensions < 0 ? type_code::kAnyDimensions : bounds.dimensions;
     VariableSymbol *symbol = compiler.DeclareVariable(name, WithDimensions(type, dimensions), kind,
                                                       scope, bounds, layout);
