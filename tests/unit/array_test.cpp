@@ -110,6 +110,36 @@ TEST(ArrayShape, EachDimensionCountKeepsItsBoundsAndStorageOrder) {
     }
 }
 
+// Element sizes per type, and the feature flags that make the platform release
+// strings, objects and Variants with the array.
+TEST(ArrayLayout, ElementSizesAndReleaseFlags) {
+    struct {
+        VARTYPE varType;
+        ULONG size;
+        USHORT feature;
+    } const cases[] = {
+        {VT_BOOL, 2, 0},    {VT_I2, 2, 0},        {VT_UI1, 1, 0},          {VT_R8, 8, 0},
+        {VT_CY, 8, 0},      {VT_DATE, 8, 0},      {VT_VARIANT, 16, FADF_VARIANT},
+        {VT_I4, 4, 0},      {VT_R4, 4, 0},        {VT_ERROR, 4, 0},        {VT_BSTR, 4, FADF_BSTR},
+        {VT_DISPATCH, 4, FADF_DISPATCH},          {VT_UNKNOWN, 4, FADF_UNKNOWN},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Layout(c.varType).size, c.size) << c.varType;
+        Slot slot;
+        ArrayBounds bounds = {0, 0};
+        ASSERT_EQ(Number(qv::CreateArray(Layout(c.varType), 1, &bounds, BoundsRule::Declared, &slot.array)), 0)
+            << c.varType;
+        EXPECT_EQ(SafeArrayGetElemsize(slot.array), c.size) << c.varType;
+        EXPECT_EQ(slot.array->fFeatures & c.feature, c.feature) << c.varType;
+        EXPECT_EQ(qv::ElementVarType(slot.array), c.varType);
+    }
+    EXPECT_EQ(Layout(VT_I8).size, 0u);  // no such arrays in the language
+    SAFEARRAY *none = nullptr;
+    ArrayBounds bounds = {0, 0};
+    EXPECT_EQ(Number(qv::CreateArray(Layout(VT_I8), 1, &bounds, BoundsRule::Declared, &none)), 10080);
+    EXPECT_EQ(none, nullptr);
+}
+
 TEST(ArrayShape, IndexOutsideAnyDimensionIsOutOfRange) {
     for (const ShapeCase &shape : kShapes) {
         Slot slot;
