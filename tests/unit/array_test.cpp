@@ -1221,4 +1221,78 @@ TEST_F(ArrayValueTest, ReferencesCopiesAndVariantsOfAVariable) {
     EXPECT_EQ(V_ARRAYREF(&v), a->Slot());
 }
 
+// The file statements' stream 1, in memory.
+class FileStream final : public qv::BinaryStream {
+public:
+    bool Read(void *bytes, uint32_t count) override {
+        if (position + count > data.size()) return false;
+        memcpy(bytes, data.data() + position, count);
+        position += count;
+        return true;
+    }
+    bool Write(const void *bytes, uint32_t count) override {
+        const char *from = static_cast<const char *>(bytes);
+        data.insert(data.end(), from, from + count);
+        return true;
+    }
+    bool RandomMode() const override { return random; }
+    std::vector<char> data;
+    size_t position = 0;
+    bool random = true;
+};
+
+FileStream *openFile = nullptr;
+qv::BinaryStream *FindFile(int number) { return number == 1 ? openFile : nullptr; }
+
+// Get and Put of one element use the Variant form whatever the element type; of the
+// whole array, the array form with its descriptor in Random mode.
+TEST_F(ArrayValueTest, GetAndPutOfElementsAndWholeArrays) {
+    FileStream file;
+    openFile = &file;
+    qv::SetStreamLookup(FindFile);
+    qv::ArrayValue *a = Variable(qv::type_code::Integer, {});
+    Destroy guard{a};
+    PushBounds({{1, 2}});
+    a->ReDim(1, VT_EMPTY);
+    StoreLong(a, {2}, 258);
+
+    qv::PushInteger(1);
+    stack.Push(a);
+    PushIndexes({2});
+    a->Index(1, static_cast<int>(qv::AssignMode::Put));
+    EXPECT_EQ(Raised(), 0);
+    EXPECT_EQ(file.data, (std::vector<char>{2, 0, 2, 1}));
+
+    file.data = {3, 0, 7, 0, 0, 0};  // a Long 7 read into an Integer element
+    qv::PushInteger(1);
+    stack.Push(a);
+    PushIndexes({1});
+    a->Index(1, static_cast<int>(qv::AssignMode::Get));
+    EXPECT_EQ(stack.Depth(), 0u);
+    EXPECT_EQ(ReadLong(a, {1}), 7);
+
+    qv::PushInteger(2);
+    stack.Push(a);
+    PushIndexes({1});
+    a->Index(1, static_cast<int>(qv::AssignMode::Put));
+    EXPECT_EQ(Raised(), 10052);
+
+    file.data.clear();
+    qv::Value *number = qv::PushInteger(1);
+    a->Assign(number, qv::AssignMode::Put);
+    stack.Pop();
+    EXPECT_EQ(file.data, (std::vector<char>{1, 0, 2, 0, 0, 0, 1, 0, 0, 0, 7, 0, 2, 1}));
+
+    qv::ArrayValue *b = Variable(qv::type_code::Integer, {});
+    Destroy guardB{b};
+    file.position = 0;
+    number = qv::PushInteger(1);
+    b->Assign(number, qv::AssignMode::Get);
+    stack.Pop();
+    EXPECT_EQ(b->LBound(0), 1);
+    EXPECT_EQ(ReadLong(b, {2}), 258);
+    qv::SetStreamLookup(nullptr);
+    openFile = nullptr;
+}
+
 }  // namespace
