@@ -50,11 +50,16 @@ void Arena::ReleaseEmptyNewest() {
     }
 }
 
+// Only memory of the newest block in use can be the newest allocation; anything else
+// (memory of another context's arena, a pointer freed twice) is left alone rather than
+// taken off the wrong count.
 void Arena::Free(void *p, size_t n) {
     ReleaseEmptyNewest();
     if (!newest_) return;
+    unsigned char *start = static_cast<unsigned char *>(p);
+    if (start < newest_->data || start >= newest_->data + newest_->used) return;
     uint32_t rounded = (static_cast<uint32_t>(n) + 3) & ~3u;
-    // A free out of order would otherwise wrap the count and hand out memory twice.
+    // An out-of-order free would otherwise wrap the count and hand out memory twice.
     newest_->used = rounded <= newest_->used ? newest_->used - rounded : 0;
 }
 

@@ -6,7 +6,8 @@
 // block from the heap. Freeing subtracts the rounded size from the newest block that is
 // in use, after releasing the empty blocks in front of it: nothing checks that the
 // object is the newest one, because the ValueStack's discipline (a temporary is pushed
-// when it is allocated and destroyed when it is popped) guarantees the order. Emptied
+// when it is allocated and destroyed when it is popped) guarantees the order; memory
+// outside that block is not this arena's newest and its free is ignored. Emptied
 // blocks stay until the next free walks past them, so a value stack that moves back
 // and forth across a block boundary does not allocate a block per temporary.
 //

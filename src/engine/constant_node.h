@@ -15,15 +15,14 @@ namespace qv {
 class ConstantNode : public ExprNode {
 public:
     // A constant of the given type holding the Variant's value, converted to the type
-    // (literals of Empty, Null and Error are Variant constants). Null when memory is
-    // exhausted or the value cannot be held (the error is then pending).
+    // (literals of Empty, Null and Error are Variant constants); a value the type cannot
+    // hold raises its error and leaves the type's zero. Null when memory is exhausted.
     static ConstantNode *Create(TypeCode type, const VARIANT &value);
 
     void Destroy() override;
     bool Execute() override;
     bool Step(Progress &progress) override;
-    // The value's display form; numbers carry their type character, strings are quoted
-    // with inner quotes doubled, dates are enclosed in "#".
+    // The value's display form (numbers carry their type character, strings are quoted).
     void List(TextBuffer &out) const override;
     TypeCode TypeOf() const override { return type_; }
     Value *ConstantValue() const override { return value_; }

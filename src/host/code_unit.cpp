@@ -35,11 +35,18 @@ HRESULT GiveText(BSTR text, BSTR *out) {
 
 // Every guarded operation: the guard for its duration, and E_OUTOFMEMORY once the
 // memory reserve is gone.
+// The unit keeps itself alive meanwhile: a host may release its last reference from
+// inside a callback the operation makes.
 template <typename Body>
 HRESULT Guarded(CodeUnit &unit, Body body) {
-    EngineGuard guard(unit);
-    if (OutOfMemory()) return E_OUTOFMEMORY;
-    return body(*unit.Context());
+    unit.AddRef();
+    HRESULT hr;
+    {
+        EngineGuard guard(unit);
+        hr = OutOfMemory() ? E_OUTOFMEMORY : body(*unit.Context());
+    }
+    unit.Release();
+    return hr;
 }
 
 template <typename Out, typename Body>

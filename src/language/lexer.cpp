@@ -438,7 +438,8 @@ bool Lexer::Expect(Token expected) {
 }
 
 Token Lexer::CheckBlocked() {
-    if (blocked.IsBlocked(token)) Report(ErrorCode::ThisLanguageFeatureHasBeen);
+    if (blocked != nullptr && blocked->IsBlocked(token))
+        Report(ErrorCode::ThisLanguageFeatureHasBeen);
     return token;
 }
 

@@ -88,10 +88,10 @@ public:
     // value is overwritten, not cleared.
     bool LiteralValue(VARIANT *value);
 
-    // The current token; reports 10540 first when it is blocked.
+    // The current token; reports 10540 first when it is in the blocked keyword set.
     Token CheckBlocked();
-    BlockedKeywords &Blocked() { return blocked; }
-    const BlockedKeywords &Blocked() const { return blocked; }
+    // The set lives with its owner (the context the host configures); null blocks nothing.
+    void SetBlockedKeywords(const BlockedKeywords *set) { blocked = set; }
 
     // The compiler marks a line once it has reported an error on it; a new line clears it.
     bool LineHasError() const { return lineHasError; }
@@ -118,7 +118,7 @@ private:
     bool IsLineEnd(size_t position) const;
 
     LexErrorSink &sink;
-    BlockedKeywords blocked;
+    const BlockedKeywords *blocked = nullptr;
 
     const wchar_t *source = nullptr;  // own copy, zero-terminated
     size_t sourceLength = 0;

@@ -76,6 +76,7 @@ bool IsZero(const VARIANT &number) {
 // result alone; nullLeft tells which side was Null.
 void LogicalWithNull(OperatorKind kind, const VARIANT &other, bool nullLeft, VARIANT *result) {
     VARIANT number;
+    VariantInit(&number);
     if (!NumericValue(other, &number)) return;
     bool zero = IsZero(number);
     if (kind == OperatorKind::And) {
@@ -107,6 +108,8 @@ void CompareVariants(OperatorKind kind, const VARIANT &l, const VARIANT &r, VARI
         return;
     }
     VARIANT a, b;
+    VariantInit(&a);
+    VariantInit(&b);
     if (leftText || rightText) {
         if (!NumericValue(leftText ? r : l, &a)) return;
         SetBoolean(result, OrderHolds(kind, leftText ? 1 : -1));
@@ -126,6 +129,8 @@ void LikeVariants(const VARIANT &l, const VARIANT &r, VARIANT *result) {
 
 void Arithmetic(OperatorKind kind, const VARIANT &l, const VARIANT &r, VARIANT *result) {
     VARIANT a, b;
+    VariantInit(&a);
+    VariantInit(&b);
     if (!NumericValue(l, &a) || !NumericValue(r, &b)) return;
     VARIANT value;
     OperatorStatus status = ApplyNumeric(kind, a, b, &value, true);
@@ -230,6 +235,7 @@ void VariantUnary(OperatorKind kind, const VARIANT &operand, VARIANT *result) {
     VariantInit(&out);
     Scratch resolved;
     VARIANT number;
+    VariantInit(&number);
     if (ResolveVariant(operand, &resolved.v)) {
         if (V_VT(&resolved.v) == VT_NULL)
             SetNull(&out);

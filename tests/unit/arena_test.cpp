@@ -83,6 +83,13 @@ TEST(Arena, RefusesWhatNoBlockCanHoldAndSurvivesStrayFrees) {
     EXPECT_EQ(arena.Used(), 0u);
     EXPECT_NE(arena.Allocate(8), nullptr);
     EXPECT_EQ(arena.Used(), 8u);
+    // Memory that is not the arena's (another context's temporary) is left alone.
+    Arena other;
+    void *foreign = other.Allocate(8);
+    arena.Free(foreign, 8);
+    EXPECT_EQ(arena.Used(), 8u);
+    other.Free(foreign, 8);
+    EXPECT_EQ(other.Used(), 0u);
 }
 
 TEST(Arena, ATemporaryIsPushedAsItIsAllocated) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,14 @@ class FakeModule : public qv::RunModule {
 public:
     std::vector<std::string> calls;
     bool mainCompletes = true;
+    std::function<void()> onMain;   // runs inside the step that executes Main
     void AddLoad() override { calls.push_back("AddLoad"); }
     void EndRun() override { calls.push_back("EndRun"); }
     bool LoadedForRun() override { return true; }
     void PrepareRun() override { calls.push_back("PrepareRun"); }
     bool ExecuteMain() override {
         calls.push_back("Main");
+        if (onMain) onMain();
         return mainCompletes;
     }
 };

@@ -318,7 +318,12 @@ TEST_F(LexerTest, NextLineReportsTextLeftOnTheLine) {
 }
 
 TEST_F(LexerTest, CheckBlockedReportsOnlyBlockedTokens) {
-    lexer.Blocked().Put(L"GoTo Shell");
+    lexer.SetText(L"GoTo");
+    EXPECT_EQ(lexer.CheckBlocked(), Token::GoTo);  // no set installed: nothing blocked
+    EXPECT_TRUE(sink.errors.empty());
+    qv::BlockedKeywords blocked;
+    blocked.Put(L"GoTo Shell");
+    lexer.SetBlockedKeywords(&blocked);
     lexer.SetText(L"  GoTo x : Print");
     EXPECT_EQ(lexer.CheckBlocked(), Token::GoTo);
     ASSERT_EQ(sink.errors.size(), 1u);
@@ -518,6 +523,39 @@ TEST_F(LexerTest, ConstantKeywordsAndOtherTokens) {
         EXPECT_EQ(lexer.Current(), Token::Colon) << row.text;
     }
     EXPECT_TRUE(sink.errors.empty());
+}
+
+// Texts drawn from the characters that steer the scanner, to show that any input ends
+// in tokens of bounded length and reaches the end of text.
+TEST_F(LexerTest, ArbitraryTextAlwaysScansToTheEnd) {
+    const wchar_t alphabet[] = L"\"[]]#&&_ _ \r\n\t.0179eEdDhHoOxX+-:<>=!$%@'\x1a\xe9\x263a";
+    const size_t letters = sizeof(alphabet) / sizeof(alphabet[0]) - 1;
+    unsigned seed = 12345;
+    for (int round = 0; round < 300; ++round) {
+        std::wstring text;
+        size_t length = 1 + round * 3;
+        for (size_t i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += alphabet[(seed >> 16) % letters];
+        }
+        lexer.SetText(text.c_str());
+        int steps = 0;
+        while (!lexer.AtEnd() && steps < 20000) {
+            ++steps;
+            ASSERT_LE(lexer.TextLength(), 255) << "round " << round;
+            VARIANT value;
+            if ((steps % 3 == 0 && lexer.LiteralValue(&value))) {
+                VariantClear(&value);
+                continue;
+            }
+            lexer.TryDateLiteral();
+            lexer.MatchAhead(L":=");
+            if (lexer.Current() == Token::EndOfLine) lexer.NextLine();
+            else lexer.Advance();
+            lexer.TakeTypeCharacter();
+        }
+        EXPECT_TRUE(lexer.AtEnd()) << "round " << round << " stuck after " << steps << " steps";
+    }
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+// Capturing run-time errors raised at compile time, on the current context's error
+// record under an evaluation of its own.
+#include "language/evaluator_capture.h"
+
+#include <new>
+
+#include "engine/condition_flags.h"
+#include "host/language_services.h"
+#include "host/macro_context.h"
+
+namespace qv {
+
+// While the scope lasts, the context is evaluating (so errors go to its record, with
+// condition bit 8) and has no compile position (so the raise does not mark the line
+// as reported: the compiler reports it afterwards with the line's position). The
+// record and the position in effect before are put back at the end.
+struct CompileTimeErrors::Saved {
+    Evaluation evaluation;
+    ErrorRecord record;
+    CompilePosition *position = nullptr;
+};
+
+CompileTimeErrors::CompileTimeErrors() : context_(CurrentMacroContext()), saved_(nullptr) {
+    if (!context_) return;
+    saved_ = new (std::nothrow) Saved;
+    if (!saved_) {
+        context_ = nullptr;
+        return;
+    }
+    saved_->record = context_->errorRecord;
+    context_->errorRecord = ErrorRecord();
+    saved_->position = context_->compilePosition;
+    context_->compilePosition = nullptr;
+    context_->PushEvaluation(saved_->evaluation);
+}
+
+CompileTimeErrors::~CompileTimeErrors() {
+    if (!context_) return;
+    Take();
+    context_->PopEvaluation(saved_->evaluation);
+    context_->compilePosition = saved_->position;
+    context_->errorRecord = saved_->record;
+    delete saved_;
+}
+
+int CompileTimeErrors::Take() {
+    if (!context_ || !ConditionSet(kEvaluationError)) return 0;
+    int number = static_cast<int>(context_->errorRecord.number);
+    context_->errorRecord.Clear();
+    ClearCondition(kEvaluationError);
+    return number;
+}
+
+}  // namespace qv

@@ -1,0 +1,21 @@
+// The operator semantics on value objects: which of the three paths an operator takes
+// by its operands' classes (Variant or object, String, numbers), with the operands read
+// in the form that path works on. BinaryOp and UnaryOp of every value class reach these
+// through the seam of operator_kind.h; constant folding calls them directly.
+#pragma once
+
+#include "values/operator_kind.h"
+
+namespace qv {
+
+// Either operand a Variant or object class (or the operator `Is`): the Variant rules,
+// and a result held in a Variant.
+bool OperatesOnVariants(OperatorKind kind, Value *left, Value *right);
+bool OperatesOnVariant(Value *operand);
+
+// The BinarySemantics and UnarySemantics of the seam: the operands stay untouched; the
+// result goes into *result (initialised by the caller), errors are raised.
+void ApplyBinaryOperator(OperatorKind kind, Value *left, Value *right, VARIANT *result);
+void ApplyUnaryOperator(OperatorKind kind, Value *operand, VARIANT *result);
+
+}  // namespace qv
