@@ -241,7 +241,8 @@ void Compiler::CompileBody(ProcedureSymbol *symbol) {
     ClearBlocks();
     DeclareResultVariable(*this, *symbol);
 
-    lexer.Rewind();
+    // Bodies come in source order, so the lexer only goes back for the first one.
+    if (lexer.Line() > symbol->headerLine || symbol == code().procedures.At(0)) lexer.Rewind();
     lexer.SkipToLine(symbol->headerLine);
     if (symbol->scope >= 0 && prototypeCheck) prototypeCheck(symbol);
     // The header was read in the first pass; only its comment is taken here.

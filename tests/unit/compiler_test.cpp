@@ -121,6 +121,7 @@ const ErrorCase kErrorCases[] = {
     {L"Function Main\r\nEnd Function\r\n", 10601, 1, 13},
     {L"Sub Main\r\nEnd Sub\r\nSub Main\r\nEnd Sub\r\n", 10519, 3, 8},
     {L"Sub Main\r\nEnd Function\r\n", 10530, 3, 0},
+    {L"Private Declare Sub Beep Lib \"user32\" ()\r\n", 10160, 1, 8},
 };
 
 TEST_F(CompilerTest, EachCompileErrorHasItsNumberLineAndColumn) {
@@ -203,6 +204,30 @@ TEST_F(CompilerTest, LabelsAreDefinedWithOrWithoutBlanksAndNeverForProcedures) {
     ASSERT_EQ(body->labels.Count(), 2u);
     EXPECT_EQ(body->labels.At(0)->index, 1);
     EXPECT_EQ(body->labels.At(1)->index, 2);
+}
+
+TEST_F(CompilerTest, ProcedureHeadersKeepTheirParametersAsWritten) {
+    const wchar_t *text =
+        L"Sub Main()\r\n"
+        L"End Sub\r\n"
+        L"Private Function Add(a As Integer, _\r\n"
+        L"        ByVal b As Integer) As Long ' sum\r\n"
+        L"End Function\r\n";
+    ASSERT_EQ(Compile(text, true), 0) << FirstErrors();
+    ASSERT_NE(code.main, nullptr);
+    qv::ProcedureSymbol *add = code.FindProcedure(L"add");
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->firstBodyLine, 5);
+    EXPECT_EQ(add->resultType, qv::type_code::Long);
+    EXPECT_EQ(code.privateProcedures.At(0), add);
+    EXPECT_EQ(Listing(),
+              L"Sub Main()\r\n"
+              L"End Sub\r\n"
+              L"Private Function Add(a As Integer, ByVal b As Integer) As Long ' sum\r\n"
+              L"\r\n"
+              L"End Function\r\n");
+    ASSERT_NE(add->body->result, nullptr);
+    EXPECT_EQ(add->body->result->kind, qv::VariableKind::Result);
 }
 
 TEST_F(CompilerTest, TextIsCutAtCharacter26AndLinesMayEndWithBareCR) {
