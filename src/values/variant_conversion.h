@@ -29,9 +29,12 @@ VARIANT *FollowReferences(VARIANT *v);
 // types reduced to their base type.
 VARTYPE EffectiveVarType(const VARIANT *v);
 
-// A run-time error is pending. Other condition bits (a yield request ...) do not make an
-// operation fail, so value code tests this rather than ConditionPending.
-inline bool ErrorPending() { return ConditionSet(kRunTimeErrorPending); }
+// An error is pending (in a run or in an evaluation) or memory ran out. A yield request or
+// a deferred command does not make an operation fail, so value code tests this rather
+// than ConditionPending.
+inline bool ErrorPending() {
+    return ConditionSet(kRunTimeErrorPending | kOutOfMemory | kEvaluationError);
+}
 
 // Reads v as type into *out (cleared first): the direct cases of the read table, else
 // ChangeType. False after an error, *out then holding the zero value of type.
