@@ -10,6 +10,7 @@
 #include "language/compiler.h"
 #include "language/keyword_registry.h"
 #include "language/statements/declarations.h"
+#include "language/statements/procedures.h"
 
 namespace qv {
 
@@ -34,26 +35,8 @@ void ProcedureEnd::List(TextBuffer &out) const {
 int ProcedureEnd::Keyword() const { return static_cast<int>(Token::End); }
 
 void ListProcedureHeader(TextBuffer &out, const ProcedureSymbol &procedure) {
-    if (procedure.scope) {
-        out.Append(TokenText(procedure.scope < 0 ? Token::Private : Token::Public));
-        out.Append(L' ');
-    }
-    out.Append(TokenText(procedure.keyword));
-    out.Append(L' ');
-    if (procedure.propertyKind) {
-        out.Append(TokenText(procedure.propertyKind));
-        out.Append(L' ');
-    }
-    out.Append(procedure.name);
-    if (procedure.parameterText) {
-        out.Append(L'(');
-        out.Append(procedure.parameterText);
-        out.Append(L')');
-    }
-    if (procedure.resultType) {
-        out.Append(L" As ");
-        ListTypeName(out, procedure.resultType, nullptr);
-    }
+    // Every procedure of a module is made by the procedures family.
+    static_cast<const qv::Procedure &>(procedure).ListHeader(out);
 }
 
 void DeclareResultVariable(Compiler &compiler, ProcedureSymbol &procedure) {
@@ -66,157 +49,5 @@ void DeclareResultVariable(Compiler &compiler, ProcedureSymbol &procedure) {
     if (!result) compiler.Error(ErrorCode::OutOfMemory);
     procedure.body->result = result;
 }
-
-namespace {
-
-// The parameter list as written, up to the matching ")" (the procedures family
-// parses it into parameters).
-const wchar_t *SkipParameters(Lexer &lexer) {
-    std::wstring_view rest = lexer.RestOfLine();
-    int depth = 1;
-    size_t start = static_cast<size_t>(-1), end = 0;
-    while (lexer.Current() != Token::EndOfLine) {
-        if (lexer.Current() == Token::LeftParen) ++depth;
-        if (lexer.Current() == Token::RightParen && --depth == 0) break;
-        std::wstring_view here = lexer.RestOfLine();
-        if (start == static_cast<size_t>(-1)) start = rest.size() - here.size();
-        end = rest.size() - here.size() + lexer.TextLength();
-        lexer.Advance();
-    }
-    lexer.Expect(Token::RightParen);
-    if (start == static_cast<size_t>(-1)) return PoolText(L"", 0);
-    // A continued header only keeps the text of its first line here.
-    if (end > rest.size()) end = rest.size();
-    return PoolText(rest.data() + start, static_cast<uint32_t>(end - start));
-}
-
-// Skips the body to the End line of its keyword; false at the end of the text.
-bool SkipBody(Lexer &lexer, int keyword, int &endLine) {
-    for (;;) {
-        lexer.SkipRestOfLine();
-        lexer.NextLine();
-        if (lexer.AtEnd()) return false;
-        if (lexer.Current() != Token::End) continue;
-        endLine = lexer.Line();
-        lexer.Advance();
-        if (static_cast<int>(lexer.Current()) == keyword) return true;
-    }
-}
-
-// Sub name[(parameters)] | Function name[type character][(parameters)] [As type]
-// | Property Get|Let|Set name[(parameters)] [As type], then the body to End keyword.
-class ProcedureHandler final : public KeywordHandler {
-public:
-    explicit constexpr ProcedureHandler(Token keyword) : keyword(keyword) {}
-    int Keyword() const override { return static_cast<int>(keyword); }
-    Statement *ParseItem(int scope, bool &handled) const override;
-
-private:
-    ProcedureSymbol *ParseHeader(Compiler &compiler, int scope) const;
-    Token keyword;
-};
-
-ProcedureSymbol *ProcedureHandler::ParseHeader(Compiler &compiler, int scope) const {
-    Lexer &lexer = compiler.Lex();
-    auto *symbol = static_cast<ProcedureSymbol *>(Allocate(sizeof(ProcedureSymbol)));
-    if (!symbol) return nullptr;
-    new (symbol) ProcedureSymbol();
-    symbol->keyword = static_cast<int>(keyword);
-    symbol->scope = static_cast<int8_t>(scope);
-    symbol->headerLine = lexer.Line();
-    lexer.Advance();
-    if (keyword == Token::Property) {
-        Token kind = lexer.Current();
-        if (kind == Token::Get || kind == Token::Let || kind == Token::Set) {
-            symbol->propertyKind = static_cast<int>(kind);
-            lexer.Advance();
-        } else {
-            compiler.Error(ErrorCode::ExpectingGetLetSet);
-        }
-    }
-    if (!IsNameToken(lexer.Current())) {
-        compiler.Error(ErrorCode::ExpectingSubFunctionPropertyName);
-        symbol->name = PoolText(L"", 0);
-        return symbol;
-    }
-    symbol->name = PoolText(lexer.Text(), static_cast<uint32_t>(lexer.TextLength()));
-    wchar_t first = lexer.Text()[0];
-    lexer.Advance();
-    TypeCode typed = TypeOfTypeCharacter(lexer.TakeTypeCharacter());
-    if (lexer.Accept(Token::LeftParen)) symbol->parameterText = SkipParameters(lexer);
-    bool returnsValue = keyword == Token::Function ||
-                        symbol->propertyKind == static_cast<int>(Token::Get);
-    if (returnsValue) symbol->resultType = typed ? typed : ParseAsClause(first, false);
-    else if (lexer.Current() == Token::As) compiler.Error(ErrorCode::ValueTypeNotExpectedFor);
-    return symbol;
-}
-
-// Adds the procedure to the module; Main must be a Sub without parameters.
-bool Register(Compiler &compiler, ProcedureSymbol *symbol) {
-    ProcedureSymbol *existing = compiler.FindProcedure(symbol->name);
-    if (existing && (existing->propertyKind == symbol->propertyKind || !symbol->propertyKind)) {
-        compiler.Error(ErrorCode::SubFunctionPropertyAlreadyDefined);
-        return false;
-    }
-    if (!compiler.AddProcedure(symbol)) {
-        compiler.Error(ErrorCode::OutOfMemory);
-        return false;
-    }
-    if (SameName(symbol->name, L"Main")) {
-        if (symbol->keyword != static_cast<int>(Token::Sub) || symbol->parameterText)
-            compiler.Error(ErrorCode::MainMustSubWithNo);
-        else
-            compiler.Module()->main = symbol;
-    }
-    return true;
-}
-
-Statement *ProcedureHandler::ParseItem(int scope, bool &handled) const {
-    Compiler &compiler = CurrentCompiler();
-    Lexer &lexer = compiler.Lex();
-    handled = lexer.Current() == keyword;
-    if (!handled) return nullptr;
-    ProcedureSymbol *symbol = ParseHeader(compiler, scope);
-    if (!symbol || !symbol->name) {
-        compiler.Error(ErrorCode::OutOfMemory);
-        return nullptr;
-    }
-    // The header's comment stays with the start marker (second pass); anything else
-    // left on the header line is an error.
-    if (lexer.Current() != Token::EndOfLine && lexer.Current() != Token::Apostrophe)
-        compiler.Error(ErrorCode::UnexpectedText);
-    bool added = symbol->name[0] && Register(compiler, symbol);
-    lexer.SkipRestOfLine();
-    // A continued header counts its lines: the body starts after the last one.
-    symbol->firstBodyLine = lexer.Line() + 1;
-    int endLine = 0;
-    bool complete = SkipBody(lexer, symbol->keyword, endLine);
-    symbol->lineCount = complete ? endLine - symbol->firstBodyLine : -1;
-    if (!complete) compiler.Error(ErrorCode::UnexpectedEndFile);
-    lexer.SkipRestOfLine();
-    if (!added) return nullptr;
-    return ProcedureStart::Create(symbol);
-}
-
-}  // namespace
-}  // namespace qv
-
-namespace qv {
-namespace {
-
-const ProcedureHandler kSubHandler(Token::Sub);
-const ProcedureHandler kFunctionHandler(Token::Function);
-const ProcedureHandler kPropertyHandler(Token::Property);
-
-const ModuleItemRegistration kProcedureItems[] = {
-    {&kSubHandler, ModuleItemRank::Sub},
-    {&kFunctionHandler, ModuleItemRank::Function},
-    {&kPropertyHandler, ModuleItemRank::Property},
-    {nullptr, ModuleItemRank::Sub},
-};
-
-}  // namespace
-
-const HandlerFamily kProcedureFamily = {kProcedureItems, nullptr, nullptr};
 
 }  // namespace qv

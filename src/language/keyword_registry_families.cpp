@@ -2,6 +2,8 @@
 // does not matter: module-level handlers carry their rank, the other tables are keyed
 // by token.
 #include "language/keyword_registry.h"
+#include "language/statements/assignment.h"
+#include "language/statements/calls_output.h"
 
 namespace qv {
 
@@ -11,6 +13,8 @@ const HandlerFamily *const *StatementFamilies() {
         &kProcedureFamily,
         &kDeclarationFamily,
         &kTypeFamily,
+        &kAssignmentFamily,
+        &kCallsOutputFamily,
         nullptr,
     };
     return families;

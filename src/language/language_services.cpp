@@ -5,7 +5,9 @@
 
 #include <new>
 
+#include "engine/call.h"
 #include "engine/code_pool.h"
+#include "engine/condition_flags.h"
 #include "engine/runtime_error.h"
 #include "host/macro_context.h"
 #include "language/compiler.h"
@@ -69,28 +71,17 @@ public:
     IDispatch *EvaluateObject(MacroContext &, BSTR, int) override {
         return NotBuilt<IDispatch *>();
     }
-    // A Sub or Function of a module loaded by the host. Without call frames only a
-    // call without arguments of a procedure without parameters can run: its body's
-    // lines in order.
-    CallStart BeginCall(MacroContext &context, BSTR name, const VARIANT *, int count) override {
+    // A Sub or Function of a module loaded by the host, run in a call frame with the
+    // host's arguments adapted to its parameters.
+    CallStart BeginCall(MacroContext &context, BSTR name, const VARIANT *arguments,
+                        int count) override {
         ProcedureSymbol *procedure = FindCallable(context, name);
         if (!procedure) {
             RaiseError(ErrorCode::SubFunctionDoesNotExist);
             return CallStart::Failed;
         }
-        bool hasParameters = procedure->parameterText && procedure->parameterText[0];
-        if (count > 0 || hasParameters) {
-            RaiseError(hasParameters ? ErrorCode::BuiltinFunctionInstructionNotImplemented
-                                     : ErrorCode::WrongNumberParameters);
-            return CallStart::Failed;
-        }
-        Module *owner = ModuleOf(context, procedure);
-        CodeObject *runner = BodyRunner::Of(procedure->body, owner ? owner->pool : nullptr);
-        if (!runner) {
-            RaiseError(ErrorCode::OutOfMemory);
-            return CallStart::Failed;
-        }
-        return runner->Execute() ? CallStart::Completed : CallStart::Suspended;
+        if (StartOuterCall(procedure, arguments, count)) return CallStart::Completed;
+        return ConditionSet(kRunTimeErrorPending) ? CallStart::Failed : CallStart::Suspended;
     }
 
 private:

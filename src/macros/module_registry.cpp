@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "engine/call.h"
 #include "engine/code_pool.h"
 #include "engine/condition_flags.h"
 #include "engine/current.h"
@@ -30,12 +31,8 @@ void Module::EndRun() {
 
 bool Module::ExecuteMain() {
     if (!code.main || !code.main->body) return true;
-    CodeObject *runner = BodyRunner::Of(code.main->body, pool);
-    if (!runner) {
-        RaiseError(ErrorCode::OutOfMemory);
-        return false;
-    }
-    return runner->Execute();
+    // Main runs in a call frame like any procedure.
+    return StartOuterCall(code.main, nullptr, 0);
 }
 
 CodeObject *BodyRunner::Of(ProcedureBody *body, CodePool *pool) {

@@ -176,7 +176,7 @@ TEST_F(CompilerBlocksTest, BlocksRecordTheLinesThatContinueAndCloseThem) {
     ASSERT_EQ(Compile(text), 0) << sink.errors.size();
     ASSERT_EQ(code.main->body->lines.Count(), 9u);
     EXPECT_EQ(Listing(),
-              L"Sub Main\r\nWhile\r\nIf ' test\r\nStop : Stop : Stop\r\nElse\r\nL1: Stop\r\n"
+              L"Sub Main()\r\nWhile\r\nIf ' test\r\nStop : Stop : Stop\r\nElse\r\nL1: Stop\r\n"
               L"End If\r\nWend\r\nEnd Sub\r\n");
     qv::BlockStatement *whileBlock = Line(1)->BlockOf(false);
     qv::BlockStatement *ifBlock = Line(2)->BlockOf(false);

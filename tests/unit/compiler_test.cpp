@@ -172,7 +172,7 @@ TEST_F(CompilerTest, LineArrayHasOneEntryPerSourceLine) {
     EXPECT_EQ(code.main->headerLine, 1);
     EXPECT_EQ(code.main->body->lines.Count(), 7u);
     EXPECT_EQ(Listing(),
-              L"Sub Main\r\n"
+              L"Sub Main()\r\n"
               L"\r\n"
               L"' a comment\r\n"
               L"Dim a As Integer, b As Long\r\n"
@@ -210,7 +210,7 @@ TEST_F(CompilerTest, TextIsCutAtCharacter26AndLinesMayEndWithBareCR) {
     text += wchar_t(26);
     text += L"garbage that is never read";
     ASSERT_EQ(Compile(text, true), 0) << FirstErrors();
-    EXPECT_EQ(Listing(), L"Sub Main\r\nDim a As Variant\r\nEnd Sub\r\n");
+    EXPECT_EQ(Listing(), L"Sub Main()\r\nDim a As Variant\r\nEnd Sub\r\n");
 }
 
 TEST_F(CompilerTest, LetterDefaultsApplyToDeclarationsAfterThemAndToEveryBody) {
@@ -360,7 +360,7 @@ TEST_F(CompilerTest, DeclarationListings) {
               L"Dim z(1 To 3) As Integer\r\n"
               L"Public Const k = \"a\"\r\n"
               L"Const m As Long = 2\r\n"
-              L"Sub main ' entry\r\n"
+              L"Sub main() ' entry\r\n"
               L"Static w As Double\r\n"
               L"Const j = 1 ' after\r\n"
               L"End Sub ' bye\r\n");

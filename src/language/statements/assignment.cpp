@@ -1,0 +1,332 @@
+// Assignments (implicit Let, Let, Set, LSet, RSet) and the statement that starts with a
+// name: an assignment to a variable or property, or a call of a Sub.
+#include "language/statements/assignment.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/call.h"
+#include "engine/condition_flags.h"
+#include "engine/current.h"
+#include "engine/text_buffer.h"
+#include "engine/value_stack.h"
+#include "language/compiler.h"
+#include "language/expression.h"
+#include "language/statements/calls_output.h"
+#include "language/statements/procedures.h"
+#include "language/statements/procedures_scope.h"
+#include "values/variant_conversion.h"
+
+namespace qv {
+
+// ---- AssignmentStatement. ----
+
+AssignmentStatement *AssignmentStatement::Create(ExprNode *target, ExprNode *value, AssignMode mode) {
+    AssignmentStatement *statement = new AssignmentStatement(target, value, mode);
+    if (!statement) {
+        DestroyCode(target);
+        DestroyCode(value);
+    }
+    return statement;
+}
+
+void AssignmentStatement::Destroy() {
+    DestroyCode(target_);
+    DestroyCode(value_);
+    delete this;
+}
+
+// State: 0 evaluate the value, 1 evaluate the target, 2 assign.
+bool AssignmentStatement::Step(Progress &progress) {
+    if (progress.state == kStateStart) {
+        progress.state = 1;
+        if (!value_->Execute()) return false;
+    }
+    if (progress.state == 1) {
+        progress.state = 2;
+        if (ErrorPending()) return false;
+        if (!target_->Execute()) return false;
+    }
+    ValueStack *values = current::valueStack;
+    if (!ErrorPending()) values->Top(1)->Assign(values->Top(2), mode_);
+    values->Pop(2);
+    return !ConditionPending();
+}
+
+int AssignmentStatement::Keyword() const {
+    switch (mode_) {
+    case AssignMode::Set: return static_cast<int>(Token::Set);
+    case AssignMode::LSet: return static_cast<int>(Token::LSet);
+    case AssignMode::RSet: return static_cast<int>(Token::RSet);
+    default: return 0;
+    }
+}
+
+void AssignmentStatement::List(TextBuffer &out) const {
+    if (int keyword = Keyword()) {
+        out.Append(TokenText(keyword));
+        out.Append(L' ');
+    }
+    target_->List(out);
+    out.Append(L" = ");
+    value_->List(out);
+}
+
+namespace {
+
+Statement *Failed() { return nullptr; }
+
+// The counterpart of a property that assigns: the Let, or with Set the Set.
+Procedure *PropertyAssigner(const wchar_t *name, bool set) {
+    ModuleCode *module = CurrentCompiler().Module();
+    if (!module) return nullptr;
+    int wanted = static_cast<int>(set ? Token::Set : Token::Let);
+    for (uint32_t i = 0; i < module->procedures.Count(); ++i) {
+        ProcedureSymbol *symbol = module->procedures.At(i);
+        if (SameName(symbol->name, name) && symbol->propertyKind == wanted) return AsProcedure(symbol);
+    }
+    return nullptr;
+}
+
+// The value after "=" for a target of the given type; arrays take an array value.
+ExprNode *ParseValue(ExpressionParser &parser, TypeCode target) {
+    if (IsArrayType(target) || IsUserType(target)) return parser.ParseExpression(true);
+    return parser.ParseExpressionOfType(target);
+}
+
+Statement *AssignVariable(ExpressionParser &parser, ExprNode *target, AssignMode mode) {
+    Compiler &compiler = CurrentCompiler();
+    Lexer &lexer = parser.Tokens();
+    TypeCode type = target->TypeOf();
+    VariableSymbol *symbol = target->VariableSymbol();
+    if (symbol && IsArrayType(type) && symbol->bounds.dimensions > 0) {
+        DestroyCode(target);
+        compiler.Error(ErrorCode::NotExpectingArrayVar);
+        return Failed();
+    }
+    if (!lexer.Accept(Token::Equal)) {
+        DestroyCode(target);
+        compiler.Error(ErrorCode::InvalidInstruction);
+        return Failed();
+    }
+    if (mode == AssignMode::Set && Category(ElementType(type)) != type_code::kVariantCategory &&
+        !IsObjectType(type)) {
+        DestroyCode(target);
+        compiler.Error(ErrorCode::ExpectingObjectExpression);
+        return Failed();
+    }
+    ExprNode *value = ParseValue(parser, type);
+    if (!value) {
+        DestroyCode(target);
+        return Failed();
+    }
+    Statement *statement = AssignmentStatement::Create(target, value, mode);
+    if (!statement) compiler.Error(ErrorCode::OutOfMemory);
+    return statement;
+}
+
+// A call of a procedure as a statement (no parentheses around its arguments).
+Statement *CallProcedure(ExpressionParser &parser, const Callee *callee, CallParentheses parentheses,
+                         int keyword) {
+    int count = callee->ParameterCount();
+    std::vector<ExprNode *> slots(static_cast<size_t>(count), nullptr);
+    if (!ParseArguments(parser, callee, slots.data(), parentheses)) return Failed();
+    CallNode *call = MakeCall(callee, slots.data(), static_cast<uint32_t>(count));
+    Statement *statement = call ? CallStatement::Create(call, keyword) : nullptr;
+    if (!statement) CurrentCompiler().Error(ErrorCode::OutOfMemory);
+    return statement;
+}
+
+// A property Let or Set assigned: P [(indexes)] = value.
+Statement *AssignPropertyTo(ExpressionParser &parser, Procedure *assigner) {
+    Compiler &compiler = CurrentCompiler();
+    int count = assigner->ParameterCount();
+    std::vector<ExprNode *> slots(static_cast<size_t>(count), nullptr);
+    if (!ParseArguments(parser, assigner, slots.data(), CallParentheses::Allowed)) return Failed();
+    ExprNode *value = nullptr;
+    if (!parser.Tokens().Expect(Token::Equal) ||
+        !(value = ParseValue(parser, assigner->ParameterType(count - 1)))) {
+        for (ExprNode *slot : slots) DestroyCode(slot);
+        return Failed();
+    }
+    slots[static_cast<size_t>(count - 1)] = value;
+    CallNode *call = MakeCall(assigner, slots.data(), static_cast<uint32_t>(count));
+    Statement *statement = call ? CallStatement::Create(call, 0) : nullptr;
+    if (!statement) compiler.Error(ErrorCode::OutOfMemory);
+    return statement;
+}
+
+// P(indexes) = value for a Property Get P with a Let (or, with Set, a Set) of its name.
+Statement *AssignProperty(ExpressionParser &parser, Procedure *get, AssignMode mode) {
+    Procedure *assigner = PropertyAssigner(get->name, mode == AssignMode::Set);
+    if (!assigner) {
+        bool other = PropertyAssigner(get->name, mode != AssignMode::Set) != nullptr;
+        CurrentCompiler().Error(other ? ErrorCode::TypeMismatch : ErrorCode::CallProperty);
+        return Failed();
+    }
+    return AssignPropertyTo(parser, assigner);
+}
+
+Statement *ProcedureStatement(ExpressionParser &parser, Procedure *procedure, AssignMode mode) {
+    Compiler &compiler = CurrentCompiler();
+    Lexer &lexer = parser.Tokens();
+    if (procedure->IsProperty() && procedure->ReturnsValue()) {
+        // A Get is only ever assigned through its Let or Set.
+        if (lexer.Current() == Token::LeftParen || lexer.Current() == Token::Equal)
+            return AssignProperty(parser, procedure, mode);
+    }
+    if (procedure->IsProperty() && !procedure->ReturnsValue()) {
+        Procedure *get = nullptr;
+        ModuleCode *module = compiler.Module();
+        for (uint32_t i = 0; module && i < module->procedures.Count(); ++i) {
+            ProcedureSymbol *symbol = module->procedures.At(i);
+            if (SameName(symbol->name, procedure->name) && symbol->resultType) get = AsProcedure(symbol);
+        }
+        if (get || lexer.Current() == Token::Equal || lexer.Current() == Token::LeftParen) {
+            if ((mode == AssignMode::Set) != procedure->IsPropertySet()) {
+                Procedure *right = PropertyAssigner(procedure->name, mode == AssignMode::Set);
+                if (!right) {
+                    compiler.Error(ErrorCode::TypeMismatch);
+                    return Failed();
+                }
+                procedure = right;
+            }
+            return AssignPropertyTo(parser, procedure);
+        }
+    }
+    if (procedure->ReturnsValue()) {
+        compiler.Error(ErrorCode::CallProperty);
+        return Failed();
+    }
+    return CallProcedure(parser, procedure, CallParentheses::None, 0);
+}
+
+}  // namespace
+
+Statement *ParseAssignmentOrCall(AssignMode mode) {
+    Compiler &compiler = CurrentCompiler();
+    ExpressionParser parser(compiler.Lex(), BodyScope(), compiler);
+    Lexer &lexer = parser.Tokens();
+    if (!IsNameToken(lexer.Current())) {
+        compiler.Error(ErrorCode::ExpectingVarReference);
+        return nullptr;
+    }
+    NameBuffer buffer;
+    NameToken name = TakeName(parser, buffer);
+    std::wstring text(name.text, static_cast<size_t>(name.length));
+    VariableSymbol *variable = compiler.FindVariable(text.c_str());
+    bool resultTarget = variable && variable->kind == VariableKind::Result &&
+                        lexer.Current() == Token::Equal;
+    if (variable && (variable->kind != VariableKind::Result || resultTarget)) {
+        ExprNode *target = ParseVariableTarget(parser, name);
+        if (!target) return nullptr;
+        return AssignVariable(parser, target, mode);
+    }
+    if (ProcedureSymbol *symbol = compiler.FindProcedure(text.c_str()))
+        return ProcedureStatement(parser, AsProcedure(symbol), mode);
+    // An undeclared name assigned to is an implicit variable.
+    if (lexer.Current() == Token::Equal && mode != AssignMode::Set) {
+        ExprNode *factor = nullptr;
+        if (BodyScope().ImplicitVariable(parser, name, &factor) != Lookup::Found) return nullptr;
+        return AssignVariable(parser, factor, mode);
+    }
+    compiler.Error(ErrorCode::ExpectingVarReference);
+    return nullptr;
+}
+
+Statement *ParseNameStatement() { return ParseAssignmentOrCall(AssignMode::Let); }
+
+namespace {
+
+// Let target = value | Set target = value
+class AssignHandler final : public KeywordHandler {
+public:
+    constexpr AssignHandler(Token keyword, AssignMode mode) : keyword_(keyword), mode_(mode) {}
+    int Keyword() const override { return static_cast<int>(keyword_); }
+    Statement *ParseStatement() const override { return ParseAssignmentOrCall(mode_); }
+
+private:
+    Token keyword_;
+    AssignMode mode_;
+};
+
+// LSet target = value | RSet target = value
+class AlignHandler final : public KeywordHandler {
+public:
+    constexpr AlignHandler(Token keyword, AssignMode mode) : keyword_(keyword), mode_(mode) {}
+    int Keyword() const override { return static_cast<int>(keyword_); }
+    Statement *ParseStatement() const override;
+
+private:
+    Token keyword_;
+    AssignMode mode_;
+};
+
+Statement *AlignHandler::ParseStatement() const {
+    Compiler &compiler = CurrentCompiler();
+    ExpressionParser parser(compiler.Lex(), BodyScope(), compiler);
+    Lexer &lexer = parser.Tokens();
+    bool right = mode_ == AssignMode::RSet;
+    ErrorCode notString = right ? ErrorCode::ExpectingScalarStringVar : ErrorCode::ExpectingStringUserTypeVar;
+    if (!IsNameToken(lexer.Current())) {
+        compiler.Error(notString);
+        return nullptr;
+    }
+    NameBuffer buffer;
+    NameToken name = TakeName(parser, buffer);
+    ExprNode *target = ParseVariableTarget(parser, name);
+    if (!target) {
+        compiler.Error(notString);
+        return nullptr;
+    }
+    TypeCode type = target->TypeOf();
+    ErrorCode error = ErrorCode::OutOfMemory;   // none
+    if (IsArrayType(type)) error = ErrorCode::NotExpectingArrayVar;
+    else if (IsUserType(type) && right) error = notString;
+    else if (!IsUserType(type) && ElementType(type) != type_code::String && !IsFixedStringType(type))
+        error = notString;
+    bool bad = error != ErrorCode::OutOfMemory;
+    if (bad || !lexer.Expect(Token::Equal)) {
+        if (bad) compiler.Error(error);
+        DestroyCode(target);
+        return nullptr;
+    }
+    ExprNode *value = nullptr;
+    if (IsUserType(type)) {
+        value = parser.ParseExpression(true);
+        if (value && (!value->VariableSymbol() || !IsUserType(value->TypeOf()))) {
+            compiler.Error(ErrorCode::ExpectingUserTypeVar);
+            DestroyCode(value);
+            value = nullptr;
+        }
+    } else {
+        value = parser.ParseExpressionOfType(type_code::String);
+    }
+    if (!value) {
+        DestroyCode(target);
+        return nullptr;
+    }
+    Statement *statement = AssignmentStatement::Create(target, value, mode_);
+    if (!statement) compiler.Error(ErrorCode::OutOfMemory);
+    return statement;
+}
+
+const AssignHandler kLetHandler(Token::Let, AssignMode::Let);
+const AssignHandler kSetHandler(Token::Set, AssignMode::Set);
+const AlignHandler kLSetHandler(Token::LSet, AssignMode::LSet);
+const AlignHandler kRSetHandler(Token::RSet, AssignMode::RSet);
+
+const KeywordHandler *const kAssignmentStatements[] = {
+    &kLetHandler, &kSetHandler, &kLSetHandler, &kRSetHandler, nullptr,
+};
+
+// The name statement parser is the compiler's default for statements no keyword claims.
+struct InstallNameStatements {
+    InstallNameStatements() { SetDefaultStatementParser(ParseNameStatement); }
+} installNameStatements;
+
+}  // namespace
+
+const HandlerFamily kAssignmentFamily = {nullptr, nullptr, kAssignmentStatements};
+
+}  // namespace qv

@@ -1,0 +1,224 @@
+// The body scope: variables, constants, procedures and implicit variables as the
+// expressions of a procedure body see them, with the variable and index elements.
+#include "language/statements/procedures_scope.h"
+
+#include <wchar.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/condition_flags.h"
+#include "engine/constant_node.h"
+#include "engine/current.h"
+#include "engine/frame.h"
+#include "engine/runtime_error.h"
+#include "engine/text_buffer.h"
+#include "engine/value_stack.h"
+#include "language/compiler.h"
+#include "language/expression.h"
+#include "language/statements/declarations.h"
+#include "language/statements/procedures.h"
+#include "values/value.h"
+
+namespace qv {
+
+// ---- Variable elements. ----
+
+Value *VariableStorage(VariableSymbol *symbol) {
+    if (!symbol->storage && (symbol->kind == VariableKind::Module || symbol->kind == VariableKind::Static))
+        symbol->storage = CreateVariableStorage(symbol, true);
+    if (!symbol->storage) RaiseError(ErrorCode::TypeMismatch);
+    return static_cast<Value *>(symbol->storage);
+}
+
+VariableNode *VariableNode::Create(qv::VariableSymbol *symbol) { return new VariableNode(symbol); }
+
+bool VariableNode::Execute() {
+    Value *storage = VariableStorage(symbol_);
+    return storage && current::valueStack->Push(storage);
+}
+
+bool VariableNode::Step(Progress &) { return Execute(); }
+
+void VariableNode::List(TextBuffer &out) const { out.Append(symbol_->name); }
+
+TypeCode VariableNode::TypeOf() const { return symbol_->type; }
+
+namespace {
+
+// An array variable with its indexes: pushes the array's storage, the indexes, and
+// reads the element (a reference to it, for storage).
+class IndexNode final : public ExprNode {
+public:
+    static IndexNode *Create(qv::VariableSymbol *symbol, std::vector<ExprNode *> &indexes) {
+        auto **copy = static_cast<ExprNode **>(Allocate(indexes.size() * sizeof(ExprNode *)));
+        if (!copy) return nullptr;
+        for (size_t i = 0; i < indexes.size(); ++i) copy[i] = indexes[i];
+        IndexNode *node = new IndexNode(symbol, copy, static_cast<uint32_t>(indexes.size()));
+        if (!node) Free(copy, indexes.size() * sizeof(ExprNode *));
+        return node;
+    }
+    void Destroy() override {
+        for (uint32_t i = count_; i-- > 0;) DestroyCode(indexes_[i]);
+        Free(indexes_, count_ * sizeof(ExprNode *));
+        delete this;
+    }
+    // State: 0 push the array; 1 + i evaluate index i; 1 + n read the element.
+    bool Step(Progress &progress) override {
+        if (progress.state == kStateStart) {
+            Value *storage = VariableStorage(symbol_);
+            if (!storage || !current::valueStack->Push(storage)) return false;
+            progress.state = 1;
+        }
+        while (static_cast<uint32_t>(progress.state) <= count_) {
+            ExprNode *index = indexes_[progress.state - 1];
+            ++progress.state;
+            if (!index->Execute()) return false;
+        }
+        current::valueStack->Top(count_ + 1)->Index(static_cast<int>(count_), kIndexRead);
+        return !ConditionPending();
+    }
+    void List(TextBuffer &out) const override {
+        out.Append(symbol_->name);
+        out.Append(L'(');
+        for (uint32_t i = 0; i < count_; ++i) {
+            if (i) out.Append(L", ");
+            indexes_[i]->List(out);
+        }
+        out.Append(L')');
+    }
+    TypeCode TypeOf() const override { return ElementType(symbol_->type); }
+    int ElementClass() const override { return kOperandElement; }
+
+private:
+    IndexNode(qv::VariableSymbol *symbol, ExprNode **indexes, uint32_t count)
+        : symbol_(symbol), indexes_(indexes), count_(count) {}
+    qv::VariableSymbol *symbol_;
+    ExprNode **indexes_;
+    uint32_t count_;
+};
+
+std::wstring NameText(const NameToken &name) { return std::wstring(name.text, static_cast<size_t>(name.length)); }
+
+// The variable element at a name: indexes follow an array variable when "(" does.
+ExprNode *VariableElement(ExpressionParser &parser, VariableSymbol *symbol) {
+    Lexer &lexer = parser.Tokens();
+    if (!IsArrayType(symbol->type) || lexer.Current() != Token::LeftParen) {
+        ExprNode *node = VariableNode::Create(symbol);
+        if (!node) parser.Report(ErrorCode::OutOfMemory);
+        return node;
+    }
+    lexer.Advance();
+    std::vector<ExprNode *> indexes;
+    do {
+        ExprNode *index = parser.ParseExpression(true);
+        if (!index) {
+            for (ExprNode *i : indexes) DestroyCode(i);
+            return nullptr;
+        }
+        indexes.push_back(index);
+    } while (lexer.Accept(Token::Comma));
+    if (!lexer.Expect(Token::RightParen)) {
+        for (ExprNode *i : indexes) DestroyCode(i);
+        return nullptr;
+    }
+    ExprNode *node = IndexNode::Create(symbol, indexes);
+    if (!node) parser.Report(ErrorCode::OutOfMemory);
+    return node;
+}
+
+class ProcedureBodyScope final : public ExpressionScope {
+public:
+    Lookup Variable(ExpressionParser &parser, const NameToken &name, ExprNode **factor) override {
+        Compiler &compiler = CurrentCompiler();
+        std::wstring text = NameText(name);
+        if (ConstantSymbol *constant = compiler.FindConstant(text.c_str())) {
+            *factor = ConstantNode::Create(constant->type, constant->value);
+            return *factor ? Lookup::Found : Lookup::Failed;
+        }
+        VariableSymbol *symbol = compiler.FindVariable(text.c_str());
+        // Inside a Function its own name calls it.
+        if (!symbol || symbol->kind == VariableKind::Result) return Lookup::NotFound;
+        TypeCode typed = TypeOfTypeCharacter(name.typeCharacter);
+        if (typed && typed != ElementType(symbol->type)) {
+            parser.Report(ErrorCode::VarAlreadyDefinedAsDifferent);
+            return Lookup::Failed;
+        }
+        *factor = VariableElement(parser, symbol);
+        return *factor ? Lookup::Found : Lookup::Failed;
+    }
+    Lookup DialogCall(ExpressionParser &, ExprNode **) override { return Lookup::NotFound; }
+    Lookup Procedure(ExpressionParser &parser, const NameToken &name, ExprNode **factor) override {
+        Compiler &compiler = CurrentCompiler();
+        std::wstring text = NameText(name);
+        ProcedureSymbol *symbol = compiler.FindProcedure(text.c_str());
+        if (!symbol) return Lookup::NotFound;
+        qv::Procedure *procedure = AsProcedure(symbol);
+        if (!procedure->ReturnsValue()) {
+            parser.Report(ErrorCode::SubsCannotUsedInExpressions);
+            return Lookup::Failed;
+        }
+        TypeCode typed = TypeOfTypeCharacter(name.typeCharacter);
+        if (typed && typed != procedure->resultType) {
+            parser.Report(ErrorCode::FunctionDefinedWithDifferentValue);
+            return Lookup::Failed;
+        }
+        *factor = ParseCall(parser, procedure, CallParentheses::Allowed);
+        return *factor ? Lookup::Found : Lookup::Failed;
+    }
+    Lookup WithMember(ExpressionParser &, ExprNode **) override { return Lookup::NotFound; }
+    Lookup GlobalObject(ExpressionParser &, const NameToken &, ExprNode **) override {
+        return Lookup::NotFound;
+    }
+    Lookup ImplicitVariable(ExpressionParser &parser, const NameToken &name, ExprNode **factor) override {
+        Compiler &compiler = CurrentCompiler();
+        std::wstring text = NameText(name);
+        bool parenthesis = parser.Tokens().Current() == Token::LeftParen;
+        VariableSymbol *symbol = compiler.UndeclaredVariable(text.c_str(), name.typeCharacter, parenthesis);
+        if (!symbol) return Lookup::Failed;
+        *factor = VariableNode::Create(symbol);
+        return *factor ? Lookup::Found : Lookup::Failed;
+    }
+
+    static ExprNode *ParseCall(ExpressionParser &parser, const Callee *callee, CallParentheses parentheses) {
+        int count = callee->ParameterCount();
+        std::vector<ExprNode *> slots(static_cast<size_t>(count), nullptr);
+        if (!ParseArguments(parser, callee, slots.data(), parentheses)) return nullptr;
+        CallNode *call = MakeCall(callee, slots.data(), static_cast<uint32_t>(count));
+        if (!call) parser.Report(ErrorCode::OutOfMemory);
+        return call;
+    }
+};
+
+ProcedureBodyScope bodyScope;
+
+}  // namespace
+
+ExpressionScope &BodyScope() { return bodyScope; }
+
+ExprNode *ParseVariableTarget(ExpressionParser &parser, const NameToken &name) {
+    Compiler &compiler = CurrentCompiler();
+    std::wstring text = NameText(name);
+    VariableSymbol *symbol = compiler.FindVariable(text.c_str());
+    if (!symbol) return nullptr;
+    return VariableElement(parser, symbol);
+}
+
+NameToken TakeName(ExpressionParser &parser, NameBuffer &buffer) {
+    Lexer &lexer = parser.Tokens();
+    NameToken name;
+    name.token = lexer.Current();
+    int length = lexer.TextLength();
+    if (length >= static_cast<int>(sizeof buffer.text / sizeof buffer.text[0]))
+        length = static_cast<int>(sizeof buffer.text / sizeof buffer.text[0]) - 1;
+    wmemcpy(buffer.text, lexer.Text(), static_cast<size_t>(length));
+    buffer.text[length] = 0;
+    name.text = buffer.text;
+    name.length = length;
+    name.column = lexer.Column();
+    lexer.Advance();
+    name.typeCharacter = lexer.TakeTypeCharacter();
+    return name;
+}
+
+}  // namespace qv
