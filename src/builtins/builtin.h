@@ -124,6 +124,10 @@ extern const BuiltinDescriptor *const kInspectionInstructions;
 const BuiltinRegistration *const *BuiltinFunctionRegistrations();
 const BuiltinRegistration *const *BuiltinInstructionRegistrations();
 
+// The random number state of the calling thread (Rnd, Randomize); tests start from a
+// known seed.
+void SeedRandom(uint32_t seed);
+
 // A row by token, function rows first or instruction rows first; null when none. For
 // parsers and tests that run without the registry.
 const BuiltinDescriptor *FindBuiltinFunction(Token token);

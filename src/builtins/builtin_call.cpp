@@ -65,12 +65,14 @@ void BuiltinCallNode::Destroy() { delete this; }
 namespace {
 
 // Adapts the argument on top of the stack to its position: "S" positions keep strings
-// and Variants as they are, and a user-defined type reaches a "?" position unchanged
-// (TypeName and Len name or measure it; other routines refuse it when they read it).
+// and Variants as they are, a "/" position keeps Null (Abs, Int and Fix answer Null for
+// it), and a user-defined type reaches a "?" position unchanged (TypeName and Len name
+// or measure it; other routines refuse it when they read it).
 void AdaptArgument(char kind) {
     if (kind == 'S') return;
     Value *top = StackTop();
     if (kind == '?' && top && (top->KindFlags() & kKindUserType)) return;
+    if (kind == '/' && top && top->IsNull()) return;
     AdaptTop(ArgumentKindType(kind));
 }
 

@@ -158,7 +158,6 @@ int NextRandom() {
     return static_cast<int>((randomSeed >> 16) & 0x7FFF);
 }
 
-void SeedRandom(uint32_t seed) { randomSeed = seed; }
 
 void Rnd(Token, Value *const *, Value *result) {
     result->StoreDouble(static_cast<double>(NextRandom()) / 32767.0);
@@ -199,6 +198,8 @@ void RgbColour(Token, Value *const *arguments, Value *result) {
 namespace qv {
 
 using namespace builtins;
+
+void SeedRandom(uint32_t seed) { randomSeed = seed; }
 
 // The numeric and colour rows; the order is free (the registry keys rows by token).
 constexpr BuiltinDescriptor kMathRows[] = {
