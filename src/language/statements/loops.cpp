@@ -374,7 +374,11 @@ private:
         Value *step = step_ ? VariableStorage(stepValue_) : PushInteger(1);
         if (!step) return false;
         if (step_ && !current::valueStack->Push(step)) return false;
-        variable->BinaryOp(OperatorKind::Add, variable, false);
+        // The sum is a temporary first: the variable is an operand of its own sum.
+        variable->BinaryOp(OperatorKind::Add, nullptr, false);
+        Value *sum = current::valueStack->Top();
+        if (!ErrorPending()) sum->StoreInto(variable);
+        current::valueStack->Pop();
         return !ErrorPending();
     }
     // Past the end: greater than it for a step >= 0 (or none), less for a step < 0.
