@@ -350,6 +350,15 @@ TEST_F(ValuesTest, ObjectsReadAndStoreThroughTheirDefaultProperty) {
     EXPECT_EQ(object->GetInteger(), 0);
     EXPECT_EQ(TakeError(), 10080);
     VariantClear(&fake.property);
+    // A Variant holding an object stores the object; Nothing clears the reference.
+    Storage other(type_code::Object);
+    other->StoreVariant(v->VariantStorage());
+    EXPECT_EQ(other->GetObjectRef(), &fake);
+    VARIANT nothing;
+    nothing.vt = VT_DISPATCH;
+    nothing.pdispVal = nullptr;
+    other->StoreVariant(&nothing);
+    EXPECT_EQ(other->GetObjectRef(), nullptr);
     v->StoreEmpty();
     object->StoreEmpty();
     EXPECT_EQ(fake.references, 1u);
