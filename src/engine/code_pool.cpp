@@ -21,6 +21,7 @@ bool liveLockReady = [] {
 }();
 CodePool *firstLive = nullptr;
 CodePool *defaultPool = nullptr;
+constexpr size_t kLargestRequest = 0x7FFFFFF0;
 
 uint32_t RoundUp4(size_t n) { return static_cast<uint32_t>((n + 3) & ~static_cast<size_t>(3)); }
 
@@ -76,8 +77,9 @@ void CodePool::ReleaseEmptyNewest() {
 }
 
 void *CodePool::Allocate(size_t n) {
+    // A size near the end of the address range would wrap the block's size.
+    if (n > kLargestRequest) return nullptr;
     uint32_t rounded = RoundUp4(n);
-    if (rounded < n) return nullptr;   // a size that wraps
     if (!newest_ || newest_->size - newest_->used < rounded) {
         ReleaseEmptyNewest();
         if (!NewBlock(rounded > kBlockBytes ? rounded : kBlockBytes)) return nullptr;

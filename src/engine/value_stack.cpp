@@ -35,6 +35,7 @@ bool ValueStack::Grow(uint32_t needed) {
 }
 
 bool ValueStack::Reserve(uint32_t n) {
+    if (n > 0x1FFFFFFF - depth_) return false;
     if (depth_ + n <= capacity_ && entries_) return true;
     return Grow(depth_ + n);
 }

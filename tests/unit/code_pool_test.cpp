@@ -44,6 +44,10 @@ TEST(CodePool, ChainsBlocksOfTheStandardOrTheRequestedSize) {
     EXPECT_EQ(pool.BlockCount(), 3u);
     EXPECT_EQ(pool.NewestUsed(), 10004u);
     EXPECT_TRUE(pool.Contains(static_cast<char *>(large) + 10003));
+    // Sizes no block can have are refused, not wrapped.
+    EXPECT_EQ(pool.Allocate(static_cast<size_t>(-1)), nullptr);
+    EXPECT_EQ(pool.Allocate(static_cast<size_t>(-1) - 20), nullptr);
+    EXPECT_EQ(pool.BlockCount(), 3u);
 }
 
 TEST(CodePool, AnEmptyNewestBlockIsReleasedBeforeChaining) {

@@ -82,7 +82,8 @@ private:
 // A simple variable: pushes its storage, never suspends.
 class Variable final : public qv::ExprNode {
 public:
-    Variable(const wchar_t *name, long value) : name(name), storage(qv::StorageKind::Storage, value) {}
+    Variable(const wchar_t *name, long value)
+        : name(name), storage(qv::StorageKind::Storage, value) {}
     ~Variable() override = default;
     bool Execute() override { return qv::current::valueStack->Push(&storage); }
     bool Step(qv::Progress &) override { return Execute(); }

@@ -1,6 +1,6 @@
 // Throughput of the execution core, as disabled tests that print their rates (see
 // bench/README.md): run-loop steps of a deep suspended chain, Arena temporaries and
-// CodePool allocations. A normal test run skips them; they assert nothing about time.
+// CodePool allocations, expression evaluation. A normal test run skips them; they assert nothing about time.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,6 +12,11 @@
 #include "engine/code_pool.h"
 #include "engine/continuation_stack.h"
 #include "engine/current.h"
+#include "engine/expression.h"
+#include "engine/operator_node.h"
+#include "engine/value_stack.h"
+#include "engine_test_values.h"
+#include "language/tokens.h"
 
 namespace {
 
@@ -90,6 +95,45 @@ TEST(ExecBench, DISABLED_CodePoolAllocations) {
     double seconds = Seconds(start);
     printf("code pool: %ld allocations and the pool's release in %.3f s, %.1f million/s\n",
            kCount, seconds, kCount / seconds / 1e6);
+}
+
+// a + b * c as an element list and a * b as a compact form, each evaluated and popped.
+TEST(ExecBench, DISABLED_ExpressionEvaluation) {
+    qv::Arena arena;
+    qv::ValueStack stack;
+    qv::ContinuationStack continuations;
+    qv::CurrentSet set;
+    set.arena = &arena;
+    set.valueStack = &stack;
+    set.continuations = &continuations;
+    qv::CurrentSet previous = qv::SwitchCurrent(set);
+    qv::OperatorNode plus(static_cast<int>(qv::OperatorKind::Add), 2, 400,
+                          static_cast<int>(qv::Token::Plus));
+    qv::OperatorNode times(static_cast<int>(qv::OperatorKind::Multiply), 2, 700,
+                           static_cast<int>(qv::Token::Star));
+    qv::ExprNode *general[] = {new engine_test::Variable(L"a", 2),
+                               new engine_test::Variable(L"b", 3),
+                               new engine_test::Variable(L"c", 4), &times, &plus};
+    qv::ExprNode *compact[] = {new engine_test::Variable(L"a", 2),
+                               new engine_test::Variable(L"b", 3), &times};
+    struct {
+        const char *label;
+        qv::ExprNode *expression;
+    } const forms[] = {{"a + b * c", qv::PackExpression(0x404, general, 5)},
+                       {"a * b", qv::PackExpression(0x404, compact, 3)}};
+    constexpr long kRounds = 1000000;
+    for (const auto &form : forms) {
+        LARGE_INTEGER start = Now();
+        for (long i = 0; i < kRounds; ++i) {
+            form.expression->Execute();
+            stack.Pop();
+        }
+        double seconds = Seconds(start);
+        printf("%s: %ld evaluations in %.3f s, %.1f million/s\n", form.label, kRounds, seconds,
+               kRounds / seconds / 1e6);
+        form.expression->Destroy();
+    }
+    qv::SwitchCurrent(previous);
 }
 
 }  // namespace

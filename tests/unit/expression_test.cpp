@@ -221,7 +221,8 @@ TEST_F(ExpressionTest, TheGeneralAssignmentEvaluatesTargetThenValue) {
     Variable *target = new Variable(L"x", 0);
     Call *call = new Call(0);
     ExprNode *value = Pack({new Variable(L"a", 41), call, &plus});
-    qv::CodeObject *assignment = target->MakeAssignment(static_cast<int>(qv::AssignMode::Let), value);
+    qv::CodeObject *assignment =
+        target->MakeAssignment(static_cast<int>(qv::AssignMode::Let), value);
     ASSERT_NE(assignment, nullptr);
     EXPECT_FALSE(assignment->Execute());   // the call suspends it
     EXPECT_TRUE(continuations.RunTo(0));
@@ -360,11 +361,14 @@ TEST_F(ExpressionTest, TheFormsRunOverTheLanguagesValueClassesAndOperators) {
          {new TypedVariable(L"a", Integer, 2), new TypedVariable(L"b", Integer, 3),
           new TypedVariable(L"c", Integer, 4), &times, &plus},
          14},
-        {"10 - b", {qv::ConstantNode::Create(Integer, ten), new TypedVariable(L"b", Integer, 3), &minus},
+        {"10 - b",
+         {qv::ConstantNode::Create(Integer, ten), new TypedVariable(L"b", Integer, 3), &minus},
          7},
-        {"b - 10", {new TypedVariable(L"b", Integer, 3), qv::ConstantNode::Create(Integer, ten), &minus},
+        {"b - 10",
+         {new TypedVariable(L"b", Integer, 3), qv::ConstantNode::Create(Integer, ten), &minus},
          -7},
-        {"a * b", {new TypedVariable(L"a", Integer, 6), new TypedVariable(L"b", Integer, 7), &times},
+        {"a * b",
+         {new TypedVariable(L"a", Integer, 6), new TypedVariable(L"b", Integer, 7), &times},
          42},
         {"-a", {new TypedVariable(L"a", Integer, 5), &negate}, -5},
         {"Not a", {new TypedVariable(L"a", Integer, 2), &notOp}, -3},
