@@ -9,6 +9,7 @@
 #include "engine/value_stack.h"
 #include "language/evaluator.h"
 #include "language/evaluator_capture.h"
+#include "language/member_call.h"
 #include "values/temporaries.h"
 #include "values/value.h"
 #include "values/variant_conversion.h"
@@ -18,74 +19,6 @@ namespace qv {
 namespace {
 
 ValueStack &Stack() { return *current::valueStack; }
-
-// The arguments of one member call, last argument first as IDispatch wants them, with
-// the names of the named ones (which come after every positional one).
-class MemberCall {
-public:
-    ~MemberCall() {
-        for (VARIANT &v : arguments_) VariantClear(&v);
-    }
-    // Takes the top count values of the ValueStack, the first one pushed first.
-    void TakeFromStack(int count) {
-        arguments_.resize(count);
-        for (int i = 0; i < count; ++i) {
-            VariantInit(&arguments_[i]);
-            Stack().Top(i + 1)->GetVariant(&arguments_[i]);
-        }
-    }
-    void AddName(const wchar_t *text, int length) { names_.emplace_back(text, length); }
-    int Count() const { return static_cast<int>(arguments_.size()); }
-    int NamedCount() const { return static_cast<int>(names_.size()); }
-
-    // Identifiers of the member and of the named arguments. False after an error.
-    bool Identify(IDispatch *object, const std::wstring &member, DISPID *memberId) {
-        if (member.empty() && names_.empty()) {
-            *memberId = DISPID_VALUE;
-            return true;
-        }
-        std::vector<LPOLESTR> texts;
-        texts.push_back(const_cast<LPOLESTR>(member.empty() ? L"" : member.c_str()));
-        for (const std::wstring &name : names_) texts.push_back(const_cast<LPOLESTR>(name.c_str()));
-        ids_.assign(texts.size(), DISPID_UNKNOWN);
-        HRESULT hr = object->GetIDsOfNames(IID_NULL, texts.data(), static_cast<UINT>(texts.size()),
-                                           kLanguageLocale, ids_.data());
-        *memberId = member.empty() ? DISPID_VALUE : ids_[0];
-        if (!member.empty() && ids_[0] == DISPID_UNKNOWN) {
-            // An unknown name is a missing member, whatever the object answered.
-            RaiseAutomationError(DISP_E_MEMBERNOTFOUND, nullptr, 0, Count());
-            return false;
-        }
-        for (size_t i = 1; i < ids_.size(); ++i) {
-            if (ids_[i] != DISPID_UNKNOWN) continue;
-            RaiseError(ErrorCode::OLEAutomationNoSuchNamed);
-            return false;
-        }
-        // The arguments lie last first, and the named ones are the last given, so
-        // their identifiers go in reverse order too.
-        namedIds_.assign(ids_.rbegin(), ids_.rend() - 1);
-        return true;
-    }
-
-    bool Invoke(IDispatch *object, DISPID member, VARIANT *result) {
-        DISPPARAMS params = {arguments_.data(), NamedCount() ? namedIds_.data() : nullptr,
-                             static_cast<UINT>(Count()), static_cast<UINT>(NamedCount())};
-        EXCEPINFO exception = {};
-        UINT argumentError = 0;
-        HRESULT hr = object->Invoke(member, IID_NULL, kLanguageLocale,
-                                    DISPATCH_METHOD | DISPATCH_PROPERTYGET, &params, result,
-                                    &exception, &argumentError);
-        if (SUCCEEDED(hr)) return true;
-        RaiseAutomationError(hr, &exception, argumentError, Count());
-        return false;
-    }
-
-private:
-    std::vector<VARIANT> arguments_;
-    std::vector<std::wstring> names_;
-    std::vector<DISPID> ids_;
-    std::vector<DISPID> namedIds_;
-};
 
 }  // namespace
 
@@ -148,7 +81,8 @@ bool DirectEvaluator::Member(bool bangTaken) {
         RaiseError(ErrorCode::OLEAutomationObjectVarNothing);
         ok = false;
     }
-    ok = ok && call.Identify(object, member, &id) && call.Invoke(object, id, &result);
+    ok = ok && call.Identify(object, member, &id) &&
+         call.Invoke(object, id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &result);
     if (object) object->Release();
     if (!ok || !PushVariantTaking(&result)) {
         VariantClear(&result);
