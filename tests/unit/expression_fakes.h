@@ -37,7 +37,10 @@ public:
     TestStorage(TypeCode type, StorageKind kind, const VARIANT &initial,
                 const UserTypeLayout *layout = nullptr) {
         value_ = ConstructStorage(memory_, type, kind, layout);
-        if (value_ && !layout) value_->StoreVariant(&initial);
+        if (!value_ || layout) return;
+        // Storing a Variant into an object variable is a Let of its default property.
+        if (V_VT(&initial) == VT_DISPATCH) value_->StoreObject(V_DISPATCH(&initial));
+        else value_->StoreVariant(&initial);
     }
     ~TestStorage() {
         if (!value_) return;

@@ -16,6 +16,7 @@
 #include "expression_fakes.h"
 #include "language/expression.h"
 #include "language/expression_elements.h"
+#include "language/expression_members.h"
 #include "language/expression_user_type.h"
 #include "operator_test_support.h"
 
@@ -123,6 +124,9 @@ public:
         V_DISPATCH(&value) = nullptr;
         o = std::make_unique<TestStorage>(type_code::Object, StorageKind::Storage, value);
         t = std::make_unique<TestStorage>(kT.code, StorageKind::Storage, value, &kT);
+        V_VT(&value) = VT_DISPATCH;
+        V_DISPATCH(&value) = &app;
+        obj = std::make_unique<TestStorage>(type_code::Object, StorageKind::Storage, value);
         auto *bytes = static_cast<unsigned char *>(t->value()->Address());
         *reinterpret_cast<short *>(bytes) = 7;
         reinterpret_cast<long *>(bytes + 4)[1] = 22;
@@ -133,6 +137,7 @@ public:
         struct { const wchar_t *name; TestStorage *storage; TypeCode type; } const vars[] = {
             {L"x", x.get(), type_code::Integer}, {L"s", s.get(), type_code::String},
             {L"v", v.get(), type_code::Variant}, {L"o", o.get(), type_code::Object},
+            {L"obj", obj.get(), type_code::Object},
         };
         for (const auto &var : vars) {
             if (!Is(name, var.name)) continue;
@@ -183,7 +188,8 @@ public:
     }
 
     TwoParameters signature;
-    std::unique_ptr<TestStorage> x, s, v, o, t;
+    MemberObject app;
+    std::unique_ptr<TestStorage> x, s, v, o, t, obj;
 };
 
 // What one source expression compiled to: its listing, TypeCode and the value it
@@ -350,6 +356,65 @@ TEST_F(ExpressionParserTest, UserTypeElements) {
         Compiled compiled = Compile(c.text);
         EXPECT_EQ(compiled.error, c.error) << Narrow(c.text);
         EXPECT_EQ(compiled.column, c.column) << Narrow(c.text);
+    }
+}
+
+TEST_F(ExpressionParserTest, MemberAccess) {
+    const ListingCase cases[] = {
+        {L"obj.Name", "obj.Name", "BSTR \"app\"", type_code::Variant},
+        {L"obj.name & \"!\"", "obj.name & \"!\"", "BSTR \"app!\"", type_code::Variant},
+        {L"obj.Add(1, 2) + 1", "obj.Add(1%, 2%) + 1%", "I4 22", type_code::Variant},
+        {L"obj.Add(b:=1, a:=2)", "obj.Add(b:=1%, a:=2%)", "I4 12", type_code::Variant},
+        {L"obj.Add(x, 0)", "obj.Add(x, 0%)", "I4 21", type_code::Variant},
+        {L"obj!abcd", "obj!abcd", "I2 4", type_code::Variant},
+        {L"obj![a b]", "obj![a b]", "I2 3", type_code::Variant},
+        {L"obj(\"xyz\")", "obj(\"xyz\")", "I2 3", type_code::Variant},
+        {L"obj.Nope", "obj.Nope", "error 10091", type_code::Variant},
+        {L"o.Name", "o.Name", "error 10094", type_code::Variant},
+        {L"obj.Add(zz:=1, a:=2)", "obj.Add(zz:=1%, a:=2%)", "error 10099", type_code::Variant},
+    };
+    for (const ListingCase &c : cases) {
+        Compiled compiled = Compile(c.text);
+        EXPECT_EQ(compiled.error, 0) << Narrow(c.text);
+        EXPECT_EQ(compiled.listing, c.listing) << Narrow(c.text);
+        EXPECT_EQ(compiled.value, c.value) << Narrow(c.text);
+        EXPECT_EQ(compiled.type, c.type) << Narrow(c.text);
+    }
+    const ErrorCase errors[] = {
+        {L"obj.", 10550, 4}, {L"obj.Add(a:=1, 2)", 10512, 14}, {L"obj(\"a\")!+", 10528, 9},
+        {L"obj.Add(1", 10586, 9},
+    };
+    for (const ErrorCase &c : errors) {
+        Compiled compiled = Compile(c.text);
+        EXPECT_EQ(compiled.error, c.error) << Narrow(c.text);
+        EXPECT_EQ(compiled.column, c.column) << Narrow(c.text);
+    }
+    EXPECT_EQ(scope.app.refs, 2u);  // the variable's own reference only
+}
+
+// In a call statement the last member takes arguments without parentheses.
+TEST_F(ExpressionParserTest, MemberCallStatementArguments) {
+    struct { const wchar_t *text; const char *listing; int error; } const cases[] = {
+        {L".Add 1, 2", "obj.Add 1%, 2%", 0},
+        {L".Add(3, 0)", "obj.Add(3%, 0%)", 0},
+        {L"!k 1", "", 10511},
+        {L".Name = 1", "obj.Name", 0},
+    };
+    for (const auto &c : cases) {
+        RecordingSink sink;
+        Lexer lexer(sink);
+        lexer.SetText(c.text);
+        ExpressionParser parser(lexer, scope, sink);
+        ExprNode *base = new VariableElement(L"obj", scope.obj->value(), type_code::Object);
+        ExprNode *call = ParseMemberAccess(parser, base, MemberContext::Call);
+        EXPECT_EQ(sink.FirstNumber(), c.error) << Narrow(c.text);
+        if (!call) continue;
+        TextBuffer listing;
+        call->List(listing);
+        EXPECT_EQ(Narrow(listing.Text()), c.listing);
+        EXPECT_EQ(call->TypeOf(), 0);
+        EXPECT_NE(Run(call), "") << Narrow(c.text);
+        DestroyCode(call);
     }
 }
 
