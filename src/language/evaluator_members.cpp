@@ -25,19 +25,9 @@ ValueStack &Stack() { return *current::valueStack; }
 // `.` name [`(` arguments `)`], `!` name, or `(` arguments `)` for the default member,
 // on the object on top of the ValueStack, which the result replaces.
 bool DirectEvaluator::Member(bool bangTaken) {
-    Token token = lexer_.Current();
     std::wstring member;
-    bool bang = bangTaken || token == Token::Bang;
-    if (token == Token::Dot || bang) {
-        if (!bangTaken) lexer_.Advance();
-        if (!IsWordToken(lexer_)) {
-            Report(bang ? ErrorCode::ExpectingValidFieldIdentifier : ErrorCode::MethodPropertyNotFound);
-            return false;
-        }
-        member.assign(lexer_.Text(), lexer_.TextLength());
-        lexer_.Advance();
-        lexer_.TakeTypeCharacter();
-    }
+    bool bang = bangTaken || lexer_.Current() == Token::Bang;
+    if ((bang || lexer_.Current() == Token::Dot) && !MemberName(bangTaken, bang, &member)) return false;
     MemberCall call;
     int count = 0;
     if (bang) {
@@ -48,47 +38,48 @@ bool DirectEvaluator::Member(bool bangTaken) {
         }
         member.clear();
         count = 1;
-    } else if (lexer_.Current() == Token::LeftParen) {
-        lexer_.Advance();
-        while (lexer_.Current() != Token::RightParen) {
-            if (IsNameToken(lexer_.Current()) && lexer_.MatchAhead(L":=")) {
-                call.AddName(lexer_.Text(), lexer_.TextLength());
-                lexer_.Advance();
-                lexer_.Advance();
-            } else if (call.NamedCount()) {
-                Report(ErrorCode::ExpectingParameterName);
-                return false;
-            }
-            if (!Evaluate()) return false;
-            ++count;
-            if (lexer_.Current() == Token::Comma) lexer_.Advance();
-            else if (lexer_.Current() != Token::RightParen) {
-                Report(ErrorCode::Expecting, TokenText(Token::RightParen));
-                return false;
-            }
-        }
-        lexer_.Advance();
-    }
-    call.TakeFromStack(count);
-    IDispatch *object = Stack().Top(count + 1)->GetObjectRef();
-    if (object) object->AddRef();
-    Stack().Pop(static_cast<uint32_t>(count + 1));
-    VARIANT result;
-    VariantInit(&result);
-    DISPID id = DISPID_VALUE;
-    bool ok = !Failed();
-    if (ok && !object) {
-        RaiseError(ErrorCode::OLEAutomationObjectVarNothing);
-        ok = false;
-    }
-    ok = ok && call.Identify(object, member, &id) &&
-         call.Invoke(object, id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &result);
-    if (object) object->Release();
-    if (!ok || !PushVariantTaking(&result)) {
-        VariantClear(&result);
-        failed_ = true;
+    } else if (lexer_.Current() == Token::LeftParen && !MemberArguments(call, &count)) {
         return false;
     }
+    if (call.CallOnStack(count, member, DISPATCH_METHOD | DISPATCH_PROPERTYGET)) return true;
+    failed_ = true;
+    return false;
+}
+
+bool DirectEvaluator::MemberName(bool bangTaken, bool bang, std::wstring *member) {
+    if (!bangTaken) lexer_.Advance();
+    if (!IsWordToken(lexer_)) {
+        Report(bang ? ErrorCode::ExpectingValidFieldIdentifier : ErrorCode::MethodPropertyNotFound);
+        return false;
+    }
+    member->assign(lexer_.Text(), lexer_.TextLength());
+    lexer_.Advance();
+    lexer_.TakeTypeCharacter();
+    return true;
+}
+
+// `(` [[name `:=`] value {`,` ...}] `)`, evaluated onto the ValueStack.
+bool DirectEvaluator::MemberArguments(MemberCall &call, int *count) {
+    lexer_.Advance();
+    while (lexer_.Current() != Token::RightParen) {
+        if (IsNameToken(lexer_.Current()) && lexer_.MatchAhead(L":=")) {
+            call.AddName(lexer_.Text(), lexer_.TextLength());
+            lexer_.Advance();
+            lexer_.Advance();
+        } else if (call.NamedCount()) {
+            Report(ErrorCode::ExpectingParameterName);
+            return false;
+        }
+        if (!Evaluate()) return false;
+        ++*count;
+        if (lexer_.Current() == Token::Comma) {
+            lexer_.Advance();
+        } else if (lexer_.Current() != Token::RightParen) {
+            Report(ErrorCode::Expecting, TokenText(Token::RightParen));
+            return false;
+        }
+    }
+    lexer_.Advance();
     return true;
 }
 

@@ -245,26 +245,10 @@ bool MemberAccessNode::Invoke(const Access &step, bool last) const {
         const wchar_t *name = static_cast<NamedArgumentNode *>(step.arguments[i])->Name();
         call.AddName(name, static_cast<int>(wcslen(name)));
     }
-    call.TakeFromStack(count);
-    IDispatch *object = target->GetObjectRef();
-    if (object) object->AddRef();
-    stack.Pop(static_cast<uint32_t>(count) + 1);
-    VARIANT result;
-    VariantInit(&result);
-    bool ok = !ConditionPending();
-    if (ok && !object) {
-        RaiseError(ErrorCode::OLEAutomationObjectVarNothing);
-        ok = false;
-    }
     std::wstring member = step.name && !step.bang ? step.name : L"";
     WORD flags = last && context_ == MemberContext::Call ? DISPATCH_METHOD
                                                          : DISPATCH_METHOD | DISPATCH_PROPERTYGET;
-    DISPID id = DISPID_VALUE;
-    ok = ok && call.Identify(object, member, &id) && call.Invoke(object, id, flags, &result);
-    if (object) object->Release();
-    // The element always leaves one value, Empty when the call had none.
-    if (!PushVariantTaking(&result)) VariantClear(&result);
-    return ok && !ConditionPending();
+    return call.CallOnStack(count, member, flags) && !ConditionPending();
 }
 
 void MemberAccessNode::List(TextBuffer &out) const {

@@ -1,9 +1,11 @@
 // Late-bound member calls through IDispatch.
 #include "language/member_call.h"
 
+#include "engine/condition_flags.h"
 #include "engine/current.h"
 #include "engine/runtime_error.h"
 #include "engine/value_stack.h"
+#include "values/temporaries.h"
 #include "values/value.h"
 #include "values/variant_conversion.h"
 
@@ -59,6 +61,30 @@ bool MemberCall::Invoke(IDispatch *object, DISPID member, WORD flags, VARIANT *r
     if (SUCCEEDED(hr)) return true;
     RaiseAutomationError(hr, &exception, argumentError, Count());
     return false;
+}
+
+bool MemberCall::CallOnStack(int count, const std::wstring &member, WORD flags) {
+    ValueStack &stack = *current::valueStack;
+    TakeFromStack(count);
+    // The object may live only in the temporary about to be popped.
+    IDispatch *object = stack.Top(static_cast<uint32_t>(count) + 1)->GetObjectRef();
+    if (object) object->AddRef();
+    stack.Pop(static_cast<uint32_t>(count) + 1);
+    VARIANT result;
+    VariantInit(&result);
+    bool ok = !ConditionSet(kRunTimeErrorPending | kEvaluationError);
+    if (ok && !object) {
+        RaiseError(ErrorCode::OLEAutomationObjectVarNothing);
+        ok = false;
+    }
+    DISPID id = DISPID_VALUE;
+    ok = ok && Identify(object, member, &id) && Invoke(object, id, flags, &result);
+    if (object) object->Release();
+    if (!PushVariantTaking(&result)) {
+        VariantClear(&result);
+        return false;
+    }
+    return ok;
 }
 
 }  // namespace qv

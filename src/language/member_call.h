@@ -32,6 +32,10 @@ public:
     // Invokes with the flags (DISPATCH_METHOD, DISPATCH_PROPERTYGET ...); a failure is
     // raised as the engine's automation error for it.
     bool Invoke(IDispatch *object, DISPID member, WORD flags, VARIANT *result);
+    // The whole call on the ValueStack: the object lies below count arguments; both are
+    // replaced by the result, which is Empty when the call gave none or failed, so the
+    // stack effect holds either way. False after an error (raised).
+    bool CallOnStack(int count, const std::wstring &member, WORD flags);
 
 private:
     std::vector<VARIANT> arguments_;
