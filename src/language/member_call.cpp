@@ -63,12 +63,17 @@ bool MemberCall::Invoke(IDispatch *object, DISPID member, WORD flags, VARIANT *r
     return false;
 }
 
+// The object may live only in the temporary about to be popped, so it is referenced.
+IDispatch *MemberCall::ObjectBelow(int count) {
+    IDispatch *object = current::valueStack->Top(static_cast<uint32_t>(count) + 1)->GetObjectRef();
+    if (object) object->AddRef();
+    return object;
+}
+
 bool MemberCall::CallOnStack(int count, const std::wstring &member, WORD flags) {
     ValueStack &stack = *current::valueStack;
     TakeFromStack(count);
-    // The object may live only in the temporary about to be popped.
-    IDispatch *object = stack.Top(static_cast<uint32_t>(count) + 1)->GetObjectRef();
-    if (object) object->AddRef();
+    IDispatch *object = ObjectBelow(count);
     stack.Pop(static_cast<uint32_t>(count) + 1);
     VARIANT result;
     VariantInit(&result);
@@ -84,6 +89,32 @@ bool MemberCall::CallOnStack(int count, const std::wstring &member, WORD flags) 
         VariantClear(&result);
         return false;
     }
+    return ok;
+}
+
+// The stored value goes first in the argument array, named DISPID_PROPERTYPUT.
+bool MemberCall::PutOnStack(int count, const std::wstring &member, bool setReference) {
+    ValueStack &stack = *current::valueStack;
+    TakeFromStack(count);
+    VARIANT value;
+    VariantInit(&value);
+    stack.Top(static_cast<uint32_t>(count) + 2)->GetVariant(&value);
+    arguments_.insert(arguments_.begin(), value);
+    IDispatch *object = ObjectBelow(count);
+    stack.Pop(static_cast<uint32_t>(count) + 2);
+    bool ok = !ConditionSet(kRunTimeErrorPending | kEvaluationError);
+    if (ok && !object) {
+        RaiseError(ErrorCode::OLEAutomationObjectVarNothing);
+        ok = false;
+    }
+    DISPID id = DISPID_VALUE;
+    ok = ok && Identify(object, member, &id);
+    if (ok) {
+        namedIds_.insert(namedIds_.begin(), DISPID_PROPERTYPUT);
+        names_.insert(names_.begin(), std::wstring());
+        ok = Invoke(object, id, setReference ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, nullptr);
+    }
+    if (object) object->Release();
     return ok;
 }
 
