@@ -92,30 +92,33 @@ bool MemberCall::CallOnStack(int count, const std::wstring &member, WORD flags) 
     return ok;
 }
 
-// The stored value goes first in the argument array, named DISPID_PROPERTYPUT.
 bool MemberCall::PutOnStack(int count, const std::wstring &member, bool setReference) {
     ValueStack &stack = *current::valueStack;
     TakeFromStack(count);
     VARIANT value;
     VariantInit(&value);
     stack.Top(static_cast<uint32_t>(count) + 2)->GetVariant(&value);
-    arguments_.insert(arguments_.begin(), value);
     IDispatch *object = ObjectBelow(count);
     stack.Pop(static_cast<uint32_t>(count) + 2);
-    bool ok = !ConditionSet(kRunTimeErrorPending | kEvaluationError);
-    if (ok && !object) {
-        RaiseError(ErrorCode::OLEAutomationObjectVarNothing);
-        ok = false;
-    }
-    DISPID id = DISPID_VALUE;
-    ok = ok && Identify(object, member, &id);
-    if (ok) {
-        namedIds_.insert(namedIds_.begin(), DISPID_PROPERTYPUT);
-        names_.insert(names_.begin(), std::wstring());
-        ok = Invoke(object, id, setReference ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, nullptr);
-    }
+    bool ok = Put(object, member, &value, setReference);
     if (object) object->Release();
     return ok;
+}
+
+// The stored value goes first in the argument array, named DISPID_PROPERTYPUT.
+bool MemberCall::Put(IDispatch *object, const std::wstring &member, VARIANT *value, bool setReference) {
+    arguments_.insert(arguments_.begin(), *value);
+    VariantInit(value);
+    if (ConditionSet(kRunTimeErrorPending | kEvaluationError)) return false;
+    if (!object) {
+        RaiseError(ErrorCode::OLEAutomationObjectVarNothing);
+        return false;
+    }
+    DISPID id = DISPID_VALUE;
+    if (!Identify(object, member, &id)) return false;
+    namedIds_.insert(namedIds_.begin(), DISPID_PROPERTYPUT);
+    names_.insert(names_.begin(), std::wstring());
+    return Invoke(object, id, setReference ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, nullptr);
 }
 
 }  // namespace qv

@@ -42,6 +42,9 @@ public:
     // lies below count arguments; all of them are removed and nothing is pushed. With
     // setReference the put stores the object reference itself (Set).
     bool PutOnStack(int count, const std::wstring &member, bool setReference);
+    // The put itself, with the arguments taken before: value goes first, named
+    // DISPID_PROPERTYPUT. Takes over the contents of *value.
+    bool Put(IDispatch *object, const std::wstring &member, VARIANT *value, bool setReference);
 
 private:
     std::vector<VARIANT> arguments_;

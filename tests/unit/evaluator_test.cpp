@@ -267,6 +267,14 @@ TEST_F(EvaluatorTest, RequestsGiveTextObjectOrAssign) {
     EXPECT_FALSE(EvaluatePut(L"x", L"Set App", scope, sink));
     EXPECT_NE(TakeError(), 0);
     EXPECT_EQ(sink.FirstNumber(), 0);
+    EXPECT_TRUE(EvaluatePut(L"App.Name", L"\"put\" & x", scope, sink));
+    EXPECT_EQ(scope.app.name, L"put7");
+    EXPECT_EQ(scope.app.lastPutFlags, DISPATCH_PROPERTYPUT);
+    text = EvaluateToText(L"App.Name", scope, sink);
+    EXPECT_STREQ(text, L"\"put7\"");
+    SysFreeString(text);
+    EXPECT_FALSE(EvaluatePut(L"App.Add", L"1", scope, sink));
+    EXPECT_EQ(TakeError(), 10091);
     EXPECT_EQ(EvaluateToText(L"1 +", scope, sink), nullptr);
     EXPECT_EQ(sink.FirstNumber(), 10551);
     EXPECT_EQ(current::valueStack->Depth(), depth);
