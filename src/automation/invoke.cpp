@@ -17,8 +17,10 @@ void Report(const wchar_t *text) { qv::ReportExportError(L"OA_Invoke", text); }
 void DeliverException(EXCEPINFO &record, EXCEPINFO *exception) {
     if (record.pfnDeferredFillIn) record.pfnDeferredFillIn(&record);
     if (exception) {
+        // Not shown, but still a failure: it ends a silencing request like any other.
         *exception = record;
         qv::SetLastCallFailed(true);
+        qv::EnableMessages();
         return;
     }
     Report(SysStringLen(record.bstrDescription) ? record.bstrDescription : L"Invoke failed.");

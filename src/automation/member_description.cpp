@@ -140,7 +140,7 @@ std::wstring FunctionText(ITypeInfo *type, const FUNCDESC &f, long style) {
                (f.lprgelemdescParam[shown - 1].paramdesc.wParamFlags & PARAMFLAG_FRETVAL)) {
         result = &f.lprgelemdescParam[--shown].tdesc;
     }
-    bool hasResult = result->vt != VT_VOID && result->vt != VT_EMPTY && result->vt != VT_HRESULT;
+    bool hasResult = result->vt != VT_VOID && result->vt != VT_EMPTY;
     std::wstring text;
     AppendHead(text, f.memid,
                Hidden(source, f.memid, f.wFuncFlags & FUNCFLAG_FRESTRICTED,

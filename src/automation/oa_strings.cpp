@@ -58,6 +58,7 @@ BSTR WINAPI OA_SysAllocStringLen(const OLECHAR *text, UINT n) {
 }
 
 int WINAPI OA_SysReAllocString(BSTR *s, const OLECHAR *text) {
+    if (!s) return 0;
     if (IsEmptyText(text)) {
         SysFreeString(*s);
         *s = nullptr;
@@ -67,6 +68,7 @@ int WINAPI OA_SysReAllocString(BSTR *s, const OLECHAR *text) {
 }
 
 int WINAPI OA_SysReAllocStringLen(BSTR *s, const OLECHAR *text, UINT n) {
+    if (!s) return 0;
     if (text == nullptr) {
         SysFreeString(*s);
         *s = nullptr;
@@ -99,6 +101,7 @@ BSTRA WINAPI OA_SysAllocStringLenA(const char *text, UINT n) {
 }
 
 int WINAPI OA_SysReAllocStringA(BSTRA *s, const char *text) {
+    if (!s) return 0;
     BSTRA made = nullptr;
     if (!IsEmptyText(text) && !(made = OA_SysAllocStringA(text))) return 0;
     SysFreeString(reinterpret_cast<BSTR>(*s));
@@ -107,6 +110,7 @@ int WINAPI OA_SysReAllocStringA(BSTRA *s, const char *text) {
 }
 
 int WINAPI OA_SysReAllocStringLenA(BSTRA *s, const char *text, UINT n) {
+    if (!s) return 0;
     BSTRA made = nullptr;
     if (n != 0 && !(made = OA_SysAllocStringLenA(text, n))) return 0;
     SysFreeString(reinterpret_cast<BSTR>(*s));
@@ -181,6 +185,7 @@ int WINAPI OA_StrCmpi(const OLECHAR *a, const OLECHAR *b) {
 }
 
 HRESULT WINAPI OA_VariantFromBOOL(VARIANT *v, int b) {
+    if (!v) return E_INVALIDARG;
     HRESULT hr = VariantClear(v);
     V_VT(v) = VT_BOOL;
     V_BOOL(v) = static_cast<VARIANT_BOOL>(b & 0xFFFF);
@@ -188,6 +193,7 @@ HRESULT WINAPI OA_VariantFromBOOL(VARIANT *v, int b) {
 }
 
 HRESULT WINAPI OA_VariantFromI2(VARIANT *v, short x) {
+    if (!v) return E_INVALIDARG;
     HRESULT hr = VariantClear(v);
     V_VT(v) = VT_I2;
     V_I2(v) = x;
@@ -195,6 +201,7 @@ HRESULT WINAPI OA_VariantFromI2(VARIANT *v, short x) {
 }
 
 HRESULT WINAPI OA_VariantFromI4(VARIANT *v, long x) {
+    if (!v) return E_INVALIDARG;
     HRESULT hr = VariantClear(v);
     V_VT(v) = VT_I4;
     V_I4(v) = x;
@@ -202,6 +209,7 @@ HRESULT WINAPI OA_VariantFromI4(VARIANT *v, long x) {
 }
 
 HRESULT WINAPI OA_VariantFromR4(VARIANT *v, float x) {
+    if (!v) return E_INVALIDARG;
     HRESULT hr = VariantClear(v);
     V_VT(v) = VT_R4;
     V_R4(v) = x;
@@ -209,6 +217,7 @@ HRESULT WINAPI OA_VariantFromR4(VARIANT *v, float x) {
 }
 
 HRESULT WINAPI OA_VariantFromR8(VARIANT *v, unsigned long low, unsigned long high) {
+    if (!v) return E_INVALIDARG;
     HRESULT hr = VariantClear(v);
     unsigned long long bits = (static_cast<unsigned long long>(high) << 32) | low;
     double x;
@@ -219,6 +228,10 @@ HRESULT WINAPI OA_VariantFromR8(VARIANT *v, unsigned long low, unsigned long hig
 }
 
 static HRESULT StoreBstr(VARIANT *v, BSTR s, bool wanted) {
+    if (!v) {
+        SysFreeString(s);
+        return E_INVALIDARG;
+    }
     HRESULT hr = VariantClear(v);
     if (wanted && !s) return E_OUTOFMEMORY;
     V_VT(v) = VT_BSTR;
@@ -239,6 +252,7 @@ HRESULT WINAPI OA_VariantFromBSTR(VARIANT *v, BSTR s) {
 }
 
 HRESULT WINAPI OA_VariantFromDisp(VARIANT *v, IDispatch *object) {
+    if (!v) return E_INVALIDARG;
     HRESULT hr = VariantClear(v);
     if (object) object->AddRef();
     V_VT(v) = VT_DISPATCH;

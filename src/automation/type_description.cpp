@@ -149,6 +149,31 @@ private:
     std::vector<size_t> idNameLengths;
 };
 
+// A number: decimal digits, or "0x" and hexadecimal digits; its value saturates past
+// 32 bits so that "too big" can be told without overflow.
+void ReadNumber(const wchar_t *text, size_t lineEnd, Token &t) {
+    size_t at = t.start;
+    bool hex = text[at] == L'0' && at + 2 < lineEnd && (text[at + 1] == L'x' || text[at + 1] == L'X') &&
+               iswxdigit(text[at + 2]);
+    unsigned base = hex ? 16 : 10;
+    size_t end = hex ? at + 2 : at;
+    unsigned long long value = 0;
+    for (; end < lineEnd; ++end) {
+        wchar_t c = text[end];
+        unsigned digit;
+        if (c >= L'0' && c <= L'9') digit = c - L'0';
+        else if (hex && iswxdigit(c)) digit = towupper(c) - L'A' + 10;
+        else break;
+        if (value <= 0xFFFFFFFFull) value = value * base + digit;
+    }
+    size_t digits = end - at - (hex ? 2 : 0);
+    t.kind = TokenKind::Number;
+    t.length = end - at;
+    t.value = value;
+    t.tooLong = value > 0xFFFFFFFFull || (hex && digits > 8) || t.length > kMaxToken;
+}
+
+// The token at the current position without consuming it; a ";" ends the line.
 Token DescriptionParser::Peek() {
     Token t;
     size_t at = pos;
@@ -156,37 +181,18 @@ Token DescriptionParser::Peek() {
     t.start = at;
     if (at >= lineEnd || text[at] == L';') return t;
     wchar_t c = text[at];
-    size_t end = at + 1;
     if (c >= L'0' && c <= L'9') {
-        t.kind = TokenKind::Number;
-        bool hex = c == L'0' && end + 1 <= lineEnd && (text[end] == L'x' || text[end] == L'X') &&
-                   end + 1 < lineEnd && iswxdigit(text[end + 1]);
-        unsigned long long value = 0;
-        if (hex) {
-            end = at + 2;
-            while (end < lineEnd && iswxdigit(text[end])) {
-                wchar_t h = text[end++];
-                unsigned digit = h <= L'9' ? h - L'0' : (towupper(h) - L'A' + 10);
-                if (value <= 0xFFFFFFFFull) value = value * 16 + digit;
-            }
-            t.tooLong = end - at - 2 > 8;
-        } else {
-            end = at;
-            while (end < lineEnd && text[end] >= L'0' && text[end] <= L'9') {
-                if (value <= 0xFFFFFFFFull) value = value * 10 + (text[end] - L'0');
-                ++end;
-            }
-        }
-        t.value = value;
-        t.tooLong = t.tooLong || value > 0xFFFFFFFFull || end - at > kMaxToken;
+        ReadNumber(text, lineEnd, t);
     } else if (IsNameStart(c)) {
-        t.kind = TokenKind::Name;
+        size_t end = at + 1;
         while (end < lineEnd && IsNameChar(text[end])) ++end;
-        t.tooLong = end - at > kMaxToken;
+        t.kind = TokenKind::Name;
+        t.length = end - at;
+        t.tooLong = t.length > kMaxToken;
     } else {
         t.kind = TokenKind::Char;
+        t.length = 1;
     }
-    t.length = end - at;
     return t;
 }
 

@@ -131,10 +131,20 @@ HRESULT TypeObject::Invoke(PVOID instance, MEMBERID id, WORD flags, DISPPARAMS *
     VARIANT local;
     VariantInit(&local);
     VARIANT *target = result ? result : &local;
+    // The platform's invoke may write either record; callers may pass neither.
+    EXCEPINFO noException = {};
+    UINT noArgError = 0;
+    if (!exception) exception = &noException;
+    if (!argError) argError = &noArgError;
     HRESULT hr = ansi ? InvokeAnsi(instance, id, flags, *method, params, target, exception, argError)
                       : interfaceInfo->Invoke(instance, id, flags, params, target, exception,
                                               argError);
     VariantClear(&local);
+    if (exception == &noException) {
+        SysFreeString(noException.bstrSource);
+        SysFreeString(noException.bstrDescription);
+        SysFreeString(noException.bstrHelpFile);
+    }
     return hr;
 }
 

@@ -81,6 +81,36 @@ void Action(const wchar_t *function, CODEUNIT unit, Slot slot) {
     Called(function, unit, slot);
 }
 
+// Call through the slot for the list's argument count; the list holds the name last
+// and the arguments before it (it was filled from the end).
+long CallSlot(ICodeUnit *unit, OA_ARG *list) {
+    VARIANT *a = list->args;
+    long n = list->count;
+    VARIANT name;
+    VariantInit(&name);
+    HRESULT hr = VariantChangeType(&name, &a[n - 1], 0, VT_BSTR);
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    if (SUCCEEDED(hr)) {
+        BSTR procedure = V_BSTR(&name);
+        VARIANT *arg = n >= 2 ? &a[n - 2] : nullptr;  // the first argument; later ones lie below it
+        switch (n) {
+        case 1: hr = unit->Call0(procedure, &ok); break;
+        case 2: hr = unit->Call1(procedure, arg[0], &ok); break;
+        case 3: hr = unit->Call2(procedure, arg[0], arg[-1], &ok); break;
+        case 4: hr = unit->Call3(procedure, arg[0], arg[-1], arg[-2], &ok); break;
+        case 5: hr = unit->Call4(procedure, arg[0], arg[-1], arg[-2], arg[-3], &ok); break;
+        default: hr = unit->Call5(procedure, arg[0], arg[-1], arg[-2], arg[-3], arg[-4], &ok); break;
+        }
+    }
+    VariantClear(&name);
+    OA_ArgRelease(list);
+    if (FAILED(hr)) {
+        qv::ReportFailedOperation(L"CU_Call", hr);
+        return 0;
+    }
+    return static_cast<long>(ok);
+}
+
 }  // namespace
 
 extern "C" {
@@ -289,7 +319,8 @@ long WINAPI CU_AddExtension(CODEUNIT unit, const char *name, IDispatch *object) 
 }
 
 // The procedure name and up to five arguments go through IDispatch: Call with n entries
-// in all has dispatch identifier n + 2.
+// in all has dispatch identifier n + 2. A unit made without type information cannot be
+// invoked that way, so its Call slot for that many arguments is called directly.
 long WINAPI CU_Call(CODEUNIT unit, OA_ARG *list) {
     if (!unit) {
         OA_ArgRelease(list);
@@ -301,7 +332,12 @@ long WINAPI CU_Call(CODEUNIT unit, OA_ARG *list) {
         qv::ReportExportError(L"CU_Call", L"Wrong number of arguments.");
         return 0;
     }
-    return OA_InvokeBOOL(unit, list->count + 2, list, nullptr);
+    ITypeInfo *type = nullptr;
+    if (SUCCEEDED(unit->GetTypeInfo(0, LOCALE_USER_DEFAULT, &type)) && type) {
+        type->Release();
+        return OA_InvokeBOOL(unit, list->count + 2, list, nullptr);
+    }
+    return CallSlot(static_cast<ICodeUnit *>(unit), list);
 }
 
 long WINAPI CU_Continue(CODEUNIT unit) {

@@ -277,3 +277,35 @@ TEST(TypeObject, InvokeChecksInstanceKindCountAndNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TypeObject, AnswersItsInterfaceNameAndForwardsTheRest) {
+    ITypeInfo *type = qv::TypeObject::Create(L"=Empty", false);
+    ASSERT_NE(type, nullptr);
+    BSTR name = nullptr;
+    ASSERT_EQ(type->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_STREQ(name, L"Empty");
+    SysFreeString(name);
+    TYPEATTR *attr = nullptr;
+    ASSERT_EQ(type->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->typekind, TKIND_COCLASS);
+    EXPECT_EQ(attr->cImplTypes, 1);
+    type->ReleaseTypeAttr(attr);
+    void *comp = nullptr;
+    EXPECT_EQ(type->QueryInterface(IID_ITypeComp, &comp), E_NOINTERFACE);
+    ITypeComp *binding = nullptr;
+    ASSERT_EQ(type->GetTypeComp(&binding), S_OK);
+    ASSERT_EQ(binding->QueryInterface(IID_ITypeComp, &comp), S_OK);
+    static_cast<ITypeComp *>(comp)->Release();
+    ITypeInfo *bound = nullptr;
+    DESCKIND kind = DESCKIND_FUNCDESC;
+    BINDPTR ptr;
+    EXPECT_EQ(binding->Bind(const_cast<LPOLESTR>(L"Nothing"), 0, INVOKE_FUNC, &bound, &kind, &ptr), S_OK);
+    EXPECT_EQ(kind, DESCKIND_NONE);
+    EXPECT_EQ(bound, nullptr);
+    binding->Release();
+    EXPECT_EQ(type->Release(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// The About dialog: its caption and texts, and the answer for OK and Cancel. A helper
+// thread finds the dialog among the test thread's windows and closes it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "quorvel.h"
+
+namespace {
+
+struct Closer {
+    DWORD thread;
+    WORD button;
+    std::string caption, title, version;
+};
+
+BOOL CALLBACK CloseDialog(HWND window, LPARAM data) {
+    auto *closer = reinterpret_cast<Closer *>(data);
+    char name[64] = "", text[256] = "";
+    GetClassNameA(window, name, sizeof name);
+    if (strcmp(name, "#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+    GetWindowTextA(window, text, sizeof text);
+    closer->caption = text;
+    GetDlgItemTextA(window, 101, text, sizeof text);
+    closer->title = text;
+    GetDlgItemTextA(window, 102, text, sizeof text);
+    closer->version = text;
+    PostMessageW(window, WM_COMMAND, closer->button, 0);
+    return FALSE;
+}
+
+DWORD WINAPI CloseWhenShown(void *data) {
+    auto *closer = static_cast<Closer *>(data);
+    for (int i = 0; i < 500 && closer->caption.empty(); ++i) {
+        Sleep(20);
+        EnumThreadWindows(closer->thread, CloseDialog, reinterpret_cast<LPARAM>(closer));
+    }
+    return 0;
+}
+
+BOOL ShowAndClose(Closer &closer, const char *title) {
+    closer.thread = GetCurrentThreadId();
+    HANDLE helper = CreateThread(nullptr, 0, CloseWhenShown, &closer, 0, nullptr);
+    BOOL answer = OA_QuorvelAboutBox(nullptr, title, 0x204080);
+    WaitForSingleObject(helper, INFINITE);
+    CloseHandle(helper);
+    return answer;
+}
+
+TEST(AboutBox, ShowsTitleAndVersionAndAnswersOk) {
+    Closer ok{0, IDOK, "", "", ""};
+    EXPECT_TRUE(ShowAndClose(ok, "Macro Host"));
+    EXPECT_EQ(ok.caption, "About Macro Host");
+    EXPECT_EQ(ok.title, "Macro Host");
+    EXPECT_EQ(ok.version, "Version 2.9.05/32");
+    Closer cancel{0, IDCANCEL, "", "", ""};
+    EXPECT_FALSE(ShowAndClose(cancel, nullptr));
+    EXPECT_EQ(cancel.caption, "About ");
+}
+
+}  // namespace
