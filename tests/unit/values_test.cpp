@@ -201,6 +201,23 @@ TEST_F(ValuesTest, AReferenceWritesThroughToItsVariable) {
     StackPop();   // destroys only the reference
     EXPECT_EQ(i->GetInteger(), 8);
 
+    // References to Variant and object storage are by-reference Variants to it.
+    Storage object(type_code::Object);
+    Value *toObject = object->MakeRef();
+    ASSERT_NE(toObject, nullptr);
+    Value *again = toObject->MakeRef();
+    ASSERT_NE(again, nullptr);
+    FakeObject fake;
+    again->StoreObject(&fake);
+    EXPECT_EQ(object->GetObjectRef(), &fake);
+    StackPop(2);
+    object->Clear();
+    Storage variant(type_code::Variant);
+    Value *toVariant = variant->MakeRef();
+    toVariant->StoreLong(5);
+    StackPop();
+    EXPECT_EQ(variant->VarType(), VT_I4);
+
     // The factory makes the same kind of reference from an address and a type.
     short raw = 3;
     Value *made = PushReference(&raw, type_code::Integer);
