@@ -384,6 +384,32 @@ TEST_F(ValuesTest, ObjectsReadAndStoreThroughTheirDefaultProperty) {
     EXPECT_EQ(TakeError(), 0);
 }
 
+bool RequiresIid(TypeCode classCode, IID *iid) {
+    if (classCode != ObjectClassCode(5)) return false;
+    *iid = IID_IClassFactory;   // an interface FakeObject does not provide
+    return true;
+}
+
+TEST_F(ValuesTest, TypedObjectVariablesAndObjectsWithoutDefault) {
+    FakeObject fake;
+    SetClassInterfaceLookup(RequiresIid);
+    Storage typed(ObjectClassCode(5)), plain(ObjectClassCode(6));
+    typed->StoreObject(&fake);
+    EXPECT_EQ(TakeError(), 10080);
+    EXPECT_EQ(typed->GetObjectRef(), nullptr);
+    plain->StoreObject(&fake);
+    EXPECT_EQ(plain->GetObjectRef(), &fake);
+    SetClassInterfaceLookup(nullptr);
+
+    fake.hasDefault = false;
+    EXPECT_EQ(plain->GetLong(), 0);
+    EXPECT_EQ(TakeError(), 10091);
+    plain->StoreLong(1);
+    EXPECT_EQ(TakeError(), 10091);
+    plain->Clear();
+    EXPECT_EQ(fake.references, 1u);
+}
+
 TEST_F(ValuesTest, MakeVariantCopiesValuesAndReferencesStorage) {
     Storage i(type_code::Integer);
     i->StoreInteger(5);
