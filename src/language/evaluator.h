@@ -16,6 +16,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <string>
+
 #include "language/expression_scope.h"
 #include "language/lexer.h"
 
@@ -29,6 +31,7 @@ bool IsWordToken(const Lexer &lexer);
 namespace qv {
 
 class DirectEvaluator;
+class MemberCall;
 class Value;
 
 // The names an evaluation can see. At compile time there is no frame: only constants
@@ -100,6 +103,8 @@ private:
     bool Index();
     bool UserTypeElement();
     bool Member(bool bangTaken = false);
+    bool MemberName(bool bangTaken, bool bang, std::wstring *member);
+    bool MemberArguments(MemberCall &call, int *count);
     bool EndsTextHere() const;
     bool ApplyBinary(int kind);
     bool ApplyUnary(int kind);

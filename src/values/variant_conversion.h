@@ -68,6 +68,10 @@ bool Resolve(VARIANT *v);
 // -657434 <= d < 2958466 (1 January 100 to 31 December 9999); else 10062 is raised.
 bool CheckDateRange(double d);
 
+// Releases one reference with the engine's lock given up, since the object's cleanup may
+// run host code that uses the engine.
+void ReleaseReference(IUnknown *object);
+
 // The default property (DISPID_VALUE) of an object: get into *out, put from *value.
 bool GetDefaultProperty(IDispatch *object, VARIANT *out);
 bool PutDefaultProperty(IDispatch *object, const VARIANT *value);

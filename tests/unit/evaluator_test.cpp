@@ -10,6 +10,7 @@
 #include "engine/value_stack.h"
 #include "expression_fakes.h"
 #include "language/evaluator.h"
+#include "language/evaluator_requests.h"
 #include "operator_test_support.h"
 #include "values/temporaries.h"
 
@@ -225,6 +226,40 @@ TEST_F(EvaluatorTest, AssignmentToStorageOnly) {
         scope.x->value()->GetVariant(&x);
         EXPECT_EQ(Describe(x), c.x) << Describe(Str(c.target));
     }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+using namespace qv::testing;
+
+TEST_F(EvaluatorTest, RequestsGiveTextObjectOrAssign) {
+    FakeEvaluationScope scope(false);
+    RecordingSink sink;
+    uint32_t depth = current::valueStack->Depth();
+    BSTR text = EvaluateToText(L"x * 2", scope, sink);
+    EXPECT_STREQ(text, L"42%");
+    SysFreeString(text);
+    text = EvaluateToText(L"s & \"\"\"\"", scope, sink);
+    EXPECT_STREQ(text, L"\"ab\"\"\"");
+    SysFreeString(text);
+    IDispatch *object = EvaluateToObject(L"App", scope, sink);
+    EXPECT_EQ(object, &scope.app);
+    if (object) object->Release();
+    EXPECT_EQ(EvaluateToObject(L"x", scope, sink), nullptr);
+    EXPECT_EQ(TakeError(), 10080);
+    EXPECT_TRUE(EvaluatePut(L"x", L"Let 7", scope, sink));
+    EXPECT_EQ(scope.x->value()->GetInteger(), 7);
+    EXPECT_FALSE(EvaluatePut(L"x", L"Set App", scope, sink));
+    EXPECT_NE(TakeError(), 0);
+    EXPECT_EQ(sink.FirstNumber(), 0);
+    EXPECT_EQ(EvaluateToText(L"1 +", scope, sink), nullptr);
+    EXPECT_EQ(sink.FirstNumber(), 10551);
+    EXPECT_EQ(current::valueStack->Depth(), depth);
+    EXPECT_EQ(scope.app.refs, 1u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "language/lexer.h"
 #include "values/temporaries.h"
+#include "values/user_type.h"
 #include "values/value.h"
 
 namespace qv::testing {
@@ -33,9 +34,13 @@ public:
 // A variable's (or named constant's) storage object in memory of its own.
 class TestStorage {
 public:
-    TestStorage(TypeCode type, StorageKind kind, const VARIANT &initial) {
-        value_ = ConstructStorage(memory_, type, kind);
-        if (value_) value_->StoreVariant(&initial);
+    TestStorage(TypeCode type, StorageKind kind, const VARIANT &initial,
+                const UserTypeLayout *layout = nullptr) {
+        value_ = ConstructStorage(memory_, type, kind, layout);
+        if (!value_ || layout) return;
+        // Storing a Variant into an object variable is a Let of its default property.
+        if (V_VT(&initial) == VT_DISPATCH) value_->StoreObject(V_DISPATCH(&initial));
+        else value_->StoreVariant(&initial);
     }
     ~TestStorage() {
         if (!value_) return;

@@ -151,6 +151,13 @@ TEST_F(ValuesTest, StringsAreNeverNumbersExceptThroughVariants) {
     EXPECT_EQ(Owned(n->GetString(false)), L"");
     EXPECT_EQ(TakeError(), 10080);
     EXPECT_EQ(Owned(n->GetString(true)), L"5");
+    Storage b(type_code::Boolean);
+    b->StoreBoolean(VARIANT_TRUE);
+    // The plain conversion knows no Boolean words; only the display and Print forms do.
+    EXPECT_EQ(Owned(b->GetString(true)), L"-1");
+    Storage d(type_code::Double);
+    d->StoreDouble(-2.5);
+    EXPECT_EQ(Owned(d->GetString(true)), L"-2.5");
     EXPECT_EQ(Owned(s->GetString(false)), L"12");
     EXPECT_EQ(TakeError(), 0);
 }
