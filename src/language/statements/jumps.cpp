@@ -2,6 +2,7 @@
 #include "language/statements/jumps.h"
 
 #include "engine/condition_flags.h"
+#include "engine/expr_node.h"
 #include "engine/current.h"
 #include "engine/frame.h"
 #include "engine/runtime_error.h"
@@ -122,6 +123,40 @@ Value *InnermostWithObject(int withLine) {
         return nullptr;
     }
     return current::valueStack->At(InnermostSlotPosition(frame) + 1);
+}
+
+namespace {
+
+// The object of a With block, as the start of a member access.
+class WithObjectElement final : public ExprNode {
+public:
+    explicit WithObjectElement(const BlockStatement *with) : with_(with) {}
+    bool Step(Progress &) override {
+        Value *object = InnermostWithObject(with_->LineIndex());
+        if (!object) return false;
+        return object->Copy() && !ErrorPending();
+    }
+    // The member access after it writes the ".".
+    void List(TextBuffer &) const override {}
+    TypeCode TypeOf() const override { return type_code::Object; }
+    int ElementClass() const override { return kOperandElement; }
+
+private:
+    const BlockStatement *with_;
+};
+
+}  // namespace
+
+ExprNode *MakeWithObjectElement(Compiler &compiler) {
+    for (int depth = 0; depth < compiler.BlockDepth(); ++depth) {
+        BlockStatement *block = compiler.BlockAt(depth);
+        if (block->Keyword() != static_cast<int>(Token::With)) continue;
+        ExprNode *element = new WithObjectElement(block);
+        if (!element) compiler.Error(ErrorCode::OutOfMemory);
+        return element;
+    }
+    compiler.Error(ErrorCode::NotInWithBlock);
+    return nullptr;
 }
 
 namespace {

@@ -50,6 +50,14 @@ void PopWithSlots(int withLine);
 class Value;
 Value *InnermostWithObject(int withLine);
 
+// `.` at the start of a factor: an element that pushes (a copy of) the object of the
+// innermost open With block, for the member access that follows it. 10609 when no With
+// block is open; at run time 10035 when the running frame's innermost With slot belongs
+// to another block (a GoTo into or out of a With block). Null after an error.
+class Compiler;
+class ExprNode;
+ExprNode *MakeWithObjectElement(Compiler &compiler);
+
 // The statements of this file (GoTo, Exit, End, Stop) and the With line statement.
 extern const HandlerFamily kJumpFamily;
 
