@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/builtin_call.h"
 #include "engine/call.h"
 #include "engine/condition_flags.h"
 #include "engine/current.h"
@@ -208,6 +209,15 @@ Statement *ParseAssignmentOrCall(AssignMode mode) {
     ExpressionParser parser(compiler.Lex(), BodyScope(), compiler);
     Lexer &lexer = parser.Tokens();
     if (!IsNameToken(lexer.Current())) {
+        // A reserved word with a builtin row (Error n) is a builtin statement.
+        Token token = lexer.Current();
+        bool found = false;
+        if (IsBuiltinToken(token)) {
+            lexer.Advance();
+            lexer.TakeTypeCharacter();
+            Statement *statement = ParseBuiltinStatement(parser, token, &found);
+            if (found) return statement;
+        }
         compiler.Error(ErrorCode::ExpectingVarReference);
         return nullptr;
     }
@@ -224,6 +234,11 @@ Statement *ParseAssignmentOrCall(AssignMode mode) {
     }
     if (ProcedureSymbol *symbol = compiler.FindProcedure(text.c_str()))
         return ProcedureStatement(parser, AsProcedure(symbol), mode);
+    if (lexer.Current() != Token::Equal) {
+        bool found = false;
+        Statement *statement = ParseBuiltinStatement(parser, name.token, &found);
+        if (found) return statement;
+    }
     // An undeclared name assigned to is an implicit variable.
     if (lexer.Current() == Token::Equal && mode != AssignMode::Set) {
         ExprNode *factor = nullptr;
