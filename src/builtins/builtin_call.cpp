@@ -10,6 +10,7 @@
 #include "engine/text_buffer.h"
 #include "language/evaluator_capture.h"
 #include "language/expression.h"
+#include "language/keyword_registry.h"
 #include "values/temporaries.h"
 #include "values/value.h"
 #include "values/variant_conversion.h"
@@ -115,6 +116,8 @@ bool BuiltinCallNode::Step(Progress &progress) {
 void BuiltinCallNode::ListArguments(TextBuffer &out, bool parentheses) const {
     int last = count_;
     while (last > 0 && !slots_[last - 1]) --last;
+    // A call without arguments lists as its name alone (Rnd, Rnd() and Error read alike).
+    if (!last) return;
     if (parentheses) out.Append(L'(');
     else if (last) out.Append(L' ');
     for (int i = 0; i < last; ++i) {
@@ -127,7 +130,7 @@ void BuiltinCallNode::ListArguments(TextBuffer &out, bool parentheses) const {
 void BuiltinCallNode::List(TextBuffer &out) const {
     out.Append(TokenText(row_->token));
     if (dollar_) out.Append(L'$');
-    if (count_) ListArguments(out, true);
+    ListArguments(out, true);
 }
 
 // ---- The instruction statement. ----
@@ -300,6 +303,28 @@ ExprNode *ParseBuiltinFunction(ExpressionParser &parser, const BuiltinDescriptor
     bool dollar = typeCharacter == VT_BSTR;
     BuiltinCallNode *call = ParseCall(parser, row, result, dollar, true);
     return call ? FoldBuiltinCall(parser, call) : nullptr;
+}
+
+bool IsBuiltinToken(Token token) {
+    const KeywordRegistry *registry = Registry();
+    return registry && registry->BuiltinForValue(static_cast<int>(token)) != nullptr;
+}
+
+Lookup ParseBuiltinFactor(ExpressionParser &parser, const NameToken &name, ExprNode **factor) {
+    const KeywordRegistry *registry = Registry();
+    const BuiltinDescriptor *row =
+        registry ? registry->BuiltinForValue(static_cast<int>(name.token)) : nullptr;
+    if (!row) return Lookup::NotFound;
+    *factor = ParseBuiltinFunction(parser, *row, name.typeCharacter);
+    return *factor ? Lookup::Found : Lookup::Failed;
+}
+
+Statement *ParseBuiltinStatement(ExpressionParser &parser, Token token, bool *found) {
+    const KeywordRegistry *registry = Registry();
+    const BuiltinDescriptor *row =
+        registry ? registry->BuiltinForStatement(static_cast<int>(token)) : nullptr;
+    *found = row != nullptr;
+    return row ? ParseBuiltinInstruction(parser, *row) : nullptr;
 }
 
 Statement *ParseBuiltinInstruction(ExpressionParser &parser, const BuiltinDescriptor &row) {

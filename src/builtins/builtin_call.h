@@ -14,6 +14,7 @@
 
 #include "builtins/builtin.h"
 #include "engine/expr_node.h"
+#include "language/expression_scope.h"
 #include "language/line_array.h"
 
 namespace qv {
@@ -85,6 +86,20 @@ ExprNode *ParseBuiltinFunction(ExpressionParser &parser, const BuiltinDescriptor
 // parentheses, to the end of the statement) and answers its statement; null after an
 // error.
 Statement *ParseBuiltinInstruction(ExpressionParser &parser, const BuiltinDescriptor &row);
+
+// Whether a token has a builtin row in the registry (reserved words such as CInt, Mid
+// or Error start a factor only through this).
+bool IsBuiltinToken(Token token);
+
+// The factor of a builtin named by name (the function row first, then the instruction
+// row, which reports 10581); the lexer stands after the name and its type character.
+// NotFound when the token has no row (nothing consumed).
+Lookup ParseBuiltinFactor(ExpressionParser &parser, const NameToken &name, ExprNode **factor);
+
+// A statement made of a builtin (the instruction row first, then the function row, whose
+// result is dropped); the lexer stands after the name and its type character. Null
+// after an error, and with *found false when the token has no row.
+Statement *ParseBuiltinStatement(ExpressionParser &parser, Token token, bool *found);
 
 // Folds a call whose arguments are all constants: runs the routine once and answers a
 // ConstantNode holding the result (the call is destroyed), or the call itself when it

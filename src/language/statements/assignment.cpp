@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/builtin_call.h"
 #include "engine/call.h"
 #include "engine/condition_flags.h"
 #include "engine/current.h"
@@ -221,6 +222,15 @@ Statement *ParseAssignmentOrCall(AssignMode mode) {
     Lexer &lexer = parser.Tokens();
     // A keyword that starts no statement is no instruction at all.
     if (!IsNameToken(lexer.Current())) {
+        // A reserved word with a builtin row (Error n) is a builtin statement.
+        Token token = lexer.Current();
+        bool found = false;
+        if (IsBuiltinToken(token)) {
+            lexer.Advance();
+            lexer.TakeTypeCharacter();
+            Statement *statement = ParseBuiltinStatement(parser, token, &found);
+            if (found) return statement;
+        }
         compiler.Error(mode == AssignMode::Let ? ErrorCode::InvalidInstruction
                                                : ErrorCode::ExpectingVarReference);
         return nullptr;
@@ -238,6 +248,11 @@ Statement *ParseAssignmentOrCall(AssignMode mode) {
     }
     if (ProcedureSymbol *symbol = compiler.FindProcedure(text.c_str()))
         return ProcedureStatement(parser, AsProcedure(symbol), mode);
+    if (lexer.Current() != Token::Equal) {
+        bool found = false;
+        Statement *statement = ParseBuiltinStatement(parser, name.token, &found);
+        if (found) return statement;
+    }
     // An undeclared name assigned to is an implicit variable.
     if (lexer.Current() == Token::Equal && mode != AssignMode::Set) {
         ExprNode *factor = nullptr;
