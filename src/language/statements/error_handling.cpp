@@ -1,4 +1,4 @@
-// On Error, Resume, Err = and Error, and the current error record they work on.
+// On Error, Resume and Err =, and the current error record they work on.
 #include "language/statements/error_handling.h"
 
 #include "engine/condition_flags.h"
@@ -60,11 +60,6 @@ void SetCurrentError(long number) {
     BSTR text = ErrorText(static_cast<int>(number));
     context->pendingError.number = static_cast<int>(number);
     context->pendingError.text = text;
-}
-
-void RaiseStatementError(long number) {
-    if (number < 0) RaiseError(ErrorCode::Overflow);
-    else if (number > 0) RaiseError(static_cast<int>(number));
 }
 
 void ReportUndefinedLabel(const Label *label) {
@@ -193,7 +188,7 @@ public:
     }
 };
 
-// ---- Err = n and Error n ----
+// ---- Err = n (Error n is a builtin instruction) ----
 
 using NumberAction = void (*)(long number);
 
@@ -219,7 +214,7 @@ public:
     }
     void List(TextBuffer &out) const override {
         out.Append(TokenText(keyword_));
-        out.Append(keyword_ == Token::Err ? L" = " : L" ");
+        out.Append(L" = ");
         number_->List(out);
     }
     int Keyword() const override { return static_cast<int>(keyword_); }
@@ -250,21 +245,12 @@ public:
     Statement *ParseStatement() const override { return ParseNumberStatement(Token::Err, SetCurrentError); }
 };
 
-class ErrorHandler final : public KeywordHandler {
-public:
-    int Keyword() const override { return static_cast<int>(Token::Error); }
-    Statement *ParseStatement() const override {
-        return ParseNumberStatement(Token::Error, RaiseStatementError);
-    }
-};
-
 const OnHandler kOnHandler;
 const ResumeHandler kResumeHandler;
 const ErrHandler kErrHandler;
-const ErrorHandler kErrorHandler;
 
 const KeywordHandler *const kErrorHandlingStatements[] = {
-    &kOnHandler, &kResumeHandler, &kErrHandler, &kErrorHandler, nullptr,
+    &kOnHandler, &kResumeHandler, &kErrHandler, nullptr,
 };
 
 }  // namespace

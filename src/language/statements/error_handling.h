@@ -1,5 +1,6 @@
 // Error-handling statements: On Error Resume Next, On Error GoTo label, On Error GoTo 0,
-// Resume Next, Resume label, Err = n and Error n, and the current error they work on.
+// Resume Next, Resume label and Err = n, and the current error they work on (Error n is a
+// builtin instruction).
 //
 // The frame error state (handler, handler line, resume point) lives in the CallFrame;
 // the dispatch of a pending error to it is the run-time error model's. The current
@@ -27,8 +28,6 @@ void ClearCurrentError();
 // Err = n: the current error becomes n with its standard message (10062 outside 0 to
 // 65535; nothing is raised otherwise).
 void SetCurrentError(long number);
-// Error n: raises n with its standard message (10062 for a negative n; 0 does nothing).
-void RaiseStatementError(long number);
 
 // Reports 10560 with the label's name when it was never defined (Link of GoTo, On
 // Error GoTo and Resume).
