@@ -99,17 +99,18 @@ bool PushWithSlot(int withLine) {
     return true;
 }
 
+// An End With reached without its slot (a GoTo into the block) leaves the others.
 void PopWithSlots(int withLine) {
     CallFrame *frame = RunningFrame();
     if (!frame) return;
     ValueStack *values = current::valueStack;
-    while (frame->WithCount() >= kEntriesPerSlot) {
-        uint32_t at = InnermostSlotPosition(frame);
+    for (int count = frame->WithCount(); count >= kEntriesPerSlot; count -= kEntriesPerSlot) {
+        uint32_t at = frame->Base() + static_cast<uint32_t>(count - kEntriesPerSlot);
         Value *line = values->At(at);
-        bool mine = line && line->GetLong() == withLine;
+        if (!line || line->GetLong() != withLine) continue;
         values->PopTo(at);
-        frame->SetWithCount(frame->WithCount() - kEntriesPerSlot);
-        if (mine) break;
+        frame->SetWithCount(count - kEntriesPerSlot);
+        return;
     }
 }
 
