@@ -205,7 +205,8 @@ bool CallNode::Step(Progress &progress) {
             if (!argument->Execute()) return false;
             continue;
         }
-        if (callee_->Marker(static_cast<int>(index)) != ParameterMarker::ParamArray)
+        if (callee_->AdaptsArguments() &&
+            callee_->Marker(static_cast<int>(index)) != ParameterMarker::ParamArray)
             AdaptTop(callee_->ParameterType(static_cast<int>(index)));
         if (ErrorPending()) return false;
     }

@@ -2,6 +2,7 @@
 // does not matter: module-level handlers carry their rank, the other tables are keyed
 // by token.
 #include "language/keyword_registry.h"
+#include "engine/declare.h"
 #include "language/statements/assignment.h"
 #include "language/statements/calls_output.h"
 
@@ -15,6 +16,7 @@ const HandlerFamily *const *StatementFamilies() {
         &kTypeFamily,
         &kAssignmentFamily,
         &kCallsOutputFamily,
+        &kDeclareFamily,
         nullptr,
     };
     return families;

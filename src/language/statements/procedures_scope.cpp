@@ -10,6 +10,7 @@
 #include "engine/condition_flags.h"
 #include "engine/constant_node.h"
 #include "engine/current.h"
+#include "engine/declare.h"
 #include "engine/frame.h"
 #include "engine/runtime_error.h"
 #include "engine/text_buffer.h"
@@ -152,7 +153,7 @@ public:
         Compiler &compiler = CurrentCompiler();
         std::wstring text = NameText(name);
         ProcedureSymbol *symbol = compiler.FindProcedure(text.c_str());
-        if (!symbol) return Lookup::NotFound;
+        if (!symbol) return DeclaredCall(parser, text.c_str(), factor);
         qv::Procedure *procedure = AsProcedure(symbol);
         if (!procedure->ReturnsValue()) {
             parser.Report(ErrorCode::SubsCannotUsedInExpressions);
@@ -177,6 +178,17 @@ public:
         VariableSymbol *symbol = compiler.UndeclaredVariable(text.c_str(), name.typeCharacter, parenthesis);
         if (!symbol) return Lookup::Failed;
         *factor = VariableNode::Create(symbol);
+        return *factor ? Lookup::Found : Lookup::Failed;
+    }
+
+    static Lookup DeclaredCall(ExpressionParser &parser, const wchar_t *name, ExprNode **factor) {
+        DeclaredProcedure *declared = FindDeclared(CurrentCompiler().Module(), name);
+        if (!declared) return Lookup::NotFound;
+        if (!declared->ReturnsValue()) {
+            parser.Report(ErrorCode::SubsCannotUsedInExpressions);
+            return Lookup::Failed;
+        }
+        *factor = ParseCall(parser, declared, CallParentheses::Allowed);
         return *factor ? Lookup::Found : Lookup::Failed;
     }
 
