@@ -145,6 +145,12 @@ void AdaptToArray(Value *top, TypeCode parameter) {
 void AdaptTop(TypeCode parameter) {
     Value *top = StackTop();
     if (!top) return;
+    // A constant is read only: the parameter gets a copy it may change.
+    if (top->StorageKind() == StorageKind::Constant) {
+        current::valueStack->Detach();
+        top = top->Copy();
+        if (!top) return;
+    }
     TypeCode element = ElementType(parameter);
     if (IsArrayType(parameter)) return AdaptToArray(top, parameter);
     if (top->IsArray() && element != type_code::Variant) return RaiseError(ErrorCode::TypeMismatch);

@@ -16,6 +16,7 @@
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "host/engine_guard.h"
+#include "quorvel.h"
 #include "host/macro_context.h"
 #include "language/compiler.h"
 #include "language/statements/declarations.h"
@@ -370,6 +371,11 @@ bool DeclaredProcedure::BuildArguments(int count, ArgumentBlock &block) const {
     for (int i = 0; i < count && i < parameterCount_; ++i) {
         Value *argument = values->Top(static_cast<uint32_t>(count - i));
         const DllParameter &parameter = parameters_[i];
+        // A collected argument list has no form in an argument block.
+        if (parameter.marker == ParameterMarker::ParamArray) {
+            QV_CallProcError();
+            return false;
+        }
         if (argument->IsMissing() && parameter.marker == ParameterMarker::Optional) {
             PassByValue(block, argument, DllParameter{parameter.name, type_code::Variant, true, false,
                                                       parameter.marker}, ansi_);

@@ -19,6 +19,7 @@
 #include "language/expression.h"
 #include "language/statements/declarations.h"
 #include "language/statements/procedures.h"
+#include "values/temporaries.h"
 #include "values/value.h"
 
 namespace qv {
@@ -34,9 +35,27 @@ Value *VariableStorage(VariableSymbol *symbol) {
 
 VariableNode *VariableNode::Create(qv::VariableSymbol *symbol) { return new VariableNode(symbol); }
 
+namespace {
+
+// A by-reference parameter may be an alias of an argument temporary; a temporary is on
+// the ValueStack only once (popping destroys it), so it is pushed as a reference to it.
+bool PushStorage(Value *storage) {
+    if (storage->StorageKind() != StorageKind::Temporary) return current::valueStack->Push(storage);
+    VARIANT *variant = storage->VariantStorage();
+    if (!variant) return storage->MakeRef() != nullptr;
+    Value *holder = PushDefault(type_code::Variant);
+    if (!holder) return false;
+    VARIANT *reference = holder->VariantStorage();
+    reference->vt = VT_VARIANT | VT_BYREF;
+    reference->pvarVal = variant;
+    return true;
+}
+
+}  // namespace
+
 bool VariableNode::Execute() {
     Value *storage = VariableStorage(symbol_);
-    return storage && current::valueStack->Push(storage);
+    return storage && PushStorage(storage);
 }
 
 bool VariableNode::Step(Progress &) { return Execute(); }
@@ -68,7 +87,7 @@ public:
     bool Step(Progress &progress) override {
         if (progress.state == kStateStart) {
             Value *storage = VariableStorage(symbol_);
-            if (!storage || !current::valueStack->Push(storage)) return false;
+            if (!storage || !PushStorage(storage)) return false;
             progress.state = 1;
         }
         while (static_cast<uint32_t>(progress.state) <= count_) {
