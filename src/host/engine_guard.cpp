@@ -18,14 +18,18 @@ constexpr UINT kEngineErrorMode = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBO
 
 unsigned EngineFloatControl() { return _MCW_EM | _RC_NEAR | _PC_53 | _IC_AFFINE; }
 
-EngineGuard::EngineGuard(CodeUnit &unit) : unit(unit), previous(unit.innermostGuard) {
+// The guard chain is changed only under the engine lock: another thread may be
+// waiting to push its own guard on the same unit.
+EngineGuard::EngineGuard(CodeUnit &unit) : unit(unit), previous(nullptr) {
     Enter();
+    previous = unit.innermostGuard;
     unit.innermostGuard = this;
 }
 
 EngineGuard::~EngineGuard() {
-    Leave();
+    if (!held) Enter();
     unit.innermostGuard = previous;
+    Leave();
 }
 
 void EngineGuard::Enter() {
@@ -39,23 +43,24 @@ void EngineGuard::Enter() {
     held = true;
 }
 
-void EngineGuard::Leave() {
-    if (!held) return;
+bool EngineGuard::Leave() {
+    if (!held) return false;
     held = false;
     SetCurrentMacroContext(previousContext);
     SetErrorMode(errorMode);
     _control87(floatControl, kFloatMask);
     LeaveEngineLock();
+    return true;
 }
 
 HostCallbackScope::HostCallbackScope(MacroContext &context)
     : context(context), guard(context.owner ? context.owner->innermostGuard : nullptr) {
     ++context.hostCallbackDepth;
-    if (guard) guard->Leave();
+    if (guard) left = guard->Leave();
 }
 
 HostCallbackScope::~HostCallbackScope() {
-    if (guard) guard->Enter();
+    if (left) guard->Enter();
     --context.hostCallbackDepth;
 }
 

@@ -20,7 +20,9 @@ public:
     EngineGuard &operator=(const EngineGuard &) = delete;
 
     // Leave and re-enter while the guard stays on its unit's chain (host callbacks).
-    void Leave();
+    // Leave answers whether the guard was held, so that a scope re-enters only what it
+    // left.
+    bool Leave();
     void Enter();
 
 private:
@@ -44,6 +46,7 @@ public:
 private:
     MacroContext &context;
     EngineGuard *guard;
+    bool left = false;
 };
 
 // The engine's floating-point control word: all exceptions masked, round to nearest,

@@ -10,6 +10,7 @@
 #include "engine/current.h"
 #include "engine/value_stack.h"
 #include "engine/arena.h"
+#include "engine/code_pool.h"
 #include "host/callback_calls.h"
 #include "host/code_unit.h"
 #include "host/engine_guard.h"
@@ -51,7 +52,8 @@ bool MacroContext::Initialise(IDispatch *defaultCallBack) {
     continuation = new (std::nothrow) ContinuationStack;
     values = new (std::nothrow) ValueStack;
     arena = new (std::nothrow) Arena;
-    if (!caption || !continuation || !values || !arena) return false;
+    stackPool = new (std::nothrow) CodePool(L"STACK");
+    if (!caption || !continuation || !values || !arena || !stackPool) return false;
     callback = defaultCallBack;
     if (callback) callback->AddRef();
     LanguageServices *language = Language();
@@ -65,6 +67,7 @@ MacroContext::~MacroContext() {
     delete continuation;
     delete values;
     delete arena;
+    delete stackPool;
     errorRecord.Clear();
     pendingError.Clear();
     SysFreeString(caption);
@@ -180,6 +183,7 @@ void MacroContext::RunRecordDestroyed(RunRecord *record) {
     ClearConditions(kRunTimeErrorPending);
     if (continuation && continuation->Depth() == 0 && continuation->PendingCount() == 0)
         continuation->ReleaseStorage();
+    if (values && values->Depth() == 0) values->ReleaseStorage();
     Notify(Notification::Idle);
 }
 

@@ -117,7 +117,9 @@ bool RunHostCall(MacroContext &context, BSTR name, const VARIANT *arguments, int
     context.running = 0;
     LanguageServices *language = Language();
     CallStart start = CallStart::Failed;
-    if (language && stack) start = language->BeginCall(context, name, arguments, count);
+    if (processConditions & ~(kYieldRequested | kOutOfMemory))
+        RaiseError(ErrorCode::NoMacroCurrentlyActive);
+    else if (language && stack) start = language->BeginCall(context, name, arguments, count);
     else RaiseError(ErrorCode::SubFunctionDoesNotExist);
     if (start == CallStart::Suspended) RunSuspendedCall(context);
     if (stack) {

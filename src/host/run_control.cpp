@@ -184,8 +184,7 @@ void MacroContext::ConditionCheck() {
     if ((bits & (kRunTimeErrorPending | kEvaluationError)) && state != RunState::Idle)
         DispatchPendingError(*this);
     if ((bits & kYieldRequested) && owner && owner->innermostGuard) {
-        owner->innermostGuard->Leave();
-        owner->innermostGuard->Enter();
+        if (owner->innermostGuard->Leave()) owner->innermostGuard->Enter();
     }
 }
 

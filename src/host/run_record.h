@@ -7,7 +7,7 @@
 #include <oleauto.h>
 #include <stdint.h>
 
-#include "engine/code_object.h"
+#include "engine/run_time_object.h"
 
 namespace qv {
 
@@ -32,7 +32,7 @@ protected:
     ~RunModule() = default;
 };
 
-class RunRecord final : public CodeObject {
+class RunRecord final : public RunTimeObject {
 public:
     // Creates the record (state active and notification 1 when the context was idle)
     // and pushes it on the context's continuation stack; null when memory ran out.

@@ -23,9 +23,7 @@ ObjectValue::ObjectValue(qv::StorageKind kind, IDispatch *object, TypeCode type)
     if (object_) object_->AddRef();
 }
 
-ObjectValue::~ObjectValue() {
-    if (object_) object_->Release();
-}
+ObjectValue::~ObjectValue() { ReleaseReference(object_); }
 
 void ObjectValue::GetVariant(VARIANT *out) {
     VariantClear(out);
@@ -96,7 +94,7 @@ Value *ObjectValue::Copy() { return PushObject(object_, type_); }
 void ObjectValue::Clear() {
     IDispatch *old = object_;
     object_ = nullptr;
-    if (old) old->Release();
+    ReleaseReference(old);
 }
 
 // A variable of a known class holds only objects that provide the class's interface; the
@@ -113,7 +111,7 @@ void ObjectValue::StoreObject(IDispatch *object) {
     }
     IDispatch *old = object_;
     object_ = object;
-    if (old) old->Release();
+    ReleaseReference(old);
 }
 
 void ObjectValue::PutDefault(VARIANT *v) {

@@ -3,7 +3,6 @@
 // forms never depend on the machine's settings.
 #include "values/text_forms.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include "engine/condition_flags.h"
@@ -22,7 +21,7 @@ VARTYPE BaseType(const VARIANT *v) { return static_cast<VARTYPE>(v->vt & ~VT_BYR
 
 // Appends a BSTR and frees it.
 void AppendOwned(TextSink *sink, BSTR text) {
-    sink->Append(text);
+    sink->AppendString(text);
     SysFreeString(text);
 }
 
@@ -68,9 +67,15 @@ const OLECHAR *TypeCharacter(VARTYPE vt) {
 }
 
 void AppendErrorForm(SCODE code, TextSink *sink) {
-    wchar_t text[24];
-    swprintf(text, 24, L"Error %u", static_cast<unsigned>(code & 0xFFFF));
-    sink->Append(text);
+    wchar_t digits[8];
+    int n = 0;
+    unsigned number = static_cast<unsigned>(code) & 0xFFFF;
+    do {
+        digits[n++] = static_cast<wchar_t>(L'0' + number % 10);
+        number /= 10;
+    } while (number);
+    sink->Append(L"Error ");
+    while (n) sink->Append(&digits[--n], 1);
 }
 
 // The value of v with references followed and an object replaced by its default property.
@@ -116,10 +121,13 @@ void SetArrayDisplayWriter(ArrayDisplayWriter writer) {
     arrayWriter = writer ? writer : DefaultArrayWriter;
 }
 
+// Eight hexadecimal digits, without a prefix.
 void AppendAddress(const void *address, TextSink *sink) {
-    wchar_t text[12];
-    swprintf(text, 12, L"%08lX", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address)));
-    sink->Append(text);
+    static const wchar_t kHex[] = L"0123456789ABCDEF";
+    uintptr_t bits = reinterpret_cast<uintptr_t>(address);
+    wchar_t text[8];
+    for (int i = 7; i >= 0; --i, bits >>= 4) text[i] = kHex[bits & 15];
+    sink->Append(text, 8);
 }
 
 void AppendObjectDisplayForm(IDispatch *object, TextSink *sink) {
@@ -196,7 +204,7 @@ void AppendWriteForm(const VARIANT *v, TextSink *sink, bool quoted) {
         break;
     case VT_BSTR:
         if (quoted) AppendQuoted(sink, value.bstrVal ? value.bstrVal : L"", SysStringLen(value.bstrVal));
-        else sink->Append(value.bstrVal);
+        else sink->AppendString(value.bstrVal);
         break;
     case VT_UNKNOWN: RaiseError(ErrorCode::TypeMismatch); break;
     default: {

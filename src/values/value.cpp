@@ -49,6 +49,16 @@ bool CanTakeInPlace(Value *value, const VARIANT *result) {
     return value->VarType() == result->vt;
 }
 
+// Stores an owned result; a text is handed over rather than copied.
+void StoreResult(VARIANT *result, Value *target) {
+    if (result->vt == VT_BSTR) {
+        BSTR text = result->bstrVal;
+        result->vt = VT_EMPTY;
+        return target->StoreString(text);
+    }
+    StoreVariantInto(result, target);
+}
+
 void TakeInPlace(Value *value, VARIANT *result) {
     if (VARIANT *v = value->VariantStorage()) {
         VariantClear(v);
@@ -56,8 +66,7 @@ void TakeInPlace(Value *value, VARIANT *result) {
         result->vt = VT_EMPTY;
         return;
     }
-    StoreVariantInto(result, value);
-    VariantClear(result);
+    StoreResult(result, value);
 }
 
 }  // namespace
@@ -249,7 +258,7 @@ void Value::BinaryOp(OperatorKind kind, Value *target, bool popLeft) {
     StackPop(1);
     if (target) {
         if (popLeft) StackPop(1);
-        StoreVariantInto(&result, target);
+        StoreResult(&result, target);
     } else if (popLeft && CanTakeInPlace(this, &result)) {
         TakeInPlace(this, &result);
     } else {
@@ -265,7 +274,7 @@ void Value::UnaryOp(OperatorKind kind, Value *target) {
     VariantInit(&result);
     unarySemantics(kind, this, &result);
     if (target) {
-        StoreVariantInto(&result, target);
+        StoreResult(&result, target);
     } else if (CanTakeInPlace(this, &result)) {
         TakeInPlace(this, &result);
     } else {

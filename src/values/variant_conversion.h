@@ -29,9 +29,12 @@ VARIANT *FollowReferences(VARIANT *v);
 // types reduced to their base type.
 VARTYPE EffectiveVarType(const VARIANT *v);
 
-// A run-time error is pending. Other condition bits (a yield request ...) do not make an
-// operation fail, so value code tests this rather than ConditionPending.
-inline bool ErrorPending() { return ConditionSet(kRunTimeErrorPending); }
+// An error is pending (in a run or in an evaluation) or memory ran out. A yield request or
+// a deferred command does not make an operation fail, so value code tests this rather
+// than ConditionPending.
+inline bool ErrorPending() {
+    return ConditionSet(kRunTimeErrorPending | kOutOfMemory | kEvaluationError);
+}
 
 // Reads v as type into *out (cleared first): the direct cases of the read table, else
 // ChangeType. False after an error, *out then holding the zero value of type.
@@ -64,6 +67,10 @@ bool Resolve(VARIANT *v);
 
 // -657434 <= d < 2958466 (1 January 100 to 31 December 9999); else 10062 is raised.
 bool CheckDateRange(double d);
+
+// Releases one reference with the engine's lock given up, since the object's cleanup may
+// run host code that uses the engine.
+void ReleaseReference(IUnknown *object);
 
 // The default property (DISPID_VALUE) of an object: get into *out, put from *value.
 bool GetDefaultProperty(IDispatch *object, VARIANT *out);

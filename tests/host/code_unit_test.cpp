@@ -167,28 +167,47 @@ TEST_F(CodeUnitTest, StartOfAMissingMacroFailsQuietly) {
     EXPECT_TRUE(callback.notifications.empty());
 }
 
-// A macro that exists cannot be compiled in this build: it fails as a macro with
-// syntax errors does, never as a started one.
-TEST_F(CodeUnitTest, StartAndLoadOfAnExistingMacroReportFailure) {
+// Load compiles a macro (its Main runs once as its initialiser) and keeps it until it
+// is unloaded; Start compiles it for a run, which Run takes to its end.
+TEST_F(CodeUnitTest, LoadKeepsAndStartRunsAMacro) {
     callback.macros[L"m.qvb"] = L"Sub Main\r\nEnd Sub\r\n";
     BSTR name = SysAllocString(L"m.qvb");
+    VARIANT_BOOL ok = 0;
+    EXPECT_EQ(unit->Load(name, &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_EQ(unit->IsMacro(name, &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_EQ(unit->Unload(name, &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_EQ(callback.notifications, (std::vector<int>{9, 10}));
+    callback.notifications.clear();
+    EXPECT_EQ(unit->Start(name, &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    VARIANT_BOOL active = -1;
+    EXPECT_EQ(unit->Run(0, &active), S_OK);
+    EXPECT_EQ(active, VARIANT_FALSE);
+    EXPECT_EQ(callback.notifications, (std::vector<int>{9, 1, 10, 2}));
+    VARIANT_BOOL idle = 0;
+    EXPECT_EQ(unit->IsIdle(&idle), S_OK);
+    EXPECT_EQ(idle, VARIANT_TRUE);
+    SysFreeString(name);
+}
+
+// A macro with a syntax error fails to load: the error is reported (notification 5),
+// then notification 0.
+TEST_F(CodeUnitTest, LoadOfAMacroWithSyntaxErrorsFails) {
+    callback.macros[L"bad.qvb"] = L"Sub Main\r\n  End If\r\nEnd Sub\r\n";
+    BSTR name = SysAllocString(L"bad.qvb");
     VARIANT_BOOL ok = -1;
     EXPECT_EQ(unit->Load(name, &ok), S_OK);
     EXPECT_EQ(ok, VARIANT_FALSE);
     EXPECT_EQ(callback.notifications, (std::vector<int>{5, 0}));
     BSTR text = nullptr;
     EXPECT_EQ(unit->get_ErrorDesc(&text), S_OK);
-    EXPECT_EQ(Take(text), L"Macro has syntax errors.");
-    EXPECT_EQ(unit->ErrorMacroName(&text), S_OK);
-    EXPECT_EQ(Take(text), L"m.qvb");
-    EXPECT_EQ(QV_ErrorNumber(unit), 10012);
-    EXPECT_EQ(unit->Start(name, &ok), S_OK);
-    EXPECT_EQ(ok, VARIANT_FALSE);
+    EXPECT_EQ(Take(text), L"Unexpected End statement.");
+    EXPECT_EQ(QV_ErrorNumber(unit), 10588);
     EXPECT_EQ(unit->IsMacro(name, &ok), S_OK);
     EXPECT_EQ(ok, VARIANT_FALSE);
-    VARIANT_BOOL idle = 0;
-    EXPECT_EQ(unit->IsIdle(&idle), S_OK);
-    EXPECT_EQ(idle, VARIANT_TRUE);
     SysFreeString(name);
 }
 
@@ -226,6 +245,100 @@ TEST(ClassLockTest, CountsLocksAndUnits) {
     EXPECT_TRUE(QV_CodeClassLock(0));
     unit->Release();
     EXPECT_FALSE(QV_CodeClassLock(0));
+}
+
+}  // namespace
+
+namespace {
+
+DWORD WINAPI ReadCaption(void *unit) {
+    BSTR text = nullptr;
+    HRESULT hr = static_cast<ICodeUnit *>(unit)->get_Caption(&text);
+    SysFreeString(text);
+    return static_cast<DWORD>(hr);
+}
+
+// A notification runs in a host callback scope: the engine lock is free, so another
+// thread can use the unit while the host is being called.
+TEST_F(CodeUnitTest, AnotherThreadGetsInWhileTheHostIsCalled) {
+    static ICodeUnit *target;
+    static DWORD threadResult;
+    static DWORD waitResult;
+    target = unit;
+    threadResult = waitResult = 0xFFFFFFFF;
+    callback.onNotify = [](FakeCallBack &, int code) {
+        if (code != 5) return;
+        HANDLE thread = CreateThread(nullptr, 0, ReadCaption, target, 0, nullptr);
+        waitResult = WaitForSingleObject(thread, 20000);
+        GetExitCodeThread(thread, &threadResult);
+        CloseHandle(thread);
+    };
+    BSTR text = SysAllocString(L"ping");
+    EXPECT_EQ(unit->put_ErrorDesc(text), S_OK);
+    SysFreeString(text);
+    callback.onNotify = nullptr;
+    EXPECT_EQ(waitResult, WAIT_OBJECT_0);
+    EXPECT_EQ(threadResult, static_cast<DWORD>(S_OK));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DefaultCallBackTest, ANewUnitUsesItsDefaultCallBack) {
+    auto *unit = static_cast<ICodeUnit *>(QV_CreateCodeUnit());
+    ASSERT_NE(unit, nullptr);
+    IDispatch *standard = nullptr;
+    IDispatch *installed = nullptr;
+    EXPECT_EQ(unit->DefaultCallBack(&standard), S_OK);
+    EXPECT_EQ(unit->CallBack(&installed), S_OK);
+    EXPECT_NE(standard, nullptr);
+    EXPECT_EQ(installed, standard);
+    // Installing none leaves the unit without a callback; the default stays available.
+    EXPECT_EQ(unit->SetCallBack(nullptr), S_OK);
+    IDispatch *none = reinterpret_cast<IDispatch *>(1);
+    EXPECT_EQ(unit->CallBack(&none), S_OK);
+    EXPECT_EQ(none, nullptr);
+    if (installed) installed->Release();
+    if (standard) standard->Release();
+    unit->Release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CodeUnitTest, NullAndOutOfRangeArgumentsAreAnsweredQuietly) {
+    using Request = HRESULT (STDMETHODCALLTYPE ICodeUnit::*)(BSTR, VARIANT_BOOL *);
+    const Request requests[] = {&ICodeUnit::Start, &ICodeUnit::Load, &ICodeUnit::Unload,
+                                &ICodeUnit::IsMacro, &ICodeUnit::Call0};
+    for (Request request : requests) {
+        VARIANT_BOOL ok = -1;
+        EXPECT_EQ((unit->*request)(nullptr, &ok), S_OK);
+        EXPECT_EQ(ok, VARIANT_FALSE);
+    }
+    BSTR text = nullptr;
+    EXPECT_EQ(unit->CallersLine(-1, &text), S_OK);
+    EXPECT_EQ(Take(text), L"");
+    EXPECT_EQ(unit->LoadedMacroName(-1, &text), S_OK);
+    EXPECT_EQ(Take(text), L"");
+    EXPECT_EQ(unit->ExtensionTypeName(100, &text), S_OK);
+    EXPECT_EQ(Take(text), L"");
+    ITypeInfo *type = reinterpret_cast<ITypeInfo *>(1);
+    EXPECT_EQ(unit->ExtensionType(0, &type), S_OK);
+    EXPECT_EQ(type, nullptr);
+    EXPECT_EQ(unit->get_Caption(nullptr), E_POINTER);
+    EXPECT_EQ(unit->put_Caption(nullptr), S_OK);
+    EXPECT_EQ(unit->get_Caption(&text), S_OK);
+    EXPECT_EQ(Take(text), L"");
+    EXPECT_EQ(unit->put_StackDepth(-4), S_OK);
+    VARIANT_BOOL active = -1;
+    EXPECT_EQ(unit->Run(-5, &active), S_OK);
+    EXPECT_EQ(active, VARIANT_FALSE);
+    EXPECT_EQ(unit->Run(1000, &active), S_OK);
+    EXPECT_EQ(unit->Keywords(&text), S_OK);
+    EXPECT_FALSE(Take(text).empty());
+    EXPECT_TRUE(callback.notifications.empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,15 @@ class FakeModule : public qv::RunModule {
 public:
     std::vector<std::string> calls;
     bool mainCompletes = true;
+    bool forRun = true;
+    std::function<void()> onMain;   // runs inside the step that executes Main
     void AddLoad() override { calls.push_back("AddLoad"); }
     void EndRun() override { calls.push_back("EndRun"); }
-    bool LoadedForRun() override { return true; }
+    bool LoadedForRun() override { return forRun; }
     void PrepareRun() override { calls.push_back("PrepareRun"); }
     bool ExecuteMain() override {
         calls.push_back("Main");
+        if (onMain) onMain();
         return mainCompletes;
     }
 };
@@ -78,9 +82,13 @@ protected:
         guard = new qv::EngineGuard(*unit);
         context = unit->Context();
     }
+    // No test may leave a condition behind: other tests' loops would see it.
     void TearDown() override {
+        EXPECT_EQ(qv::processConditions, 0) << "conditions left pending";
+        qv::ClearCondition(0xFF);
         delete guard;
         unit->Release();
+        qv::ClearCondition(0xFF);
     }
     qv::RunRecord *StartRun(FakeModule &runModule) {
         return qv::RunRecord::Start(*context, &runModule, nullptr);

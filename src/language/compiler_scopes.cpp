@@ -1,0 +1,69 @@
+// The names a constant expression can see while a module compiles: the constants of
+// the procedure and the module. Variables are refused (10614); builtins join when the
+// builtin tables have rows.
+#include <wchar.h>
+
+#include "engine/current.h"
+#include "host/macro_context.h"
+#include "language/compiler.h"
+#include "language/evaluator.h"
+#include "language/statements/declarations.h"
+#include "values/temporaries.h"
+
+namespace qv {
+
+namespace {
+
+class ConstantScope final : public EvaluationScope {
+public:
+    bool AtCompileTime() const override { return true; }
+
+    Lookup PushVariable(DirectEvaluator &evaluator, const NameToken &name) override {
+        wchar_t text[Lexer::kTokenCapacity];
+        int length = name.length < Lexer::kTokenCapacity ? name.length : Lexer::kTokenCapacity - 1;
+        wmemcpy(text, name.text, static_cast<size_t>(length));
+        text[length] = 0;
+        Compiler &compiler = CurrentCompiler();
+        if (ConstantSymbol *constant = compiler.FindConstant(text)) {
+            TypeCode typed = TypeOfTypeCharacter(name.typeCharacter);
+            if (typed && typed != constant->type) {
+                evaluator.Report(ErrorCode::VarAlreadyDefinedAsDifferent);
+                return Lookup::Failed;
+            }
+            return PushVariant(&constant->value) ? Lookup::Found : Lookup::Failed;
+        }
+        if (compiler.FindVariable(text)) {
+            evaluator.Report(ErrorCode::ExpectingConstantFunctionName);
+            return Lookup::Failed;
+        }
+        return Lookup::NotFound;
+    }
+
+    Lookup CallProcedure(DirectEvaluator &, const NameToken &) override { return Lookup::NotFound; }
+    Lookup CallBuiltin(DirectEvaluator &, const NameToken &) override { return Lookup::NotFound; }
+    Lookup PushGlobalObject(DirectEvaluator &, const NameToken &) override { return Lookup::NotFound; }
+    Lookup PushWithObject(DirectEvaluator &) override { return Lookup::NotFound; }
+};
+
+}  // namespace
+
+// While the value is computed the context is not reporting, so that an operator's
+// run-time error (10061 for 1 \ 0) is captured by the evaluation instead of being
+// reported without a position; the evaluator then reports it as the line's error.
+bool EvaluateWithDirectEvaluator(VARIANT *value) {
+    if (!current::valueStack) return false;
+    Compiler &compiler = CurrentCompiler();
+    MacroContext *context = CurrentMacroContext();
+    bool reporting = context && context->reporting;
+    if (context) context->reporting = false;
+    ConstantScope scope;
+    bool ok = false;
+    {
+        DirectEvaluator evaluator(compiler.Lex(), scope, compiler);
+        ok = evaluator.EvaluateConstant(value);
+    }
+    if (context) context->reporting = reporting;
+    return ok;
+}
+
+}  // namespace qv

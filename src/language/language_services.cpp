@@ -1,0 +1,127 @@
+// The LanguageServices the CodeUnit uses: compiler and macro manager behind one
+// interface. Requests whose subsystems are not built yet answer failure and raise
+// 10902 "Builtin function/instruction is not implemented." rather than pretend.
+#include "language/language_services.h"
+
+#include <new>
+
+#include "engine/code_pool.h"
+#include "engine/runtime_error.h"
+#include "host/macro_context.h"
+#include "language/compiler.h"
+#include "language/keyword_list.h"
+#include "language/keyword_registry.h"
+#include "macros/module_registry.h"
+
+namespace qv {
+
+namespace {
+
+class EngineServices final : public LanguageServices {
+public:
+    EngineServices() { InstallLanguageServices(this); }
+
+    bool CreateKeywordRegistry() override { return qv::CreateKeywordRegistry(); }
+    void DestroyKeywordRegistry() override { qv::DestroyKeywordRegistry(); }
+
+    bool CreateContextParts(MacroContext &context) override {
+        if (!context.compiler) context.compiler = new (std::nothrow) Compiler(&context);
+        if (!context.modules) context.modules = new (std::nothrow) ModuleSet();
+        return context.compiler && context.modules;
+    }
+
+    void DestroyContextParts(MacroContext &context) override {
+        DestroyAllModules(context);
+        delete context.modules;
+        context.modules = nullptr;
+        delete context.compiler;
+        context.compiler = nullptr;
+    }
+
+    ResolveResult Resolve(MacroContext &context, ResolveType type, BSTR text) override {
+        return ResolveModule(context, type, text);
+    }
+
+    BSTR LoadedMacroName(MacroContext &context, int index) override {
+        Module *module = context.modules ? context.modules->At(index) : nullptr;
+        return SysAllocString(module ? module->name : L"");
+    }
+
+    // Extensions come with the macro manager proper; an extension is not kept yet.
+    void AddExtension(MacroContext &, BSTR, IDispatch *) override {
+        RaiseError(ErrorCode::BuiltinFunctionInstructionNotImplemented);
+    }
+    ITypeInfo *ExtensionType(MacroContext &, int) override { return nullptr; }
+    BSTR ExtensionTypeName(MacroContext &, int) override { return SysAllocString(L""); }
+    BSTR Keywords(MacroContext &) override { return KeywordListText({}); }
+
+    // Break points and jumps need the call frames.
+    bool ToggleBreak(MacroContext &, BSTR, int) override { return false; }
+    void SetNextLine(MacroContext &, int) override {}
+
+    void StartPending(MacroContext &context, BSTR macroAndCommand) override {
+        StartPendingModule(context, macroAndCommand);
+    }
+
+    // The immediate evaluator and host calls of procedures are not built yet.
+    BSTR EvaluateText(MacroContext &, BSTR, int) override { return NotBuilt<BSTR>(); }
+    void AssignText(MacroContext &, BSTR, int, BSTR) override { NotBuilt<int>(); }
+    IDispatch *EvaluateObject(MacroContext &, BSTR, int) override {
+        return NotBuilt<IDispatch *>();
+    }
+    // A Sub or Function of a module loaded by the host. Without call frames only a
+    // call without arguments of a procedure without parameters can run: its body's
+    // lines in order.
+    CallStart BeginCall(MacroContext &context, BSTR name, const VARIANT *, int count) override {
+        ProcedureSymbol *procedure = FindCallable(context, name);
+        if (!procedure) {
+            RaiseError(ErrorCode::SubFunctionDoesNotExist);
+            return CallStart::Failed;
+        }
+        bool hasParameters = procedure->parameterText && procedure->parameterText[0];
+        if (count > 0 || hasParameters) {
+            RaiseError(hasParameters ? ErrorCode::BuiltinFunctionInstructionNotImplemented
+                                     : ErrorCode::WrongNumberParameters);
+            return CallStart::Failed;
+        }
+        Module *owner = ModuleOf(context, procedure);
+        CodeObject *runner = BodyRunner::Of(procedure->body, owner ? owner->pool : nullptr);
+        if (!runner) {
+            RaiseError(ErrorCode::OutOfMemory);
+            return CallStart::Failed;
+        }
+        return runner->Execute() ? CallStart::Completed : CallStart::Suspended;
+    }
+
+private:
+    static ProcedureSymbol *FindCallable(MacroContext &context, BSTR name) {
+        for (Module *m = context.modules ? context.modules->first : nullptr; m; m = m->next) {
+            if (m->mode != LoadMode::Host) continue;
+            ProcedureSymbol *p = m->code.FindProcedure(name ? name : L"");
+            bool callable = p && p->body && p->keyword != static_cast<int>(Token::Property);
+            if (callable) return p;
+        }
+        return nullptr;
+    }
+
+    static Module *ModuleOf(MacroContext &context, ProcedureSymbol *procedure) {
+        for (Module *m = context.modules ? context.modules->first : nullptr; m; m = m->next)
+            for (uint32_t i = 0; i < m->code.procedures.Count(); ++i)
+                if (m->code.procedures.At(i) == procedure) return m;
+        return nullptr;
+    }
+
+    template <typename T>
+    static T NotBuilt() {
+        RaiseError(ErrorCode::BuiltinFunctionInstructionNotImplemented);
+        return T();
+    }
+};
+
+EngineServices services;
+
+}  // namespace
+
+LanguageServices &EngineLanguageServices() { return services; }
+
+}  // namespace qv

@@ -1,0 +1,12 @@
+// The engine's LanguageServices: the keyword registry, each context's compiler and
+// module list, and the macro manager's requests, installed once at library load.
+#pragma once
+
+#include "host/language_services.h"
+
+namespace qv {
+
+// The installed services (for tests that drive them directly).
+LanguageServices &EngineLanguageServices();
+
+}  // namespace qv

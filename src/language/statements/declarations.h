@@ -1,0 +1,52 @@
+// Declarations: the As clause and array bounds shared with parameters and results, the
+// type names they accept, and the listing of a declared type.
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include "language/compiler_symbols.h"
+#include "language/tokens.h"
+
+namespace qv {
+
+class TextBuffer;
+
+// [As type]: a type name, String * n, a user-defined type, UserDialog (after a dialog
+// definition in the procedure) or, when allowed, Any (answered as 0). Without As the
+// default type of firstLetter applies (0 passed: no type). layout receives the layout
+// of a user-defined type. Errors 10605, 10606.
+TypeCode ParseAsClause(wchar_t firstLetter, bool allowAny, const UserTypeLayout **layout = nullptr);
+
+// The type name after As (see ParseAsClause).
+TypeCode ParseTypeName(bool allowAny, const UserTypeLayout **layout = nullptr);
+
+// [( [bounds] )] after a name: dimensions 0 (none), -1 (), or 1 to 6 with bounds.
+// Errors 10505, 10506, 10586.
+ArrayBounds ParseBounds();
+
+// Evaluates the constant expression at the current token (the direct evaluator in a
+// context); false after an error, which has been reported.
+bool EvaluateConstantExpression(VARIANT *value);
+
+// The type's name as declarations list it: Integer, String * 20, a type's name ...
+void ListTypeName(TextBuffer &out, TypeCode type, const UserTypeLayout *layout);
+// name, its bounds and " As " and its type.
+void ListVariable(TextBuffer &out, const VariableSymbol &variable);
+void ListBounds(TextBuffer &out, const ArrayBounds &bounds);
+
+// Object classes known to the engine by name (the macro manager installs the lookup
+// of its type entries); 0 for an unknown name.
+using ObjectClassLookup = TypeCode (*)(const wchar_t *name);
+void SetObjectClassLookup(ObjectClassLookup lookup);
+
+// Whether the token is one of the type names after As (Integer, String ...).
+bool IsBasicTypeName(Token token);
+
+// The TypeCode a type character declares (VT_I2 for "%" ...), 0 for VT_EMPTY.
+TypeCode TypeOfTypeCharacter(VARTYPE character);
+
+// The layout of a registered user-defined type by its code (types_declare.cpp).
+const UserTypeLayout *RegisteredLayout(TypeCode code);
+
+}  // namespace qv

@@ -1,0 +1,79 @@
+// The macro modules of a context: one per loaded macro, with its code pool, compiled
+// code, load mode and load count. This is the part of the macro manager that Load,
+// Start, Unload and IsMacro need; '#Uses dependencies and extensions come with the
+// macro manager proper.
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include "host/language_services.h"
+#include "host/run_record.h"
+#include "language/compiler_symbols.h"
+
+namespace qv {
+
+class CodePool;
+class MacroContext;
+
+// How a module was loaded.
+enum class LoadMode : int { Dependency = -1, Host = 0, Run = 1 };
+
+class Module final : public RunModule {
+public:
+    Module(MacroContext &context, LoadMode mode);
+    ~Module();
+    Module(const Module &) = delete;
+    Module &operator=(const Module &) = delete;
+
+    // RunModule.
+    void AddLoad() override { ++loadCount; }
+    void EndRun() override;
+    bool LoadedForRun() override { return mode == LoadMode::Run; }
+    void PrepareRun() override { prepared = true; }
+    bool ExecuteMain() override;
+
+    MacroContext &context;
+    LoadMode mode;
+    BSTR name = nullptr;
+    CodePool *pool = nullptr;
+    ModuleCode code;
+    long loadCount = 1;
+    bool prepared = false;
+    bool initialised = false;
+    Module *next = nullptr;     // the context's list, most recently loaded first
+};
+
+// Runs a procedure body's lines in order from a progress record whose state is the
+// next line index (entries the run loop skips are passed over). Jumps between lines
+// come with the call frames.
+class BodyRunner final : public CodeObject {
+public:
+    // The body's runner, made once in the module's pool; null when out of memory.
+    static CodeObject *Of(ProcedureBody *body, CodePool *pool);
+    bool Step(Progress &progress) override;
+
+private:
+    explicit BodyRunner(ProcedureBody *body) : body(body) {}
+    ProcedureBody *body;
+};
+
+// The context's module list (MacroContext::modules).
+struct ModuleSet {
+    Module *first = nullptr;
+
+    Module *Find(const wchar_t *name, UINT length) const;
+    Module *At(int index) const;
+    void Insert(Module *module);
+    void Remove(Module *module);
+};
+
+// Resolve: the macro manager's single entry for Load, Start, Unload and IsMacro.
+ResolveResult ResolveModule(MacroContext &context, ResolveType type, BSTR text);
+// The pending start of a running context: a RunRecord for the named module.
+void StartPendingModule(MacroContext &context, BSTR macroAndCommand);
+// Destroys a module: its code, its pool, its place in the list (notification 10).
+void DestroyModule(Module *module);
+void DestroyAllModules(MacroContext &context);
+
+}  // namespace qv

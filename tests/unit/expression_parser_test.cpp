@@ -1,0 +1,386 @@
+// The expression parser: precedence and associativity, the compile-time type check and
+// its errors, constant folding, the listing in canonical form, the compact forms, name
+// lookup through the scope, call arguments, and the stack effect of running the result.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/arena.h"
+#include "engine/compact_expression.h"
+#include "engine/current.h"
+#include "engine/expression.h"
+#include "engine/text_buffer.h"
+#include "engine/value_stack.h"
+#include "expression_fakes.h"
+#include "language/expression.h"
+#include "language/expression_elements.h"
+#include "operator_test_support.h"
+
+namespace qv {
+namespace {
+
+using namespace qv::testing;
+
+bool Is(const NameToken &name, const wchar_t *text) {
+    return _wcsicmp(std::wstring(name.text, name.length).c_str(), text) == 0;
+}
+
+// Only its address matters: compact forms ask whether an element is a simple variable.
+alignas(8) const char kSymbol = 0;
+
+// A simple variable: pushes its storage, lists its name.
+class VariableElement final : public ExprNode {
+public:
+    VariableElement(const wchar_t *name, Value *storage, TypeCode type)
+        : name_(name), storage_(storage), type_(type) {}
+    bool Execute() override { return current::valueStack->Push(storage_); }
+    void List(TextBuffer &out) const override { out.Append(name_.c_str()); }
+    TypeCode TypeOf() const override { return type_; }
+    int ElementClass() const override { return kOperandElement; }
+    qv::VariableSymbol *VariableSymbol() const override {
+        return reinterpret_cast<qv::VariableSymbol *>(const_cast<char *>(&kSymbol));
+    }
+
+private:
+    std::wstring name_;
+    Value *storage_;
+    TypeCode type_;
+};
+
+// F(a, b): pushes the Long a + 10 * b; an omitted or missing argument counts 0.
+class CallElement final : public ExprNode {
+public:
+    explicit CallElement(std::vector<ExprNode *> arguments) : arguments_(std::move(arguments)) {}
+    ~CallElement() override {
+        for (ExprNode *a : arguments_) DestroyCode(a);
+    }
+    bool Execute() override {
+        for (ExprNode *a : arguments_)
+            if (!a->Execute()) return false;
+        long total = 0, scale = 1;
+        for (size_t i = 0; i < arguments_.size(); ++i, scale *= 10) {
+            Value *v = current::valueStack->Top(static_cast<uint32_t>(arguments_.size() - i));
+            if (!v->IsMissing()) total += v->GetLong() * scale;
+        }
+        current::valueStack->Pop(static_cast<uint32_t>(arguments_.size()));
+        return PushLong(total) != nullptr;
+    }
+    void List(TextBuffer &out) const override {
+        out.Append(L"F(");
+        for (size_t i = 0; i < arguments_.size(); ++i) {
+            if (i) out.Append(L", ");
+            arguments_[i]->List(out);
+        }
+        out.Append(L')');
+    }
+    TypeCode TypeOf() const override { return type_code::Long; }
+    int ElementClass() const override { return kOperandElement; }
+
+private:
+    std::vector<ExprNode *> arguments_;
+};
+
+class TwoParameters : public CalleeSignature {
+public:
+    int ParameterCount() const override { return 2; }
+    int NamedParameter(const wchar_t *name, int length) const override {
+        std::wstring n(name, length);
+        return n == L"a" ? 0 : n == L"b" ? 1 : -1;
+    }
+    TypeCode ParameterType(int) const override { return type_code::Integer; }
+};
+
+// Variables x (Integer 21), s (String "ab"), v (Variant "3"), o (Object Nothing); the
+// procedure F; everything else is unknown (10608, as under Option Explicit).
+class FakeScope : public ExpressionScope {
+public:
+    FakeScope() {
+        VARIANT value = Make(I2(21));
+        x = std::make_unique<TestStorage>(type_code::Integer, StorageKind::Storage, value);
+        value = Make(Str(L"ab"));
+        s = std::make_unique<TestStorage>(type_code::String, StorageKind::Storage, value);
+        VariantClear(&value);
+        value = Make(Str(L"3"));
+        v = std::make_unique<TestStorage>(type_code::Variant, StorageKind::Storage, value);
+        VariantClear(&value);
+        V_VT(&value) = VT_DISPATCH;
+        V_DISPATCH(&value) = nullptr;
+        o = std::make_unique<TestStorage>(type_code::Object, StorageKind::Storage, value);
+    }
+    Lookup Variable(ExpressionParser &, const NameToken &name, ExprNode **factor) override {
+        struct { const wchar_t *name; TestStorage *storage; TypeCode type; } const vars[] = {
+            {L"x", x.get(), type_code::Integer}, {L"s", s.get(), type_code::String},
+            {L"v", v.get(), type_code::Variant}, {L"o", o.get(), type_code::Object},
+        };
+        for (const auto &var : vars) {
+            if (!Is(name, var.name)) continue;
+            *factor = new VariableElement(var.name, var.storage->value(), var.type);
+            return Lookup::Found;
+        }
+        return Lookup::NotFound;
+    }
+    Lookup DialogCall(ExpressionParser &, ExprNode **) override { return Lookup::NotFound; }
+    Lookup Procedure(ExpressionParser &parser, const NameToken &name, ExprNode **factor) override {
+        if (!Is(name, L"F")) return Lookup::NotFound;
+        std::vector<ExprNode *> arguments;
+        Lexer &lexer = parser.Tokens();
+        if (lexer.Current() == Token::LeftParen) {
+            lexer.Advance();
+            bool named = false;
+            for (int i = 0; lexer.Current() != Token::RightParen; ++i) {
+                ExprNode *a = parser.ParseArgument(&signature, i, &named);
+                if (!a) break;
+                arguments.push_back(a);
+                if (lexer.Current() == Token::Comma) lexer.Advance();
+                else if (lexer.Current() != Token::RightParen) parser.Report(ErrorCode::ExpectingComma);
+                if (parser.Failed()) break;
+            }
+            if (parser.Failed()) {
+                for (ExprNode *a : arguments) DestroyCode(a);
+                return Lookup::Failed;
+            }
+            lexer.Advance();
+        }
+        *factor = new CallElement(std::move(arguments));
+        return Lookup::Found;
+    }
+    Lookup WithMember(ExpressionParser &parser, ExprNode **) override {
+        parser.Report(ErrorCode::NotInWithBlock);
+        return Lookup::Failed;
+    }
+    Lookup GlobalObject(ExpressionParser &, const NameToken &, ExprNode **) override {
+        return Lookup::NotFound;
+    }
+    Lookup ImplicitVariable(ExpressionParser &parser, const NameToken &, ExprNode **) override {
+        parser.Report(ErrorCode::ExpectingExistingScalarVar);
+        return Lookup::Failed;
+    }
+
+    TwoParameters signature;
+    std::unique_ptr<TestStorage> x, s, v, o;
+};
+
+// What one source expression compiled to: its listing, TypeCode and the value it
+// pushes when run, or the compile error.
+struct Compiled {
+    std::string listing, value;
+    TypeCode type = 0;
+    int error = 0, column = -1;
+};
+
+std::string Narrow(const wchar_t *text) {
+    std::string s;
+    for (; text && *text; ++text) s += static_cast<char>(*text);
+    return s;
+}
+
+class ExpressionParserTest : public OperatorTest {
+protected:
+    Compiled Compile(const wchar_t *text, TypeCode required = 0, bool mustExist = true) {
+        RecordingSink sink;
+        Lexer lexer(sink);
+        lexer.SetText(text);
+        ExpressionParser parser(lexer, scope, sink);
+        ExprNode *expression =
+            required ? parser.ParseExpressionOfType(required) : parser.ParseExpression(mustExist);
+        Compiled result;
+        result.error = sink.FirstNumber();
+        result.column = sink.FirstColumn();
+        EXPECT_EQ(result.error != 0, parser.Failed()) << Narrow(text);
+        if (!expression) return result;
+        TextBuffer listing;
+        expression->List(listing);
+        result.listing = Narrow(listing.Text());
+        result.type = expression->TypeOf();
+        result.value = Run(expression);
+        DestroyCode(expression);
+        return result;
+    }
+
+    // Runs the expression and checks that it leaves exactly one value, whose popping
+    // brings the ValueStack and the Arena back to where they were.
+    std::string Run(ExprNode *expression) {
+        uint32_t depth = current::valueStack->Depth(), used = current::arena->Used();
+        bool complete = expression->Execute();
+        int error = TakeError();
+        if (error) {
+            current::valueStack->PopTo(depth);
+            return "error " + std::to_string(error);
+        }
+        EXPECT_TRUE(complete);
+        EXPECT_EQ(current::valueStack->Depth(), depth + 1);
+        VARIANT value;
+        VariantInit(&value);
+        current::valueStack->Top(1)->GetVariant(&value);
+        current::valueStack->Pop();
+        EXPECT_EQ(current::valueStack->Depth(), depth);
+        EXPECT_EQ(current::arena->Used(), used);
+        std::string text = Describe(value);
+        VariantClear(&value);
+        return text;
+    }
+
+    FakeScope scope;
+};
+
+struct ListingCase {
+    const wchar_t *text;
+    const char *listing;
+    const char *value;
+    TypeCode type;
+};
+
+constexpr TypeCode kNumeric = type_code::AnyNumeric;
+
+TEST_F(ExpressionParserTest, PrecedenceFoldingAndListing) {
+    const ListingCase cases[] = {
+        {L"1 + 2 * 3", "7%", "I2 7", type_code::Integer},
+        {L"-2 ^ 2", "4#", "R8 4", type_code::Double},
+        {L"2 ^ 3 ^ 2", "64#", "R8 64", type_code::Double},
+        {L"Not 1 = 2", "True", "BOOL True", type_code::Boolean},
+        {L"7 \\ 2", "3%", "I2 3", type_code::Integer},
+        {L"-7 \\ 2", "-3%", "I2 -3", type_code::Integer},
+        {L"-7 Mod 3", "-1%", "I2 -1", type_code::Integer},
+        {L"\"a\" & \"b\"\"c\"", "\"ab\"\"c\"", "BSTR \"ab\"c\"", type_code::String},
+        {L"Empty + 1", "1%", "I2 1", type_code::Variant},
+        {L"Null + 1", "Null", "Null", type_code::Variant},
+        {L"x + 2 * 3", "x + 6%", "I2 27", kNumeric},
+        {L"x-1-1", "x - 1% - 1%", "I2 19", kNumeric},
+        {L"1 + 2 + x", "3% + x", "I2 24", kNumeric},
+        {L"x + (2 + 3)", "x + (5%)", "I2 26", kNumeric},
+        {L"Not x = 2", "Not x = 2%", "BOOL True", kNumeric},
+        {L"-x ^ 2", "-x ^ 2%", "R8 441", kNumeric},
+        {L"(x + 1) * 2", "(x + 1%) * 2%", "I2 44", kNumeric},
+        {L"x & \"a\"", "x & \"a\"", "BSTR \"21a\"", type_code::String},
+        {L"s + \"c\"", "s + \"c\"", "BSTR \"abc\"", type_code::String},
+        {L"s < \"b\"", "s < \"b\"", "BOOL True", kNumeric},
+        {L"s Like \"a*\"", "s Like \"a*\"", "BOOL True", kNumeric},
+        {L"v + 1", "v + 1%", "I2 4", type_code::Variant},
+        {L"v + \"b\"", "v + \"b\"", "BSTR \"3b\"", type_code::Variant},
+        {L"v & s", "v & s", "BSTR \"3ab\"", type_code::Variant},
+        {L"o Is Nothing", "o Is Nothing", "BOOL True", kNumeric},
+        {L"1 < 2 And x > 3", "True And x > 3%", "BOOL True", kNumeric},
+        {L"x Mod 0", "x Mod 0%", "error 10061", kNumeric},
+        {L"x * 2000", "x * 2000%", "error 10062", kNumeric},
+        {L"F(1, 2) + 1", "F(1%, 2%) + 1%", "I4 22", kNumeric},
+        {L"x", "x", "I2 21", type_code::Integer},
+        {L"5", "5%", "I2 5", type_code::Integer},
+        {L"v + 32767", "v + 32767%", "I4 32770", type_code::Variant},
+    };
+    for (const ListingCase &c : cases) {
+        Compiled compiled = Compile(c.text);
+        EXPECT_EQ(compiled.error, 0) << Narrow(c.text);
+        EXPECT_EQ(compiled.listing, c.listing) << Narrow(c.text);
+        EXPECT_EQ(compiled.value, c.value) << Narrow(c.text);
+        EXPECT_EQ(compiled.type, c.type) << Narrow(c.text);
+    }
+}
+
+struct ErrorCase {
+    const wchar_t *text;
+    int error, column;
+};
+
+TEST_F(ExpressionParserTest, CompileErrors) {
+    const ErrorCase cases[] = {
+        {L"s = 1", 10538, 5},       {L"\"a\" * 2", 10538, 7},   {L"-\"a\"", 10538, 4},
+        {L"x Like \"a\"", 10538, 10}, {L"v Like \"a\"", 10538, 10}, {L"x Is o", 10538, 6},
+        {L"x +", 10537, 3},         {L"x * * 2", 10537, 4},     {L"", 10539, 1},
+        {L"(x + 1", 10586, 6},      {L"1 / 0", 10061, 5},       {L"32767 + 1", 10062, 9},
+        {L"y + 1", 10608, 2},       {L".a", 10609, 0},          {L"F(a:=1, 2)", 10512, 8},
+        {L"F(zz:=1)", 10628, 2},    {L"F(a:=)", 10539, 5},
+    };
+    for (const ErrorCase &c : cases) {
+        Compiled compiled = Compile(c.text);
+        EXPECT_EQ(compiled.error, c.error) << Narrow(c.text);
+        EXPECT_EQ(compiled.column, c.column) << Narrow(c.text);
+        EXPECT_EQ(compiled.listing, "") << Narrow(c.text);
+    }
+}
+
+TEST_F(ExpressionParserTest, RequiredTypes) {
+    struct { const wchar_t *text; TypeCode type; int error; } const cases[] = {
+        {L"x + 1", type_code::Long, 0},   {L"s", type_code::Integer, 10080},
+        {L"x", type_code::String, 10080}, {L"v", type_code::String, 0},
+        {L"s & x", type_code::String, 0}, {L"o", type_code::Object, 0},
+    };
+    for (const auto &c : cases) EXPECT_EQ(Compile(c.text, c.type).error, c.error) << Narrow(c.text);
+}
+
+TEST_F(ExpressionParserTest, AbsentExpressionIsNotAnErrorUnlessRequired) {
+    Compiled compiled = Compile(L"", 0, false);
+    EXPECT_EQ(compiled.error, 0);
+    EXPECT_EQ(compiled.listing, "");
+}
+
+TEST_F(ExpressionParserTest, DeepNestingReportsInsteadOfExhaustingTheStack) {
+    std::wstring text(5000, L'(');
+    text += L"1";
+    text += std::wstring(5000, L')');
+    EXPECT_EQ(Compile(text.c_str()).error, 10539);
+    std::wstring unary(5000, L'-');
+    unary += L"1";
+    Compiled compiled = Compile(unary.c_str());
+    EXPECT_EQ(compiled.error, 0);
+    EXPECT_EQ(compiled.value, "I2 1");
+}
+
+TEST_F(ExpressionParserTest, CompactFormsForShortExpressions) {
+    struct { const wchar_t *text; int form; } const cases[] = {
+        {L"x + 1", 2}, {L"1 + x", 2}, {L"x * x", 2}, {L"-x", 1}, {L"Not x", 1},
+        {L"x + 1 + 1", 3}, {L"(x) + 1", 3}, {L"x", 0},
+    };
+    for (const auto &c : cases) {
+        RecordingSink sink;
+        Lexer lexer(sink);
+        lexer.SetText(c.text);
+        ExpressionParser parser(lexer, scope, sink);
+        ExprNode *expression = parser.ParseExpression(true);
+        ASSERT_NE(expression, nullptr) << Narrow(c.text);
+        int form = dynamic_cast<UnaryVariableExpression *>(expression)    ? 1
+                   : dynamic_cast<BinaryOperandsExpression *>(expression) ? 2
+                   : dynamic_cast<Expression *>(expression)               ? 3
+                                                                          : 0;
+        EXPECT_EQ(form, c.form) << Narrow(c.text);
+        Run(expression);
+        DestroyCode(expression);
+    }
+}
+
+TEST_F(ExpressionParserTest, NamedAndOmittedArguments) {
+    const ListingCase cases[] = {
+        {L"F(1, b:=2)", "F(1%, b:=2%)", "I4 21", type_code::Long},
+        {L"F(b:=2, a:=1)", "F(b:=2%, a:=1%)", "I4 12", type_code::Long},
+        {L"F(, 3)", "F(, 3%)", "I4 30", type_code::Long},
+    };
+    for (const ListingCase &c : cases) {
+        Compiled compiled = Compile(c.text);
+        EXPECT_EQ(compiled.error, 0) << Narrow(c.text);
+        EXPECT_EQ(compiled.listing, c.listing) << Narrow(c.text);
+        EXPECT_EQ(compiled.type, c.type) << Narrow(c.text);
+    }
+}
+
+TEST_F(ExpressionParserTest, ArgumentLists) {
+    struct { const wchar_t *text; int count, error; } const cases[] = {
+        {L"1, x, \"a\"", 3, 0}, {L"", 0, 0}, {L"x : y = 1", 1, 0}, {L"x ' note", 1, 0},
+        {L"1,", 0, 10539}, {L"1 2", 1, 0},
+    };
+    for (const auto &c : cases) {
+        RecordingSink sink;
+        Lexer lexer(sink);
+        lexer.SetText(c.text);
+        ExpressionParser parser(lexer, scope, sink);
+        std::vector<ExprNode *> arguments;
+        bool ok = parser.ParseArgumentList(arguments);
+        EXPECT_EQ(ok, c.error == 0) << Narrow(c.text);
+        EXPECT_EQ(sink.FirstNumber(), c.error) << Narrow(c.text);
+        EXPECT_EQ(static_cast<int>(arguments.size()), c.count) << Narrow(c.text);
+        for (ExprNode *a : arguments) DestroyCode(a);
+    }
+}
+
+}  // namespace
+}  // namespace qv
