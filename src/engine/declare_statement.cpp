@@ -126,7 +126,8 @@ Statement *DeclareHandler::Parse(Compiler &compiler, int scope) {
         return nullptr;
     }
     lexer.Advance();
-    VARTYPE character = isFunction ? lexer.TakeTypeCharacter() : VT_EMPTY;
+    VARTYPE character = VT_EMPTY;
+    if (isFunction) character = lexer.TakeTypeCharacter();
     TypeCode typed = TypeOfTypeCharacter(character);
     if (typed && !AllowedResult(typed)) compiler.Error(ErrorCode::FunctionResultThisTypeNot);
     std::wstring library, alias;

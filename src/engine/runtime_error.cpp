@@ -135,8 +135,11 @@ void CompileError(int number, const wchar_t *message, const wchar_t *extra) {
     if (!context) return;
     CompilePosition *position = context->compilePosition;
     if (position && position->LineHasError()) return;
-    if (context->compileErrorCount >= context->errorLimit) return;
-    if (position && position->CompilingModule()) ++context->compileErrorCount;
+    // Only a module compile counts its errors (the compiler sets the count to 0 when it
+    // starts one), so a count left from an earlier compile limits nothing else.
+    bool counted = position && position->CompilingModule();
+    if (counted && context->compileErrorCount >= context->errorLimit) return;
+    if (counted) ++context->compileErrorCount;
     if (!position) {
         SetErrorRecord(number, message, extra, nullptr, nullptr, 0, -1);
         return;

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "automation/introspection.h"
 #include "engine/condition_flags.h"
 #include "engine/continuation_stack.h"
 #include "engine/runtime_error.h"
@@ -86,40 +87,6 @@ bool Missing(const VARIANT &argument) {
 
 }  // namespace
 
-ITypeInfo *DispatchTypeOf(ITypeInfo *typeInfo) {
-    if (!typeInfo) return nullptr;
-    TYPEATTR *attributes = nullptr;
-    if (FAILED(typeInfo->GetTypeAttr(&attributes))) return nullptr;
-    TYPEKIND kind = attributes->typekind;
-    WORD implemented = attributes->cImplTypes;
-    typeInfo->ReleaseTypeAttr(attributes);
-    if (kind == TKIND_INTERFACE || kind == TKIND_DISPATCH) {
-        typeInfo->AddRef();
-        return typeInfo;
-    }
-    if (kind != TKIND_COCLASS) return nullptr;
-    for (UINT i = 0; i < implemented; ++i) {
-        INT flags = 0;
-        HREFTYPE reference;
-        ITypeInfo *candidate = nullptr;
-        if (FAILED(typeInfo->GetImplTypeFlags(i, &flags))) continue;
-        if (flags & (IMPLTYPEFLAG_FSOURCE | IMPLTYPEFLAG_FRESTRICTED)) continue;
-        if (FAILED(typeInfo->GetRefTypeOfImplType(i, &reference)) ||
-            FAILED(typeInfo->GetRefTypeInfo(reference, &candidate)))
-            continue;
-        TYPEKIND candidateKind = TKIND_MAX;
-        if (SUCCEEDED(candidate->GetTypeAttr(&attributes))) {
-            candidateKind = attributes->typekind;
-            candidate->ReleaseTypeAttr(attributes);
-        }
-        if (candidateKind == TKIND_INTERFACE ||
-            (candidateKind == TKIND_DISPATCH && (flags & IMPLTYPEFLAG_FDEFAULT)))
-            return candidate;
-        candidate->Release();
-    }
-    return nullptr;
-}
-
 CodeUnit *CodeUnit::Create(ITypeInfo *typeInfo) {
     EnsureAttached();
     auto *unit = new (std::nothrow) CodeUnit(typeInfo);
@@ -133,7 +100,7 @@ CodeUnit *CodeUnit::Create(ITypeInfo *typeInfo) {
 
 CodeUnit::CodeUnit(ITypeInfo *typeInfo) : typeInfo(typeInfo) {
     if (typeInfo) typeInfo->AddRef();
-    dispatchType = DispatchTypeOf(typeInfo);
+    dispatchType = DispatchInterfaceOf(typeInfo);
 }
 
 bool CodeUnit::Build() {
@@ -350,8 +317,14 @@ HRESULT CodeUnit::Evaluation(BSTR expression, short depth, BSTR text, BSTR *resu
         else if (object) *object = language->EvaluateObject(c, expression, depth);
         else language->AssignText(c, expression, depth, text);
         if (ConditionSet(kRunTimeErrorPending | kEvaluationError)) {
-            if (result && *result) SysFreeString(*result), *result = nullptr;
-            if (object && *object) (*object)->Release(), *object = nullptr;
+            if (result) {
+                SysFreeString(*result);
+                *result = nullptr;
+            }
+            if (object && *object) {
+                (*object)->Release();
+                *object = nullptr;
+            }
         }
         c.PopEvaluation(evaluation);
         return S_OK;

@@ -136,10 +136,4 @@ private:
     bool registered = false;
 };
 
-// The dispatch interface of a type information, as OA_GetDispatchType derives it: a
-// coclass gives its first implemented type that is neither source nor restricted and
-// is an interface, or a dispatch interface flagged default; an interface or dispatch
-// interface gives itself. Referenced; null when there is none.
-ITypeInfo *DispatchTypeOf(ITypeInfo *typeInfo);
-
 }  // namespace qv

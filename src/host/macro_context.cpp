@@ -183,6 +183,7 @@ void MacroContext::RunRecordDestroyed(RunRecord *record) {
     ClearConditions(kRunTimeErrorPending);
     if (continuation && continuation->Depth() == 0 && continuation->PendingCount() == 0)
         continuation->ReleaseStorage();
+    if (values && values->Depth() == 0) values->ReleaseStorage();
     Notify(Notification::Idle);
 }
 

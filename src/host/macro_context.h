@@ -148,8 +148,8 @@ public:
     ValueStack *values = nullptr;
     ModuleSet *modules = nullptr;          // the macro manager's lists
     CompilePosition *compilePosition = nullptr;
-    int errorLimit = 1;                    // compile errors reported per compile
-    int compileErrorCount = 0;
+    int errorLimit = 1;                    // compile errors reported per module compile
+    int compileErrorCount = 0;             // the compiler sets it to 0 at a module's start
     BlockedKeywords blockedKeywords;
     DWORD lastDoEventsTick = 0;
     DWORD lastTickSeen = 0;

@@ -66,10 +66,15 @@ void Compiler::Error(int number, const wchar_t *extra) {
     lexer.MarkLineError();
     if (errorSink)
         errorSink->Deliver(number, extra, moduleName, lexer.LineText(), lexer.Line(),
-                           lexer.Column());
+                           TokenColumn());
 }
 
-void Compiler::LexError(int number, const wchar_t *extra, int) { Error(number, extra); }
+// The lexer and the evaluators may name the column of what they report.
+void Compiler::LexError(int number, const wchar_t *extra, int column) {
+    reportColumn = column;
+    Error(number, extra);
+    reportColumn = -1;
+}
 
 BSTR Compiler::MacroName() { return SysAllocString(moduleName ? moduleName : L""); }
 
@@ -236,7 +241,8 @@ void Compiler::CompileBody(ProcedureSymbol *symbol) {
     ClearBlocks();
     DeclareResultVariable(*this, *symbol);
 
-    lexer.Rewind();
+    // Bodies come in source order, so the lexer only goes back for the first one.
+    if (lexer.Line() > symbol->headerLine || symbol == code().procedures.At(0)) lexer.Rewind();
     lexer.SkipToLine(symbol->headerLine);
     if (symbol->scope >= 0 && prototypeCheck) prototypeCheck(symbol);
     // The header was read in the first pass; only its comment is taken here.

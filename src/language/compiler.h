@@ -143,7 +143,7 @@ public:
     BSTR MacroName() override;
     BSTR LineText() override;
     int TokenLine() override { return lexer.Line(); }
-    int TokenColumn() override { return lexer.Column(); }
+    int TokenColumn() override { return reportColumn >= 0 ? reportColumn : lexer.Column(); }
 
     // LexErrorSink.
     void LexError(int number, const wchar_t *extra, int column) override;
@@ -172,6 +172,7 @@ private:
     int ownLimit = 1;
     bool compilingModule = false;
     bool itemEndedLine = false;
+    int reportColumn = -1;   // a column a reporter gave, for the report in progress
 
     ModuleCode *module = nullptr;
     const wchar_t *moduleName = nullptr;

@@ -66,7 +66,11 @@ void ModuleCode::Release() {
     }
     // Code objects live in the pool, but their destructors give back what they hold.
     for (uint32_t i = 0; i < procedures.Count(); ++i)
-        if (ProcedureBody *body = procedures.At(i)->body) body->lines.Clear();
+        if (ProcedureBody *body = procedures.At(i)->body) {
+            body->lines.Clear();
+            DestroyCode(body->runner);
+            body->runner = nullptr;
+        }
     for (uint32_t i = items.Count(); i > 0; --i) DestroyCode(items.At(i - 1));
     items.Reset();
 }

@@ -12,6 +12,7 @@
 
 #include <stdint.h>
 
+#include "engine/code_object.h"
 #include "engine/code_pool.h"
 #include "language/line_array.h"
 #include "values/type_code.h"
@@ -155,6 +156,7 @@ public:
     PoolList<ConstantSymbol> constants;
     ProcedureSymbol *procedure = nullptr;
     VariableSymbol *result = nullptr;     // Function and Property Get
+    CodeObject *runner = nullptr;         // made on the first run, kept with the body
 };
 
 // What the compile of one module produces (the module's code object), in its pool.

@@ -16,6 +16,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <string>
+
 #include "language/expression_scope.h"
 #include "language/lexer.h"
 
@@ -29,6 +31,7 @@ bool IsWordToken(const Lexer &lexer);
 namespace qv {
 
 class DirectEvaluator;
+class MemberCall;
 class Value;
 
 // The names an evaluation can see. At compile time there is no frame: only constants
@@ -77,6 +80,10 @@ public:
     // ValueStack; both are removed.
     bool AssignTop(EvaluationMode mode);
 
+    // While set, a target that ends in an object's member leaves a reference to that
+    // property instead of reading it (EvaluatePut's target).
+    void SetAssignTarget(bool target) { assignTarget_ = target; }
+
     // For scopes: `(` arguments `)` (or none), evaluated onto the ValueStack; count
     // receives how many were pushed.
     bool EvaluateArguments(int *count);
@@ -100,6 +107,8 @@ private:
     bool Index();
     bool UserTypeElement();
     bool Member(bool bangTaken = false);
+    bool MemberName(bool bangTaken, bool bang, std::wstring *member);
+    bool MemberArguments(MemberCall &call, int *count);
     bool EndsTextHere() const;
     bool ApplyBinary(int kind);
     bool ApplyUnary(int kind);
@@ -109,6 +118,7 @@ private:
     LexErrorSink &errors_;
     bool failed_ = false;
     bool bangTaken_ = false;   // a `!` the lexer took as a type character
+    bool assignTarget_ = false;
     int depth_ = 0;
 };
 

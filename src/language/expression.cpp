@@ -6,7 +6,9 @@
 #include "engine/constant_node.h"
 #include "engine/expression.h"
 #include "language/check_type.h"
+#include "language/evaluator.h"
 #include "language/expression_elements.h"
+#include "language/expression_members.h"
 #include "language/expression_operators.h"
 
 namespace qv {
@@ -41,7 +43,6 @@ TypeCode ConstantTypeOf(VARTYPE type) {
     case VT_CY: return type_code::Currency;
     case VT_DATE: return type_code::Date;
     case VT_BSTR: return type_code::String;
-    case VT_DISPATCH: return type_code::Object;
     default: return type_code::Variant;
     }
 }
@@ -187,6 +188,18 @@ ExprNode *ExpressionParser::ParseLiteral() {
     return constant;
 }
 
+// A Variant or object value followed by `.`, `!` or `(` continues with member access.
+ExprNode *ExpressionParser::ContinueMembers(ExprNode *factor) {
+    Token token = lexer_.Current();
+    bool continues = pendingBang_ || token == Token::Dot || token == Token::Bang ||
+                     token == Token::LeftParen;
+    if (!continues || CategoryOf(factor->TypeOf()) != VariantCategory()) {
+        pendingBang_ = false;
+        return factor;
+    }
+    return ParseMemberAccess(*this, factor, MemberContext::Value);
+}
+
 // A name is, in this order: a variable or named constant, `Dialog`, a procedure or
 // builtin, a global object of the host, else an implicit variable.
 ExprNode *ExpressionParser::ParseName() {
@@ -198,7 +211,12 @@ ExprNode *ExpressionParser::ParseName() {
     memcpy(text, lexer_.Text(), (name.length + 1) * sizeof(wchar_t));
     name.text = text;
     lexer_.Advance();
+    bool bang = lexer_.Current() == Token::Bang;
+    int bangColumn = lexer_.Column();
     name.typeCharacter = lexer_.TakeTypeCharacter();
+    pendingBang_ = bang && name.typeCharacter == VT_R4 && IsWordToken(lexer_) &&
+                   lexer_.Column() == bangColumn + 1;
+    if (pendingBang_) name.typeCharacter = VT_EMPTY;
     ExprNode *factor = nullptr;
     Lookup found = scope_.Variable(*this, name, &factor);
     if (found == Lookup::NotFound && name.token == Token::Dialog)
@@ -206,7 +224,8 @@ ExprNode *ExpressionParser::ParseName() {
     if (found == Lookup::NotFound) found = scope_.Procedure(*this, name, &factor);
     if (found == Lookup::NotFound) found = scope_.GlobalObject(*this, name, &factor);
     if (found == Lookup::NotFound) found = scope_.ImplicitVariable(*this, name, &factor);
-    if (found == Lookup::Found && factor) return factor;
+    if (found == Lookup::Found && factor) return ContinueMembers(factor);
+    pendingBang_ = false;
     DestroyCode(factor);
     if (!failed_) Report(ErrorCode::ExpectingFactor);
     return nullptr;

@@ -44,6 +44,13 @@ public:
     void Report(int number, const wchar_t *extra = nullptr);
     // Whether an error was reported since the last ParseExpression began.
     bool Failed() const { return failed_; }
+    // Whether the `!` after the last name was read as its Single type character although
+    // a word followed it directly (the `!` of rs!Field); asking clears it.
+    bool TakePendingBang() {
+        bool bang = pendingBang_;
+        pendingBang_ = false;
+        return bang;
+    }
     Lexer &Tokens() { return lexer_; }
     ExpressionScope &Scope() { return scope_; }
 
@@ -55,6 +62,7 @@ private:
     ExprNode *ParseParenthesized();
     ExprNode *ParseLiteral();
     ExprNode *ParseName();
+    ExprNode *ContinueMembers(ExprNode *factor);
     ExprNode *Finish(ElementList &output);
     void FoldConstants(ElementList &output);
     bool FoldAt(ElementList &output, size_t index);
@@ -63,6 +71,7 @@ private:
     ExpressionScope &scope_;
     LexErrorSink &errors_;
     bool failed_ = false;
+    bool pendingBang_ = false;
     int depth_ = 0;
 };
 
@@ -70,7 +79,8 @@ private:
 bool EndsArgumentList(Token token);
 
 // The TypeCode of a literal's or folded constant's Variant type: Empty, Null and Error
-// values are Variant constants, Nothing an Object constant.
+// values are Variant constants, and so is Nothing: an Object constant would be stored
+// with Let, which reads the default property of the empty reference.
 TypeCode ConstantTypeOf(VARTYPE type);
 
 }  // namespace qv

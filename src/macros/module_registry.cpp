@@ -36,7 +36,13 @@ bool Module::ExecuteMain() {
     return StartOuterCall(code.main, nullptr, 0);
 }
 
-BodyRunner *BodyRunner::Create(ProcedureBody *body) { return new BodyRunner(body); }
+CodeObject *BodyRunner::Of(ProcedureBody *body, CodePool *pool) {
+    if (!body->runner) {
+        ActivePool active(pool);
+        body->runner = new BodyRunner(body);
+    }
+    return body->runner;
+}
 
 bool BodyRunner::Step(Progress &progress) {
     while (static_cast<uint32_t>(progress.state) < body->lines.Count()) {

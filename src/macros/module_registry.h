@@ -49,7 +49,8 @@ public:
 // come with the call frames.
 class BodyRunner final : public CodeObject {
 public:
-    static BodyRunner *Create(ProcedureBody *body);
+    // The body's runner, made once in the module's pool; null when out of memory.
+    static CodeObject *Of(ProcedureBody *body, CodePool *pool);
     bool Step(Progress &progress) override;
 
 private:

@@ -4,7 +4,8 @@
 // Transfers go through ArrayStream, the one operation a file stream offers the values:
 // move count pieces of size bytes to or from the current position of the stream and
 // its current record. It answers the error of a failed transfer (10050, 10053, 10055,
-// 10059 ...) instead of raising it, like everything in array_store.h.
+// 10059 ...) instead of raising it, like everything in array_store.h. ArrayValue adapts
+// the file statements' BinaryStream to it.
 #pragma once
 
 #include <windows.h>

@@ -11,6 +11,7 @@
 #include "values/array_element.h"
 #include "values/array_file.h"
 #include "values/array_text.h"
+#include "values/file_forms.h"
 #include "values/temporaries.h"
 #include "values/text_forms.h"
 #include "values/user_type.h"
@@ -327,7 +328,8 @@ void ArrayValue::StoreElement(int count, int mode) {
     StackPop(2);
 }
 
-// Get and Put of one element go through its Variant form, whatever the element type.
+// Get and Put of one element go through its Variant form, whatever the element type,
+// exactly as a Variant variable's transfer does.
 void ArrayValue::TransferElement(Value *streamNumber, Value *element, void *address, bool read) {
     BinaryStream *stream = FindOpenStream(streamNumber->GetInteger());
     if (ErrorPending()) return;
@@ -335,16 +337,15 @@ void ArrayValue::TransferElement(Value *streamNumber, Value *element, void *addr
         Raise(ErrorCode::FileNotOpen);
         return;
     }
-    StreamAdapter adapter(stream);
     VARIANT v;
     VariantInit(&v);
     if (read) {
-        if (Check(VariantFileIO(adapter, true, &v))) element->StoreVariant(&v);
+        if (VariantFileIO(stream, true, &v)) element->StoreVariant(&v);
     } else if (layout_.varType == VT_VARIANT) {
-        Check(VariantFileIO(adapter, false, static_cast<VARIANT *>(address)));
+        VariantFileIO(stream, false, static_cast<VARIANT *>(address));
     } else {
         element->GetVariant(&v);
-        if (!ErrorPending()) Check(VariantFileIO(adapter, false, &v));
+        if (!ErrorPending()) VariantFileIO(stream, false, &v);
     }
     VariantClear(&v);
 }

@@ -101,8 +101,9 @@ private:
 };
 
 // Size of a variable's array storage object, and constructing one in memory the
-// variable owns (kind Storage, or Constant never: arrays are not constants). A fixed
-// array is created with its declared bounds at once (errors raised as CreateDeclared).
+// variable owns (storage kind 1; arrays are never constants). With declared bounds the
+// array is fixed and created at once (errors raised as CreateDeclared); without, it is
+// dynamic and starts without elements. Destroying the object destroys the array.
 size_t ArrayStorageSize();
 ArrayValue *ConstructArrayStorage(void *memory, TypeCode type, int count, const ArrayBounds *declared,
                                   const UserTypeLayout *layout = nullptr);

@@ -23,9 +23,7 @@ ObjectValue::ObjectValue(qv::StorageKind kind, IDispatch *object, TypeCode type)
     if (object_) object_->AddRef();
 }
 
-ObjectValue::~ObjectValue() {
-    if (object_) object_->Release();
-}
+ObjectValue::~ObjectValue() { ReleaseReference(object_); }
 
 void ObjectValue::GetVariant(VARIANT *out) {
     VariantClear(out);
@@ -96,7 +94,7 @@ Value *ObjectValue::Copy() { return PushObject(object_, type_); }
 void ObjectValue::Clear() {
     IDispatch *old = object_;
     object_ = nullptr;
-    if (old) old->Release();
+    ReleaseReference(old);
 }
 
 // A variable of a known class holds only objects that provide the class's interface; the
@@ -113,7 +111,7 @@ void ObjectValue::StoreObject(IDispatch *object) {
     }
     IDispatch *old = object_;
     object_ = object;
-    if (old) old->Release();
+    ReleaseReference(old);
 }
 
 void ObjectValue::PutDefault(VARIANT *v) {
@@ -142,12 +140,14 @@ QV_OBJECT_STORE(StoreSingle, float, VT_R4, fltVal)
 // Storing Empty clears the reference (Nothing).
 void ObjectValue::StoreEmpty() { Clear(); }
 
-// A Variant is a plain value here (Let): an object inside it is resolved first.
+// A Variant holding an object (or Nothing) stores the object itself, as the constant
+// Nothing does; any other value goes to the default property.
 void ObjectValue::StoreVariant(const VARIANT *v) {
+    if (EffectiveVarType(v) == VT_DISPATCH) return StoreObject(VariantToObject(v));
     VARIANT value;
     VariantInit(&value);
-    if (SUCCEEDED(CopyIndirect(&value, FollowReferences(v))) && Resolve(&value))
-        PutDefaultProperty(object_, &value);
+    if (FAILED(CopyIndirect(&value, FollowReferences(v)))) RaiseError(ErrorCode::OLEAutomationError);
+    else if (Resolve(&value)) PutDefaultProperty(object_, &value);
     VariantClear(&value);
 }
 

@@ -21,7 +21,7 @@ VARTYPE BaseType(const VARIANT *v) { return static_cast<VARTYPE>(v->vt & ~VT_BYR
 
 // Appends a BSTR and frees it.
 void AppendOwned(TextSink *sink, BSTR text) {
-    sink->Append(text);
+    sink->AppendString(text);
     SysFreeString(text);
 }
 
@@ -204,7 +204,7 @@ void AppendWriteForm(const VARIANT *v, TextSink *sink, bool quoted) {
         break;
     case VT_BSTR:
         if (quoted) AppendQuoted(sink, value.bstrVal ? value.bstrVal : L"", SysStringLen(value.bstrVal));
-        else sink->Append(value.bstrVal);
+        else sink->AppendString(value.bstrVal);
         break;
     case VT_UNKNOWN: RaiseError(ErrorCode::TypeMismatch); break;
     default: {

@@ -122,7 +122,8 @@ void ClearUserTypeData(BYTE *data, const UserTypeLayout *layout) {
 // Let: only a value of the same user-defined type can be assigned.
 void UserTypeValue::StoreInto(Value *target) {
     const UserTypeLayout *other = target->UserType();
-    if (!other || other->code != layout_->code || !target->Address())
+    bool same = other == layout_ || (other && other->code == layout_->code && other->size == layout_->size);
+    if (!same || !target->Address())
         return RaiseError(ErrorCode::TypeMismatch);
     CopyUserTypeData(static_cast<BYTE *>(target->Address()), data_, layout_);
 }

@@ -49,6 +49,16 @@ bool CanTakeInPlace(Value *value, const VARIANT *result) {
     return value->VarType() == result->vt;
 }
 
+// Stores an owned result; a text is handed over rather than copied.
+void StoreResult(VARIANT *result, Value *target) {
+    if (result->vt == VT_BSTR) {
+        BSTR text = result->bstrVal;
+        result->vt = VT_EMPTY;
+        return target->StoreString(text);
+    }
+    StoreVariantInto(result, target);
+}
+
 void TakeInPlace(Value *value, VARIANT *result) {
     if (VARIANT *v = value->VariantStorage()) {
         VariantClear(v);
@@ -56,8 +66,7 @@ void TakeInPlace(Value *value, VARIANT *result) {
         result->vt = VT_EMPTY;
         return;
     }
-    StoreVariantInto(result, value);
-    VariantClear(result);
+    StoreResult(result, value);
 }
 
 }  // namespace
@@ -241,20 +250,33 @@ void Value::FileIO(BinaryStream *stream, bool read) {
 
 bool Value::IsError() { return false; }
 
+namespace {
+void PushResult(VARIANT *result, bool variantResult) {
+    if (variantResult) PushVariantTaking(result);
+    else PushFromVariantTaking(result);
+}
+}  // namespace
+
 // The left operand is this; the right one is the top of the ValueStack.
+// A result computed by the Variant rules stays a Variant, so that the next operator
+// applies the Variant rules again (a typed Integer result would overflow where the
+// Variant one widens).
 void Value::BinaryOp(OperatorKind kind, Value *target, bool popLeft) {
     VARIANT result;
     VariantInit(&result);
-    binarySemantics(kind, this, StackTop(1), &result);
+    Value *right = StackTop(1);
+    bool variantResult = ((KindFlags() | right->KindFlags()) & kKindVariantOrObject) != 0;
+    binarySemantics(kind, this, right, &result);
     StackPop(1);
     if (target) {
         if (popLeft) StackPop(1);
-        StoreVariantInto(&result, target);
-    } else if (popLeft && CanTakeInPlace(this, &result)) {
+        StoreResult(&result, target);
+    } else if (popLeft && (!variantResult || (KindFlags() & kKindVariantOrObject)) &&
+               CanTakeInPlace(this, &result)) {
         TakeInPlace(this, &result);
     } else {
         if (popLeft) StackPop(1);
-        PushFromVariantTaking(&result);
+        PushResult(&result, variantResult);
     }
     VariantClear(&result);
 }
@@ -265,12 +287,13 @@ void Value::UnaryOp(OperatorKind kind, Value *target) {
     VariantInit(&result);
     unarySemantics(kind, this, &result);
     if (target) {
-        StoreVariantInto(&result, target);
+        StoreResult(&result, target);
     } else if (CanTakeInPlace(this, &result)) {
         TakeInPlace(this, &result);
     } else {
+        bool variantResult = (KindFlags() & kKindVariantOrObject) != 0;
         StackPop(1);
-        PushFromVariantTaking(&result);
+        PushResult(&result, variantResult);
     }
     VariantClear(&result);
 }

@@ -216,6 +216,9 @@ public:
     IUnknown *GetUnknown() override;
     void StoreInto(Value *target) override;
     void Discard() override;
+    void Erase() override;
+    void Index(int count, int mode) override;
+    void ReDim(int count, VARTYPE elementType) override;
     bool IsArray() override;
     bool IsDate() override;
     bool IsEmpty() override;
@@ -224,10 +227,13 @@ public:
     bool IsNumeric() override;
     bool IsObject() override;
     int KindFlags() override;
+    long LBound(int dimension) override;
     void Print(TextSink *stream) override;
     void Write(TextSink *stream, bool quoted) override;
     Value *Copy() override;
+    Value *MakeRef() override;
     void Clear() override;
+    void StoreArray(Value *source) override;
     void StoreBoolean(VARIANT_BOOL v) override;
     void StoreString(BSTR s) override;
     void StoreByte(BYTE v) override;
@@ -245,6 +251,7 @@ public:
     void StoreValue(Value *source) override;
     void StoreVariant(const VARIANT *v) override;
     VARIANT *VariantStorage() override { return &value_; }
+    long UBound(int dimension) override;
     int DimCount() override;
     VARTYPE VarType() override;
     TypeCode TypeOf() override { return type_code::Variant; }

@@ -14,8 +14,10 @@ namespace qv {
 class TextSink {
 public:
     virtual void Append(const OLECHAR *text, UINT length) = 0;
-    void Append(const OLECHAR *text) { Append(text, static_cast<UINT>(lstrlenW(text))); }
-    void Append(BSTR text) { Append(text, SysStringLen(text)); }
+    // A terminated text. BSTRs go through AppendString: an overload taking BSTR would also
+    // catch every writable wchar_t buffer and read a length prefix it does not have.
+    void Append(const OLECHAR *text) { Append(text, text ? static_cast<UINT>(lstrlenW(text)) : 0); }
+    void AppendString(BSTR text) { Append(text, SysStringLen(text)); }
 
 protected:
     ~TextSink() = default;

@@ -5,6 +5,8 @@
 
 #include "engine/condition_flags.h"
 #include "engine/runtime_error.h"
+#include "host/engine_guard.h"
+#include "host/macro_context.h"
 
 namespace qv {
 
@@ -36,21 +38,28 @@ void RaiseConversionFailure(HRESULT hr) {
     RaiseError(hr == DISP_E_OVERFLOW ? ErrorCode::Overflow : ErrorCode::TypeMismatch);
 }
 
-// Maps an Invoke failure of a default property call to its run-time error.
-void RaiseInvokeFailure(HRESULT hr, EXCEPINFO *exception) {
-    if (hr == DISP_E_EXCEPTION) {
-        SysFreeString(exception->bstrSource);
-        SysFreeString(exception->bstrDescription);
-        SysFreeString(exception->bstrHelpFile);
-    }
-    if (hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_UNKNOWNNAME)
-        return RaiseError(ErrorCode::OLEAutomationNoSuchProperty);
-    if (hr == DISP_E_BADPARAMCOUNT) return RaiseError(ErrorCode::OLEAutomationWrongNumberParameters);
-    if (hr == DISP_E_OVERFLOW) return RaiseError(ErrorCode::Overflow);
-    if (hr == DISP_E_TYPEMISMATCH) return RaiseError(ErrorCode::TypeMismatch);
-    RaiseError(ErrorCode::OLEAutomationError);
+// The object's code may call back into the engine, so the call runs in a host callback
+// scope, which gives up the engine lock for its duration.
+HRESULT InvokeDefault(IDispatch *object, WORD flags, DISPPARAMS *parameters, VARIANT *result,
+                      EXCEPINFO *exception, UINT *argumentError) {
+    MacroContext *context = CurrentMacroContext();
+    if (!context)
+        return object->Invoke(DISPID_VALUE, IID_NULL, kLanguageLocale, flags, parameters, result,
+                              exception, argumentError);
+    HostCallbackScope scope(*context);
+    return object->Invoke(DISPID_VALUE, IID_NULL, kLanguageLocale, flags, parameters, result,
+                          exception, argumentError);
 }
 
+// An Invoke failure of a default property call, mapped as every automation call's is;
+// the exception's texts are released here.
+void RaiseInvokeFailure(HRESULT hr, EXCEPINFO *exception, UINT argumentError, int argumentCount) {
+    RaiseAutomationError(hr, exception, argumentError, argumentCount);
+    if (hr != DISP_E_EXCEPTION) return;
+    SysFreeString(exception->bstrSource);
+    SysFreeString(exception->bstrDescription);
+    SysFreeString(exception->bstrHelpFile);
+}
 
 // A text read as Double when a Date conversion refused it (a plain number in text).
 bool DateFromNumberText(const VARIANT *text, VARIANT *out) {
@@ -147,6 +156,17 @@ bool Resolve(VARIANT *v) {
     return true;
 }
 
+void ReleaseReference(IUnknown *object) {
+    if (!object) return;
+    MacroContext *context = CurrentMacroContext();
+    if (!context) {
+        object->Release();
+        return;
+    }
+    HostCallbackScope scope(*context);
+    object->Release();
+}
+
 bool GetDefaultProperty(IDispatch *object, VARIANT *out) {
     VariantClear(out);
     if (!object) {
@@ -156,12 +176,11 @@ bool GetDefaultProperty(IDispatch *object, VARIANT *out) {
     DISPPARAMS none = {nullptr, nullptr, 0, 0};
     EXCEPINFO exception = {};
     UINT argumentError = 0;
-    HRESULT hr = object->Invoke(DISPID_VALUE, IID_NULL, kLanguageLocale,
-                                DISPATCH_PROPERTYGET | DISPATCH_METHOD, &none, out, &exception,
-                                &argumentError);
+    HRESULT hr = InvokeDefault(object, DISPATCH_PROPERTYGET | DISPATCH_METHOD, &none, out,
+                               &exception, &argumentError);
     if (SUCCEEDED(hr)) return true;
     VariantClear(out);
-    RaiseInvokeFailure(hr, &exception);
+    RaiseInvokeFailure(hr, &exception, argumentError, 0);
     return false;
 }
 
@@ -180,11 +199,11 @@ bool PutDefaultProperty(IDispatch *object, const VARIANT *value) {
     DISPPARAMS parameters = {&argument, &named, 1, 1};
     EXCEPINFO exception = {};
     UINT argumentError = 0;
-    HRESULT hr = object->Invoke(DISPID_VALUE, IID_NULL, kLanguageLocale, DISPATCH_PROPERTYPUT,
-                                &parameters, nullptr, &exception, &argumentError);
+    HRESULT hr = InvokeDefault(object, DISPATCH_PROPERTYPUT, &parameters, nullptr, &exception,
+                               &argumentError);
     VariantClear(&argument);
     if (SUCCEEDED(hr)) return true;
-    RaiseInvokeFailure(hr, &exception);
+    RaiseInvokeFailure(hr, &exception, argumentError, 1);
     return false;
 }
 
@@ -233,6 +252,7 @@ namespace {
 // The direct cases of the read table: no conversion call, no temporary.
 bool DirectRead(const VARIANT *f, VARTYPE type, VARIANT *out) {
     VARTYPE base = BaseType(f);
+    if ((f->vt & VT_BYREF) && !f->byref) return false;   // the platform's copy refuses it
     auto boolean = [f] { return Normalised(QV_DIRECT(f, boolVal, pboolVal)); };
     out->vt = type;
     switch (type) {
@@ -348,6 +368,10 @@ void StoreIntoVariantTaking(VARIANT *target, VARIANT *value) {
         return;
     }
     VARTYPE base = BaseType(target);
+    if (!target->byref) {
+        VariantClear(value);
+        return RaiseError(ErrorCode::OLEAutomationError);
+    }
     if (base == VT_DISPATCH && value->vt != VT_DISPATCH) {
         PutDefaultProperty(*target->ppdispVal, value);
         VariantClear(value);

@@ -17,8 +17,10 @@ constexpr LCID kLanguageLocale = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLI
 constexpr ULONG kLanguageLocaleFlags = LOCALE_NOUSEROVERRIDE;
 
 // VariantCopyInd for a source the caller does not change (the platform's declaration
-// lacks the const).
+// lacks the const). A reference without storage is refused here: the platform would
+// follow the null pointer.
 inline HRESULT CopyIndirect(VARIANT *to, const VARIANT *from) {
+    if ((from->vt & VT_BYREF) && !from->byref) return E_INVALIDARG;
     return VariantCopyInd(to, const_cast<VARIANT *>(from));
 }
 
@@ -29,12 +31,10 @@ VARIANT *FollowReferences(VARIANT *v);
 // types reduced to their base type.
 VARTYPE EffectiveVarType(const VARIANT *v);
 
-// An error is pending (in a run or in an evaluation) or memory ran out. A yield request or
-// a deferred command does not make an operation fail, so value code tests this rather
-// than ConditionPending.
-inline bool ErrorPending() {
-    return ConditionSet(kRunTimeErrorPending | kOutOfMemory | kEvaluationError);
-}
+// An error is pending, in a run or in an evaluation. A yield request, a deferred command
+// or a memory reserve that is gone does not make an operation fail (an allocation that
+// fails answers null where it happens), so value code tests this, not ConditionPending.
+inline bool ErrorPending() { return ConditionSet(kRunTimeErrorPending | kEvaluationError); }
 
 // Reads v as type into *out (cleared first): the direct cases of the read table, else
 // ChangeType. False after an error, *out then holding the zero value of type.
@@ -67,6 +67,10 @@ bool Resolve(VARIANT *v);
 
 // -657434 <= d < 2958466 (1 January 100 to 31 December 9999); else 10062 is raised.
 bool CheckDateRange(double d);
+
+// Releases one reference with the engine's lock given up, since the object's cleanup may
+// run host code that uses the engine.
+void ReleaseReference(IUnknown *object);
 
 // The default property (DISPID_VALUE) of an object: get into *out, put from *value.
 bool GetDefaultProperty(IDispatch *object, VARIANT *out);

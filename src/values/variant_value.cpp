@@ -1,5 +1,6 @@
 // VariantValue, and making a Variant from any value object.
 #include "engine/runtime_error.h"
+#include "values/array_value.h"
 #include "values/file_forms.h"
 #include "values/temporaries.h"
 #include "values/text_forms.h"
@@ -95,6 +96,17 @@ float VariantValue::GetSingle() { return VariantToSingle(&value_); }
 IUnknown *VariantValue::GetUnknown() { return VariantToUnknown(&value_); }
 void VariantValue::StoreInto(Value *target) { target->StoreVariant(&value_); }
 void VariantValue::Discard() { DiscardFromArena(this); }
+// The array operations act on the array the Variant holds (the array layer's helpers
+// follow by-reference chains and raise 10080 when there is no array).
+void VariantValue::Erase() { EraseVariantArray(&value_); }
+void VariantValue::Index(int count, int mode) { IndexVariantArray(this, &value_, count, mode); }
+void VariantValue::ReDim(int count, VARTYPE elementType) { RedimVariantArray(&value_, count, elementType); }
+long VariantValue::LBound(int dimension) { return VariantArrayBound(&value_, dimension, false); }
+long VariantValue::UBound(int dimension) { return VariantArrayBound(&value_, dimension, true); }
+
+// An array assigned to a Variant is copied into it, as any other Let.
+void VariantValue::StoreArray(Value *source) { StoreValue(source); }
+
 bool VariantValue::IsArray() { return VariantIsArray(&value_); }
 bool VariantValue::IsDate() { return VariantIsDate(&value_); }
 bool VariantValue::IsEmpty() { return VariantIsEmpty(&value_); }
@@ -107,6 +119,15 @@ int VariantValue::KindFlags() { return kKindVariantOrObject; }
 void VariantValue::Print(TextSink *stream) { AppendDisplayForm(&value_, stream); }
 void VariantValue::Write(TextSink *stream, bool quoted) { AppendWriteForm(&value_, stream, quoted); }
 Value *VariantValue::Copy() { return PushVariant(&value_); }
+
+// A Variant's own storage gets a by-reference Variant to it; a reference (to Variant or
+// object storage elsewhere) is duplicated, pointing at the same storage.
+Value *VariantValue::MakeRef() {
+    if (!(value_.vt & VT_BYREF)) return PushReference(&value_, type_code::Variant);
+    Value *reference = PushReference(value_.byref, type_code::Variant);
+    if (reference) *reference->VariantStorage() = value_;
+    return reference;
+}
 
 // A reference owns nothing: clearing it would only lose the storage it points at.
 void VariantValue::Clear() {

@@ -305,3 +305,40 @@ TEST(DefaultCallBackTest, ANewUnitUsesItsDefaultCallBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CodeUnitTest, NullAndOutOfRangeArgumentsAreAnsweredQuietly) {
+    using Request = HRESULT (STDMETHODCALLTYPE ICodeUnit::*)(BSTR, VARIANT_BOOL *);
+    const Request requests[] = {&ICodeUnit::Start, &ICodeUnit::Load, &ICodeUnit::Unload,
+                                &ICodeUnit::IsMacro, &ICodeUnit::Call0};
+    for (Request request : requests) {
+        VARIANT_BOOL ok = -1;
+        EXPECT_EQ((unit->*request)(nullptr, &ok), S_OK);
+        EXPECT_EQ(ok, VARIANT_FALSE);
+    }
+    BSTR text = nullptr;
+    EXPECT_EQ(unit->CallersLine(-1, &text), S_OK);
+    EXPECT_EQ(Take(text), L"");
+    EXPECT_EQ(unit->LoadedMacroName(-1, &text), S_OK);
+    EXPECT_EQ(Take(text), L"");
+    EXPECT_EQ(unit->ExtensionTypeName(100, &text), S_OK);
+    EXPECT_EQ(Take(text), L"");
+    ITypeInfo *type = reinterpret_cast<ITypeInfo *>(1);
+    EXPECT_EQ(unit->ExtensionType(0, &type), S_OK);
+    EXPECT_EQ(type, nullptr);
+    EXPECT_EQ(unit->get_Caption(nullptr), E_POINTER);
+    EXPECT_EQ(unit->put_Caption(nullptr), S_OK);
+    EXPECT_EQ(unit->get_Caption(&text), S_OK);
+    EXPECT_EQ(Take(text), L"");
+    EXPECT_EQ(unit->put_StackDepth(-4), S_OK);
+    VARIANT_BOOL active = -1;
+    EXPECT_EQ(unit->Run(-5, &active), S_OK);
+    EXPECT_EQ(active, VARIANT_FALSE);
+    EXPECT_EQ(unit->Run(1000, &active), S_OK);
+    EXPECT_EQ(unit->Keywords(&text), S_OK);
+    EXPECT_FALSE(Take(text).empty());
+    EXPECT_TRUE(callback.notifications.empty());
+}
+
+}  // namespace

@@ -110,6 +110,36 @@ TEST(ArrayShape, EachDimensionCountKeepsItsBoundsAndStorageOrder) {
     }
 }
 
+// Element sizes per type, and the feature flags that make the platform release
+// strings, objects and Variants with the array.
+TEST(ArrayLayout, ElementSizesAndReleaseFlags) {
+    struct {
+        VARTYPE varType;
+        ULONG size;
+        USHORT feature;
+    } const cases[] = {
+        {VT_BOOL, 2, 0},    {VT_I2, 2, 0},        {VT_UI1, 1, 0},          {VT_R8, 8, 0},
+        {VT_CY, 8, 0},      {VT_DATE, 8, 0},      {VT_VARIANT, 16, FADF_VARIANT},
+        {VT_I4, 4, 0},      {VT_R4, 4, 0},        {VT_ERROR, 4, 0},        {VT_BSTR, 4, FADF_BSTR},
+        {VT_DISPATCH, 4, FADF_DISPATCH},          {VT_UNKNOWN, 4, FADF_UNKNOWN},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Layout(c.varType).size, c.size) << c.varType;
+        Slot slot;
+        ArrayBounds bounds = {0, 0};
+        ASSERT_EQ(Number(qv::CreateArray(Layout(c.varType), 1, &bounds, BoundsRule::Declared, &slot.array)), 0)
+            << c.varType;
+        EXPECT_EQ(SafeArrayGetElemsize(slot.array), c.size) << c.varType;
+        EXPECT_EQ(slot.array->fFeatures & c.feature, c.feature) << c.varType;
+        EXPECT_EQ(qv::ElementVarType(slot.array), c.varType);
+    }
+    EXPECT_EQ(Layout(VT_I8).size, 0u);  // no such arrays in the language
+    SAFEARRAY *none = nullptr;
+    ArrayBounds bounds = {0, 0};
+    EXPECT_EQ(Number(qv::CreateArray(Layout(VT_I8), 1, &bounds, BoundsRule::Declared, &none)), 10080);
+    EXPECT_EQ(none, nullptr);
+}
+
 TEST(ArrayShape, IndexOutsideAnyDimensionIsOutOfRange) {
     for (const ShapeCase &shape : kShapes) {
         Slot slot;
@@ -1189,6 +1219,80 @@ TEST_F(ArrayValueTest, ReferencesCopiesAndVariantsOfAVariable) {
     qv::MakeVariant(a, &v);
     EXPECT_EQ(V_VT(&v), VT_BYREF | VT_ARRAY | VT_I2);
     EXPECT_EQ(V_ARRAYREF(&v), a->Slot());
+}
+
+// The file statements' stream 1, in memory.
+class FileStream final : public qv::BinaryStream {
+public:
+    bool Read(void *bytes, uint32_t count) override {
+        if (position + count > data.size()) return false;
+        memcpy(bytes, data.data() + position, count);
+        position += count;
+        return true;
+    }
+    bool Write(const void *bytes, uint32_t count) override {
+        const char *from = static_cast<const char *>(bytes);
+        data.insert(data.end(), from, from + count);
+        return true;
+    }
+    bool RandomMode() const override { return random; }
+    std::vector<char> data;
+    size_t position = 0;
+    bool random = true;
+};
+
+FileStream *openFile = nullptr;
+qv::BinaryStream *FindFile(int number) { return number == 1 ? openFile : nullptr; }
+
+// Get and Put of one element use the Variant form whatever the element type; of the
+// whole array, the array form with its descriptor in Random mode.
+TEST_F(ArrayValueTest, GetAndPutOfElementsAndWholeArrays) {
+    FileStream file;
+    openFile = &file;
+    qv::SetStreamLookup(FindFile);
+    qv::ArrayValue *a = Variable(qv::type_code::Integer, {});
+    Destroy guard{a};
+    PushBounds({{1, 2}});
+    a->ReDim(1, VT_EMPTY);
+    StoreLong(a, {2}, 258);
+
+    qv::PushInteger(1);
+    stack.Push(a);
+    PushIndexes({2});
+    a->Index(1, static_cast<int>(qv::AssignMode::Put));
+    EXPECT_EQ(Raised(), 0);
+    EXPECT_EQ(file.data, (std::vector<char>{2, 0, 2, 1}));
+
+    file.data = {3, 0, 7, 0, 0, 0};  // a Long 7 read into an Integer element
+    qv::PushInteger(1);
+    stack.Push(a);
+    PushIndexes({1});
+    a->Index(1, static_cast<int>(qv::AssignMode::Get));
+    EXPECT_EQ(stack.Depth(), 0u);
+    EXPECT_EQ(ReadLong(a, {1}), 7);
+
+    qv::PushInteger(2);
+    stack.Push(a);
+    PushIndexes({1});
+    a->Index(1, static_cast<int>(qv::AssignMode::Put));
+    EXPECT_EQ(Raised(), 10052);
+
+    file.data.clear();
+    qv::Value *number = qv::PushInteger(1);
+    a->Assign(number, qv::AssignMode::Put);
+    stack.Pop();
+    EXPECT_EQ(file.data, (std::vector<char>{1, 0, 2, 0, 0, 0, 1, 0, 0, 0, 7, 0, 2, 1}));
+
+    qv::ArrayValue *b = Variable(qv::type_code::Integer, {});
+    Destroy guardB{b};
+    file.position = 0;
+    number = qv::PushInteger(1);
+    b->Assign(number, qv::AssignMode::Get);
+    stack.Pop();
+    EXPECT_EQ(b->LBound(0), 1);
+    EXPECT_EQ(ReadLong(b, {2}), 258);
+    qv::SetStreamLookup(nullptr);
+    openFile = nullptr;
 }
 
 }  // namespace

@@ -121,6 +121,7 @@ const ErrorCase kErrorCases[] = {
     {L"Function Main\r\nEnd Function\r\n", 10601, 1, 13},
     {L"Sub Main\r\nEnd Sub\r\nSub Main\r\nEnd Sub\r\n", 10519, 3, 8},
     {L"Sub Main\r\nEnd Function\r\n", 10530, 3, 0},
+    {L"Private Declare Sub Beep Lib \"user32\" ()\r\n", 10160, 1, 8},
 };
 
 TEST_F(CompilerTest, EachCompileErrorHasItsNumberLineAndColumn) {
@@ -200,6 +201,30 @@ TEST_F(CompilerTest, LabelsAreDefinedWithOrWithoutBlanksAndNeverForProcedures) {
     ASSERT_EQ(body->labels.Count(), 2u);
     EXPECT_EQ(body->labels.At(0)->index, 1);
     EXPECT_EQ(body->labels.At(1)->index, 2);
+}
+
+TEST_F(CompilerTest, ProcedureHeadersKeepTheirParametersAsWritten) {
+    const wchar_t *text =
+        L"Sub Main()\r\n"
+        L"End Sub\r\n"
+        L"Private Function Add(a As Integer, _\r\n"
+        L"        ByVal b As Integer) As Long ' sum\r\n"
+        L"End Function\r\n";
+    ASSERT_EQ(Compile(text, true), 0) << FirstErrors();
+    ASSERT_NE(code.main, nullptr);
+    qv::ProcedureSymbol *add = code.FindProcedure(L"add");
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->firstBodyLine, 5);
+    EXPECT_EQ(add->resultType, qv::type_code::Long);
+    EXPECT_EQ(code.privateProcedures.At(0), add);
+    EXPECT_EQ(Listing(),
+              L"Sub Main()\r\n"
+              L"End Sub\r\n"
+              L"Private Function Add(a As Integer, ByVal b As Integer) As Long ' sum\r\n"
+              L"\r\n"
+              L"End Function\r\n");
+    ASSERT_NE(add->body->result, nullptr);
+    EXPECT_EQ(add->body->result->kind, qv::VariableKind::Result);
 }
 
 TEST_F(CompilerTest, TextIsCutAtCharacter26AndLinesMayEndWithBareCR) {
@@ -362,6 +387,23 @@ TEST_F(CompilerTest, DeclarationListings) {
               L"Const j = 1 ' after\r\n"
               L"End Sub ' bye\r\n");
     EXPECT_TRUE(code.optionExplicit);
+}
+
+TEST_F(CompilerTest, TypeNumbersRunOutAfter1024Types) {
+    std::wstring text;
+    for (int i = 0; i < 1025; ++i)
+        text += L"Type T" + std::to_wstring(i) + L"\r\n a As Byte\r\nEnd Type\r\n";
+    EXPECT_EQ(Compile(text), 1);
+    ASSERT_EQ(sink.errors.size(), 1u);
+    EXPECT_EQ(sink.errors[0].number, 10001);
+    EXPECT_EQ(sink.errors[0].line, 1025 * 3);
+    EXPECT_EQ(code.types.Count(), 1024u);
+    // Released with their module, the numbers serve the next compile.
+    code.Release();
+    code = ModuleCode();
+    sink.errors.clear();
+    EXPECT_EQ(Compile(L"Type T\r\n a As Byte\r\nEnd Type\r\n"), 0);
+    EXPECT_EQ(code.types.At(0)->layout.code, qv::UserTypeCode(0));
 }
 
 TEST_F(CompilerTest, BlockedKeywordsReport10540) {

@@ -22,10 +22,11 @@ class FakeModule : public qv::RunModule {
 public:
     std::vector<std::string> calls;
     bool mainCompletes = true;
+    bool forRun = true;
     std::function<void()> onMain;   // runs inside the step that executes Main
     void AddLoad() override { calls.push_back("AddLoad"); }
     void EndRun() override { calls.push_back("EndRun"); }
-    bool LoadedForRun() override { return true; }
+    bool LoadedForRun() override { return forRun; }
     void PrepareRun() override { calls.push_back("PrepareRun"); }
     bool ExecuteMain() override {
         calls.push_back("Main");

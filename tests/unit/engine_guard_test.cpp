@@ -4,6 +4,7 @@
 
 #include <float.h>
 
+#include "host/engine_state.h"
 #include "host/memory_reserve.h"
 #include "host/module.h"
 #include "quorvel.h"
@@ -129,6 +130,54 @@ TEST_F(GuardTest, RunRequestedInsideAnotherUnitsStepWaitsForTheStep) {
     EXPECT_EQ(otherModule.calls.back(), "EndRun");
     EXPECT_EQ(otherCallback.notifications, (Codes{1, 2}));
     EXPECT_EQ(callback.notifications, (Codes{1, 2}));
+    other->Release();
+}
+
+// Completes at its n-th step: a statement that keeps its macro busy for a few turns.
+struct CountDown : qv::CodeObject {
+    int left = 3;
+    bool Step(qv::Progress &) override { return --left == 0; }
+    void Destroy() override {}
+};
+
+// The host runs unit B from unit A's DoEvents, between A's steps: B drives the thread
+// with A as its predecessor, and the two take turns until B is done.
+TEST_F(GuardTest, RunFromTheHostsDoEventsSharesTheThread) {
+    delete guard;
+    guard = nullptr;
+    static qv::CodeUnit *other;
+    other = qv::CodeUnit::Create(nullptr);
+    ASSERT_NE(other, nullptr);
+    FakeCallBack otherCallback;
+    other->SetCallBack(&otherCallback);
+    FakeModule otherModule;
+    CountDown work;
+    otherModule.mainCompletes = false;
+    otherModule.onMain = [&] {
+        other->Context()->continuation->AddPending(qv::Progress{&work, qv::kStateStart});
+    };
+    {
+        qv::EngineGuard a(*unit);
+        ASSERT_NE(StartRun(module), nullptr);
+    }
+    {
+        qv::EngineGuard b(*other);
+        ASSERT_NE(qv::RunRecord::Start(*other->Context(), &otherModule, nullptr), nullptr);
+    }
+    static VARIANT_BOOL otherActive;
+    otherActive = -1;
+    callback.onDoEvents = [](FakeCallBack &self) {
+        self.onDoEvents = nullptr;
+        other->Run(0, &otherActive);
+    };
+    VARIANT_BOOL active = -1;
+    EXPECT_EQ(unit->Run(0, &active), S_OK);
+    EXPECT_EQ(active, VARIANT_FALSE);
+    EXPECT_EQ(otherActive, VARIANT_FALSE);
+    EXPECT_EQ(work.left, 0);
+    EXPECT_EQ(otherCallback.notifications, (Codes{1, 2}));
+    EXPECT_EQ(qv::DrivingContext(), nullptr);
+    EXPECT_EQ(other->Context()->predecessor, nullptr);
     other->Release();
 }
 

@@ -16,6 +16,8 @@
 #include "expression_fakes.h"
 #include "language/expression.h"
 #include "language/expression_elements.h"
+#include "language/expression_members.h"
+#include "language/expression_user_type.h"
 #include "operator_test_support.h"
 
 namespace qv {
@@ -92,8 +94,21 @@ public:
     TypeCode ParameterType(int) const override { return type_code::Integer; }
 };
 
-// Variables x (Integer 21), s (String "ab"), v (Variant "3"), o (Object Nothing); the
-// procedure F; everything else is unknown (10608, as under Option Explicit).
+// Type U: s As String. Type T: a As Integer, b(1 To 3) As Long, inner As U,
+// m(0 To 1, 0 To 2) As Integer.
+const UserTypeElement kUElements[] = {{L"s", 0, type_code::String, 0, {}, {}, nullptr}};
+const UserTypeLayout kU = {L"U", UserTypeCode(2), 4, 1, kUElements};
+const UserTypeElement kTElements[] = {
+    {L"a", 0, type_code::Integer, 0, {}, {}, nullptr},
+    {L"b", 4, type_code::Long, 1, {1}, {3}, nullptr},
+    {L"inner", 16, UserTypeCode(2), 0, {}, {}, &kU},
+    {L"m", 20, type_code::Integer, 2, {0, 0}, {1, 2}, nullptr},
+};
+const UserTypeLayout kT = {L"T", UserTypeCode(1), 32, 4, kTElements};
+
+// Variables x (Integer 21), s (String "ab"), v (Variant "3"), o (Object Nothing) and t
+// (T with a = 7, b(2) = 22, m(1, 2) = 5, inner.s = "in"); the procedure F; everything
+// else is unknown (10608, as under Option Explicit).
 class FakeScope : public ExpressionScope {
 public:
     FakeScope() {
@@ -108,18 +123,32 @@ public:
         V_VT(&value) = VT_DISPATCH;
         V_DISPATCH(&value) = nullptr;
         o = std::make_unique<TestStorage>(type_code::Object, StorageKind::Storage, value);
+        t = std::make_unique<TestStorage>(kT.code, StorageKind::Storage, value, &kT);
+        V_VT(&value) = VT_DISPATCH;
+        V_DISPATCH(&value) = &app;
+        obj = std::make_unique<TestStorage>(type_code::Object, StorageKind::Storage, value);
+        auto *bytes = static_cast<unsigned char *>(t->value()->Address());
+        *reinterpret_cast<short *>(bytes) = 7;
+        reinterpret_cast<long *>(bytes + 4)[1] = 22;
+        *reinterpret_cast<BSTR *>(bytes + 16) = SysAllocString(L"in");
+        reinterpret_cast<short *>(bytes + 20)[1 + 2 * 2] = 5;
     }
-    Lookup Variable(ExpressionParser &, const NameToken &name, ExprNode **factor) override {
+    Lookup Variable(ExpressionParser &parser, const NameToken &name, ExprNode **factor) override {
         struct { const wchar_t *name; TestStorage *storage; TypeCode type; } const vars[] = {
             {L"x", x.get(), type_code::Integer}, {L"s", s.get(), type_code::String},
             {L"v", v.get(), type_code::Variant}, {L"o", o.get(), type_code::Object},
+            {L"obj", obj.get(), type_code::Object},
         };
         for (const auto &var : vars) {
             if (!Is(name, var.name)) continue;
             *factor = new VariableElement(var.name, var.storage->value(), var.type);
             return Lookup::Found;
         }
-        return Lookup::NotFound;
+        if (!Is(name, L"t")) return Lookup::NotFound;
+        *factor = new VariableElement(L"t", t->value(), kT.code);
+        if (parser.Tokens().Current() != Token::Dot) return Lookup::Found;
+        *factor = ParseUserTypeElements(parser, *factor, &kT);
+        return *factor ? Lookup::Found : Lookup::Failed;
     }
     Lookup DialogCall(ExpressionParser &, ExprNode **) override { return Lookup::NotFound; }
     Lookup Procedure(ExpressionParser &parser, const NameToken &name, ExprNode **factor) override {
@@ -159,7 +188,8 @@ public:
     }
 
     TwoParameters signature;
-    std::unique_ptr<TestStorage> x, s, v, o;
+    MemberObject app;
+    std::unique_ptr<TestStorage> x, s, v, o, t, obj;
 };
 
 // What one source expression compiled to: its listing, TypeCode and the value it
@@ -298,6 +328,129 @@ TEST_F(ExpressionParserTest, CompileErrors) {
         EXPECT_EQ(compiled.column, c.column) << Narrow(c.text);
         EXPECT_EQ(compiled.listing, "") << Narrow(c.text);
     }
+}
+
+TEST_F(ExpressionParserTest, UserTypeElements) {
+    const ListingCase cases[] = {
+        {L"t.a + 1", "t.a + 1%", "I2 8", kNumeric},
+        {L"t.A%", "t.a", "I2 7", type_code::Integer},
+        {L"t.b(2)", "t.b(2%)", "I4 22", type_code::Long},
+        {L"t.b(1 + 1) * 2", "t.b(2%) * 2%", "I4 44", kNumeric},
+        {L"t.m(1, 2) * 2", "t.m(1%, 2%) * 2%", "I2 10", kNumeric},
+        {L"t.inner.s & \"!\"", "t.inner.s & \"!\"", "BSTR \"in!\"", type_code::String},
+        {L"t.b(4)", "t.b(4%)", "error 10023", type_code::Long},
+        {L"t.m(2, 0)", "t.m(2%, 0%)", "error 10023", type_code::Integer},
+    };
+    for (const ListingCase &c : cases) {
+        Compiled compiled = Compile(c.text);
+        EXPECT_EQ(compiled.error, 0) << Narrow(c.text);
+        EXPECT_EQ(compiled.listing, c.listing) << Narrow(c.text);
+        EXPECT_EQ(compiled.value, c.value) << Narrow(c.text);
+        EXPECT_EQ(compiled.type, c.type) << Narrow(c.text);
+    }
+    const ErrorCase errors[] = {
+        {L"t.zz", 10579, 2}, {L"t.a$", 10580, 4}, {L"t.b", 10586, 3}, {L"t.b(1", 10586, 5},
+        {L"t.m(1)", 10586, 5}, {L"t.inner + 1", 10538, 11}, {L"t.b(\"x\")", 10080, 7},
+    };
+    for (const ErrorCase &c : errors) {
+        Compiled compiled = Compile(c.text);
+        EXPECT_EQ(compiled.error, c.error) << Narrow(c.text);
+        EXPECT_EQ(compiled.column, c.column) << Narrow(c.text);
+    }
+}
+
+TEST_F(ExpressionParserTest, MemberAccess) {
+    const ListingCase cases[] = {
+        {L"obj.Name", "obj.Name", "BSTR \"app\"", type_code::Variant},
+        {L"obj.name & \"!\"", "obj.name & \"!\"", "BSTR \"app!\"", type_code::Variant},
+        {L"obj.Add(1, 2) + 1", "obj.Add(1%, 2%) + 1%", "I4 22", type_code::Variant},
+        {L"obj.Add(b:=1, a:=2)", "obj.Add(b:=1%, a:=2%)", "I4 12", type_code::Variant},
+        {L"obj.Add(x, 0)", "obj.Add(x, 0%)", "I4 21", type_code::Variant},
+        {L"obj!abcd", "obj!abcd", "I2 4", type_code::Variant},
+        {L"obj![a b]", "obj![a b]", "I2 3", type_code::Variant},
+        {L"obj(\"xyz\")", "obj(\"xyz\")", "I2 3", type_code::Variant},
+        {L"obj.Nope", "obj.Nope", "error 10091", type_code::Variant},
+        {L"o.Name", "o.Name", "error 10094", type_code::Variant},
+        {L"obj.Add(zz:=1, a:=2)", "obj.Add(zz:=1%, a:=2%)", "error 10099", type_code::Variant},
+    };
+    for (const ListingCase &c : cases) {
+        Compiled compiled = Compile(c.text);
+        EXPECT_EQ(compiled.error, 0) << Narrow(c.text);
+        EXPECT_EQ(compiled.listing, c.listing) << Narrow(c.text);
+        EXPECT_EQ(compiled.value, c.value) << Narrow(c.text);
+        EXPECT_EQ(compiled.type, c.type) << Narrow(c.text);
+    }
+    const ErrorCase errors[] = {
+        {L"obj.", 10550, 4}, {L"obj.Add(a:=1, 2)", 10512, 14}, {L"obj(\"a\")!+", 10528, 9},
+        {L"obj.Add(1", 10586, 9},
+    };
+    for (const ErrorCase &c : errors) {
+        Compiled compiled = Compile(c.text);
+        EXPECT_EQ(compiled.error, c.error) << Narrow(c.text);
+        EXPECT_EQ(compiled.column, c.column) << Narrow(c.text);
+    }
+    EXPECT_EQ(scope.app.refs, 2u);  // the variable's own reference only
+}
+
+// In a call statement the last member takes arguments without parentheses.
+TEST_F(ExpressionParserTest, MemberCallStatementArguments) {
+    struct { const wchar_t *text; const char *listing; int error; } const cases[] = {
+        {L".Add 1, 2", "obj.Add 1%, 2%", 0},
+        {L".Add(3, 0)", "obj.Add(3%, 0%)", 0},
+        {L"!k 1", "", 10511},
+        {L".Name = 1", "obj.Name", 0},
+    };
+    for (const auto &c : cases) {
+        RecordingSink sink;
+        Lexer lexer(sink);
+        lexer.SetText(c.text);
+        ExpressionParser parser(lexer, scope, sink);
+        ExprNode *base = new VariableElement(L"obj", scope.obj->value(), type_code::Object);
+        ExprNode *call = ParseMemberAccess(parser, base, MemberContext::Call);
+        EXPECT_EQ(sink.FirstNumber(), c.error) << Narrow(c.text);
+        if (!call) continue;
+        TextBuffer listing;
+        call->List(listing);
+        EXPECT_EQ(Narrow(listing.Text()), c.listing);
+        EXPECT_EQ(call->TypeOf(), 0);
+        EXPECT_NE(Run(call), "") << Narrow(c.text);
+        DestroyCode(call);
+    }
+}
+
+// obj.Name = value: the value runs first, then the chain puts it; the stack is left as
+// it was found.
+TEST_F(ExpressionParserTest, MemberAssignmentPutsTheValue) {
+    struct { const wchar_t *target, *value; int mode; const char *listing; WORD flags; int error; } const cases[] = {
+        {L"obj.Name", L"\"new\" & x", 2, "obj.Name = \"new\" & x", DISPATCH_PROPERTYPUT, 0},
+        {L"obj.Name", L"5", 3, "Set obj.Name = 5%", DISPATCH_PROPERTYPUTREF, 0},
+        {L"obj.Add", L"1", 2, "obj.Add = 1%", 0, 10091},
+    };
+    for (const auto &c : cases) {
+        scope.app.name.clear();
+        scope.app.lastPutFlags = 0;
+        RecordingSink sink;
+        Lexer lexer(sink);
+        ExpressionParser parser(lexer, scope, sink);
+        lexer.SetText(c.target);
+        ExprNode *target = parser.ParseExpression(true);
+        lexer.SetText(c.value);
+        ExprNode *value = parser.ParseExpression(true);
+        ASSERT_TRUE(target && value) << Narrow(c.target);
+        CodeObject *assignment = target->MakeAssignment(c.mode, value);
+        ASSERT_NE(assignment, nullptr);
+        TextBuffer listing;
+        assignment->List(listing);
+        EXPECT_EQ(Narrow(listing.Text()), c.listing);
+        uint32_t depth = current::valueStack->Depth();
+        assignment->Execute();
+        EXPECT_EQ(TakeError(), c.error) << Narrow(c.target);
+        EXPECT_EQ(current::valueStack->Depth(), depth);
+        EXPECT_EQ(scope.app.lastPutFlags, c.flags);
+        if (!c.error) EXPECT_EQ(Narrow(scope.app.name.c_str()), c.mode == 3 ? "5" : "new21");
+        DestroyCode(assignment);
+    }
+    EXPECT_EQ(scope.app.refs, 2u);
 }
 
 TEST_F(ExpressionParserTest, RequiredTypes) {

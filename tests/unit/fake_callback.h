@@ -18,6 +18,7 @@ public:
     int doEventsCalls = 0;
     // Called from Notify with the code, for tests that act inside a callback.
     void (*onNotify)(FakeCallBack &self, int code) = nullptr;
+    void (*onDoEvents)(FakeCallBack &self) = nullptr;
     void *user = nullptr;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override {
@@ -58,6 +59,7 @@ public:
             return S_OK;
         case 2:
             ++doEventsCalls;
+            if (onDoEvents) onDoEvents(*this);
             return S_OK;
         case 3:
             notifications.push_back(V_I2(&args[0]));

@@ -193,4 +193,29 @@ TEST_F(RunControlTest, TraceAndDepthArgumentsOfRun) {
     EXPECT_EQ(context->stepMode, 2);
 }
 
+// While handler calls are in progress HaltAll and Shutdown wait for the last one; a
+// shut-down makes that call answer E_ABORT.
+TEST_F(RunControlTest, HaltAllAndShutdownWaitForHandlerCalls) {
+    StartRun(module);
+    Notified();
+    struct Case {
+        HRESULT (STDMETHODCALLTYPE qv::CodeUnit::*request)(VARIANT_BOOL *);
+        bool shutdown;
+    };
+    const Case cases[] = {{&qv::CodeUnit::HaltAll, false}, {&qv::CodeUnit::Shutdown, true}};
+    for (const Case &c : cases) {
+        if (context->State() == RunState::Idle) StartRun(module);
+        unit->BeginHandlerCall();
+        VARIANT_BOOL ok = -1;
+        EXPECT_EQ((unit->*c.request)(&ok), S_OK);
+        EXPECT_EQ(ok, VARIANT_FALSE);
+        VARIANT_BOOL idle = -1;
+        unit->IsIdle(&idle);
+        EXPECT_EQ(idle, VARIANT_FALSE);
+        EXPECT_EQ(unit->EndHandlerCall(), c.shutdown);
+        EXPECT_EQ(context->State(), RunState::Idle);
+    }
+    EXPECT_EQ(Notified(), (Codes{3, 2, 13, 1, 3, 2, 13}));
+}
+
 }  // namespace

@@ -151,6 +151,13 @@ TEST_F(ValuesTest, StringsAreNeverNumbersExceptThroughVariants) {
     EXPECT_EQ(Owned(n->GetString(false)), L"");
     EXPECT_EQ(TakeError(), 10080);
     EXPECT_EQ(Owned(n->GetString(true)), L"5");
+    Storage b(type_code::Boolean);
+    b->StoreBoolean(VARIANT_TRUE);
+    // The plain conversion knows no Boolean words; only the display and Print forms do.
+    EXPECT_EQ(Owned(b->GetString(true)), L"-1");
+    Storage d(type_code::Double);
+    d->StoreDouble(-2.5);
+    EXPECT_EQ(Owned(d->GetString(true)), L"-2.5");
     EXPECT_EQ(Owned(s->GetString(false)), L"12");
     EXPECT_EQ(TakeError(), 0);
 }
@@ -193,6 +200,23 @@ TEST_F(ValuesTest, AReferenceWritesThroughToItsVariable) {
     EXPECT_EQ(reference->Address(), i->Address());
     StackPop();   // destroys only the reference
     EXPECT_EQ(i->GetInteger(), 8);
+
+    // References to Variant and object storage are by-reference Variants to it.
+    Storage object(type_code::Object);
+    Value *toObject = object->MakeRef();
+    ASSERT_NE(toObject, nullptr);
+    Value *again = toObject->MakeRef();
+    ASSERT_NE(again, nullptr);
+    FakeObject fake;
+    again->StoreObject(&fake);
+    EXPECT_EQ(object->GetObjectRef(), &fake);
+    StackPop(2);
+    object->Clear();
+    Storage variant(type_code::Variant);
+    Value *toVariant = variant->MakeRef();
+    toVariant->StoreLong(5);
+    StackPop();
+    EXPECT_EQ(variant->VarType(), VT_I4);
 
     // The factory makes the same kind of reference from an address and a type.
     short raw = 3;
@@ -343,12 +367,47 @@ TEST_F(ValuesTest, ObjectsReadAndStoreThroughTheirDefaultProperty) {
     EXPECT_EQ(object->GetInteger(), 0);
     EXPECT_EQ(TakeError(), 10080);
     VariantClear(&fake.property);
+    // A Variant holding an object stores the object; Nothing clears the reference.
+    Storage other(type_code::Object);
+    other->StoreVariant(v->VariantStorage());
+    EXPECT_EQ(other->GetObjectRef(), &fake);
+    VARIANT nothing;
+    nothing.vt = VT_DISPATCH;
+    nothing.pdispVal = nullptr;
+    other->StoreVariant(&nothing);
+    EXPECT_EQ(other->GetObjectRef(), nullptr);
     v->StoreEmpty();
     object->StoreEmpty();
     EXPECT_EQ(fake.references, 1u);
     EXPECT_EQ(object->GetLong(), 0);
     EXPECT_EQ(TakeError(), 10094);
     EXPECT_EQ(TakeError(), 0);
+}
+
+bool RequiresIid(TypeCode classCode, IID *iid) {
+    if (classCode != ObjectClassCode(5)) return false;
+    *iid = IID_IClassFactory;   // an interface FakeObject does not provide
+    return true;
+}
+
+TEST_F(ValuesTest, TypedObjectVariablesAndObjectsWithoutDefault) {
+    FakeObject fake;
+    SetClassInterfaceLookup(RequiresIid);
+    Storage typed(ObjectClassCode(5)), plain(ObjectClassCode(6));
+    typed->StoreObject(&fake);
+    EXPECT_EQ(TakeError(), 10080);
+    EXPECT_EQ(typed->GetObjectRef(), nullptr);
+    plain->StoreObject(&fake);
+    EXPECT_EQ(plain->GetObjectRef(), &fake);
+    SetClassInterfaceLookup(nullptr);
+
+    fake.hasDefault = false;
+    EXPECT_EQ(plain->GetLong(), 0);
+    EXPECT_EQ(TakeError(), 10091);
+    plain->StoreLong(1);
+    EXPECT_EQ(TakeError(), 10091);
+    plain->Clear();
+    EXPECT_EQ(fake.references, 1u);
 }
 
 TEST_F(ValuesTest, MakeVariantCopiesValuesAndReferencesStorage) {
@@ -468,6 +527,33 @@ TEST_F(ValuesTest, UnaryOperatorOnATemporaryWorksInPlace) {
     EXPECT_EQ(StackDepth(), depth);
     EXPECT_EQ(target->GetDouble(), 6.0);
     EXPECT_EQ(TakeError(), 0);
+}
+
+TEST_F(ValuesTest, VariantsHoldingArraysAnswerTheArrayOperations) {
+    SAFEARRAYBOUND bound = {3, 1};
+    VARIANT array;
+    array.vt = VT_ARRAY | VT_I2;
+    array.parray = SafeArrayCreate(VT_I2, 1, &bound);
+    Storage v(type_code::Variant);
+    v->StoreVariant(&array);
+    VariantClear(&array);
+    EXPECT_TRUE(v->IsArray());
+    EXPECT_EQ(v->DimCount(), 1);
+    EXPECT_EQ(v->LBound(0), 1);
+    EXPECT_EQ(v->UBound(0), 3);
+    StringSink sink;
+    v->Print(&sink);
+    EXPECT_STREQ(sink.Text(), L"(1 To 3) As Integer");
+    // A Variant assigned from it receives a copy of the array.
+    Storage copy(type_code::Variant);
+    copy->Assign(v.get(), AssignMode::Let);
+    EXPECT_TRUE(copy->IsArray());
+    EXPECT_NE(copy->VariantStorage()->parray, v->VariantStorage()->parray);
+    Storage number(type_code::Integer);
+    EXPECT_EQ(number->UBound(0), 0);
+    v->StoreInteger(1);
+    v->Erase();
+    EXPECT_EQ(TakeError(), 10080);
 }
 
 // A layout of Type T: n As Long, s As String, f As String * 2, k(1 To 2) As Integer.

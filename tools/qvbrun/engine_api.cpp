@@ -34,6 +34,8 @@ bool EngineApi::Bind(std::string &missing) {
     BindOne(dll, "QV_ErrorNumber", ErrorNumber, missing);
     BindOne(dll, "OA_SysAllocStringLenA", AllocStringLenA, missing);
     BindOne(dll, "OA_SysFreeStringA", FreeStringA, missing);
+    BindOne(dll, "OA_InvokeErrorSilent", InvokeErrorSilent, missing);
+    BindOne(dll, "OA_InvokeError", InvokeError, missing);
     return missing.empty();
 }
 

@@ -34,9 +34,20 @@ struct EngineApi {
     long(WINAPI *ErrorNumber)(CODEUNIT unit);
     BSTRA(WINAPI *AllocStringLenA)(const char *text, UINT n);
     int(WINAPI *FreeStringA)(BSTRA s);
+    // A command-line host shows no message boxes: each CU_ call is preceded by a
+    // request to report its failure silently, and the failure is read afterwards.
+    void(WINAPI *InvokeErrorSilent)();
+    BOOL(WINAPI *InvokeError)();
 
     // Binds every entry; on failure names the first missing export.
     bool Bind(std::string &missing);
+
+    // Silences the next failure report; answers the function for chaining a call.
+    template <typename F>
+    F Quiet(F function) const {
+        InvokeErrorSilent();
+        return function;
+    }
 
     // The text of an ANSI result, which is freed.
     std::string TakeString(BSTRA s) const;

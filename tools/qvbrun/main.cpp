@@ -45,10 +45,10 @@ void WriteOut(RunState &state, const char *text, size_t n) {
 // mode, to stdout behind a marker so the runner sees it in order with the output).
 void PrintErrorRecord(RunState &state, CODEUNIT unit) {
     const EngineApi &api = *state.api;
-    std::string name = api.TakeString(api.ErrorMacroName(unit));
-    std::string desc = api.TakeString(api.ErrorDesc(unit));
-    std::string line = api.TakeString(api.ErrorLine(unit));
-    long lineNum = api.ErrorLineNum(unit);
+    std::string name = api.TakeString(api.Quiet(api.ErrorMacroName)(unit));
+    std::string desc = api.TakeString(api.Quiet(api.ErrorDesc)(unit));
+    std::string line = api.TakeString(api.Quiet(api.ErrorLine)(unit));
+    long lineNum = api.Quiet(api.ErrorLineNum)(unit);
     long number = api.ErrorNumber(unit);
     char head[64];
     snprintf(head, sizeof head, "(%ld): error %ld: ", lineNum, number);
@@ -93,6 +93,7 @@ BSTRA WINAPI HostReadMacro(CODEUNIT, const char *name, DWORD_PTR user) {
     if (!name || !*name) return nullptr;
     std::string text;
     if (!ReadMacroText(ResolveMacroPath(state.mainMacro, Widen(name)), text)) return nullptr;
+    text = WithCarriageReturns(text);
     text.push_back('\x1a');  // the end-of-text mark the compiler cuts at
     return state.api->AllocStringLenA(text.data(), static_cast<UINT>(text.size()));
 }
@@ -113,29 +114,36 @@ int RunMacro(const EngineApi &api, const std::wstring &file, const std::wstring 
     }
     CallBackTable table = {HostDebugPrint, HostDoEvents, HostNotify, HostReadMacro, HostWindow};
     IDispatch *callback = api.CreateCallBack(nullptr, &table, reinterpret_cast<DWORD_PTR>(&state));
-    api.SetCallBack(unit, callback);
+    api.Quiet(api.SetCallBack)(unit, callback);
     if (callback) callback->Release();
 
     std::string start = "\"" + Narrow(file) + "\"";
     if (!command.empty()) start += " " + Narrow(command);
     int result = Success;
-    if (!api.Start(unit, start.c_str())) {
-        if (state.compileErrors == 0) {
+    if (!api.Quiet(api.Start)(unit, start.c_str())) {
+        result = CompileFailed;
+        if (api.InvokeError()) {
+            // The call itself failed: the engine answered with a failure code.
+            fprintf(stderr, "qvbrun: this engine cannot run macros yet (CU_Start failed)\n");
+            result = EngineIncomplete;
+        } else if (state.compileErrors == 0) {
             std::string text = Narrow(file) + "(0): error 0: the macro could not be started";
             if (batch) text = "##qvb## error " + text;
             fprintf(batch ? stdout : stderr, "%s\n", text.c_str());
         }
-        result = CompileFailed;
     } else {
         state.phase = Phase::Run;
         // A Stop statement leaves the macro stopped without an error; a command-line
         // host has no debugger to resume from, so it continues at once.
-        while (api.Run(unit, trace ? -1 : 0) || (state.runErrors == 0 && api.IsStopped(unit) &&
-                                                  api.Continue(unit))) {
+        auto resumable = [&] {
+            return state.runErrors == 0 && api.Quiet(api.IsStopped)(unit) &&
+                   api.Quiet(api.Continue)(unit);
+        };
+        while (api.Quiet(api.Run)(unit, trace ? -1 : 0) || resumable()) {
         }
         if (state.runErrors > 0) result = RunFailed;
     }
-    api.HaltAll(unit);
+    api.Quiet(api.HaltAll)(unit);
     unit->Release();
     if (batch && !state.atLineStart) WriteOut(state, "\n", 1);
     return result;

@@ -329,7 +329,7 @@ private:
 
 struct ConstantItem {
     ConstantSymbol *constant;
-    bool declaredType;                 // As type written
+    bool declaredType;                 // As type or a type character written
     const wchar_t *expression;         // the value's text as written
     const wchar_t *Name() const { return constant->name; }
 };
@@ -398,7 +398,13 @@ bool ParseVariableItem(Compiler &compiler, VariableKind kind, int scope,
         compiler.Error(ErrorCode::ArrayStringNUserDefined);
         return false;
     }
-    if (compiler.UserDialogType() && type == compiler.UserDialogType()) kind = VariableKind::Dialog;
+    if (compiler.UserDialogType() && type == compiler.UserDialogType()) {
+        if (bounds.dimensions) {
+            compiler.Error(ErrorCode::UserDialogVarMustNotArray);
+            return false;
+        }
+        kind = VariableKind::Dialog;
+    }
     int dimensions = bounds.dimensions < 0 ? type_code::kAnyDimensions : bounds.dimensions;
     VariableSymbol *symbol = compiler.DeclareVariable(name, WithDimensions(type, dimensions), kind,
                                                       scope, bounds, layout);
@@ -422,6 +428,70 @@ Statement *ParseVariables(int keyword, VariableKind kind, int scope) {
     return statement;
 }
 
+// The text of a part of the line: from where it began (before, the rest of the line
+// then) up to the current token, without trailing blanks. Null when out of memory.
+const wchar_t *TextSince(Lexer &lexer, std::wstring_view before) {
+    std::wstring_view after = lexer.Current() == Token::EndOfLine ? std::wstring_view()
+                                                                   : lexer.RestOfLine();
+    size_t length = before.size() - after.size();
+    while (length && (before[length - 1] == L' ' || before[length - 1] == L'\t')) --length;
+    return PoolText(before.data(), static_cast<uint32_t>(length));
+}
+
+// As type of a constant: a scalar type or Variant. String * n = ... would read the
+// length as a comparison, so a fixed-length string is refused before its length.
+bool ParseConstantType(Compiler &compiler, TypeCode *type) {
+    Lexer &lexer = compiler.Lex();
+    lexer.Advance();
+    if (lexer.Current() == Token::String && lexer.MatchAhead(L"*")) {
+        compiler.Error(ErrorCode::ExpectingValidConstTypeInteger);
+        return false;
+    }
+    *type = ParseTypeName(false, nullptr);
+    if (lexer.LineHasError()) return false;
+    if (IsFixedStringType(*type) || IsUserType(*type) || IsObjectType(*type)) {
+        compiler.Error(ErrorCode::ExpectingValidConstTypeInteger);
+        return false;
+    }
+    return true;
+}
+
+// A declared scalar type converts the value; Variant and no type keep it. Answers the
+// constant's type, 0 after an error.
+TypeCode ConvertConstant(Compiler &compiler, TypeCode type, VARIANT *value) {
+    if (type && type != type_code::Variant) {
+        VARIANT converted;
+        VariantInit(&converted);
+        bool converts = ChangeType(value, VarTypeFromTypeCode(type), &converted);
+        VariantClear(value);
+        *value = converted;
+        if (!converts || compiler.Lex().LineHasError()) {
+            compiler.Error(ErrorCode::TypeMismatch);
+            return 0;
+        }
+        return type;
+    }
+    if (type == type_code::Variant) return type;
+    TypeCode valueType = TypeCodeFromVarType(V_VT(value));
+    bool plain = valueType && valueType != type_code::Null && valueType != type_code::Error;
+    return plain ? valueType : type_code::Variant;
+}
+
+bool AddConstant(Compiler &compiler, const wchar_t *name, TypeCode type, bool declared,
+                 int scope, const VARIANT &value, const wchar_t *expression,
+                 ConstStatement &statement) {
+    ConstantSymbol *constant = compiler.DeclareConstant(name, type, scope, value);
+    auto *item = static_cast<ConstantItem *>(Allocate(sizeof(ConstantItem)));
+    if (!constant || !item || !expression) {
+        compiler.Error(ErrorCode::OutOfMemory);
+        return false;
+    }
+    *item = ConstantItem{constant, declared, expression};
+    if (statement.Add(item)) return true;
+    compiler.Error(ErrorCode::OutOfMemory);
+    return false;
+}
+
 // One constant item: name[type character | As type] = constant expression.
 bool ParseConstantItem(Compiler &compiler, int scope, ConstStatement &statement) {
     Lexer &lexer = compiler.Lex();
@@ -437,64 +507,21 @@ bool ParseConstantItem(Compiler &compiler, int scope, ConstStatement &statement)
     }
     lexer.Advance();
     TypeCode type = TypeOfTypeCharacter(lexer.TakeTypeCharacter());
-    bool declared = false;
+    bool declared = type != 0;
     if (!type && lexer.Current() == Token::As) {
         declared = true;
-        // String * n = ... would read the length as a comparison; it is refused anyway.
-        lexer.Advance();
-        if (lexer.Current() == Token::String && lexer.MatchAhead(L"*")) {
-            compiler.Error(ErrorCode::ExpectingValidConstTypeInteger);
-            return false;
-        }
-        type = ParseTypeName(false, nullptr);
-        if (lexer.LineHasError()) return false;
-        if (IsFixedStringType(type) || IsUserType(type) || IsObjectType(type)) {
-            compiler.Error(ErrorCode::ExpectingValidConstTypeInteger);
-            return false;
-        }
+        if (!ParseConstantType(compiler, &type)) return false;
     }
     if (!lexer.Expect(Token::Equal)) return false;
     std::wstring_view before = lexer.RestOfLine();
     VARIANT value;
-    if (!EvaluateConstantExpression(&value)) {
-        VariantClear(&value);
-        return false;
-    }
-    std::wstring_view after = lexer.Current() == Token::EndOfLine ? std::wstring_view()
-                                                                   : lexer.RestOfLine();
-    size_t length = before.size() - after.size();
-    while (length && (before[length - 1] == L' ' || before[length - 1] == L'\t')) --length;
-    // A declared scalar type converts the value; Variant and no type keep it.
-    if (type && type != type_code::Variant) {
-        VARIANT converted;
-        VariantInit(&converted);
-        bool converts = ChangeType(&value, VarTypeFromTypeCode(type), &converted);
-        VariantClear(&value);
-        value = converted;
-        if (!converts || compiler.Lex().LineHasError()) {
-            VariantClear(&value);
-            compiler.Error(ErrorCode::TypeMismatch);
-            return false;
-        }
-    }
-    TypeCode valueType = type ? type : TypeCodeFromVarType(V_VT(&value));
-    if (!valueType || valueType == type_code::Null || valueType == type_code::Error)
-        valueType = type_code::Variant;
-    ConstantSymbol *constant = compiler.DeclareConstant(name, valueType, scope, value);
+    bool ok = EvaluateConstantExpression(&value);
+    const wchar_t *expression = ok ? TextSince(lexer, before) : nullptr;
+    if (ok) type = ConvertConstant(compiler, type, &value);
+    ok = ok && type &&
+         AddConstant(compiler, name, type, declared, scope, value, expression, statement);
     VariantClear(&value);
-    auto *item = static_cast<ConstantItem *>(Allocate(sizeof(ConstantItem)));
-    if (!constant || !item) {
-        compiler.Error(ErrorCode::OutOfMemory);
-        return false;
-    }
-    item->constant = constant;
-    item->declaredType = declared;
-    item->expression = PoolText(before.data(), static_cast<uint32_t>(length));
-    if (!item->expression || !statement.Add(item)) {
-        compiler.Error(ErrorCode::OutOfMemory);
-        return false;
-    }
-    return true;
+    return ok;
 }
 
 Statement *ParseConstants(int scope) {
@@ -606,11 +633,7 @@ public:
         TypeCode type = kDefTypes[keyword - static_cast<int>(Token::DefBool)];
         while (ParseLetterRange(compiler, type) && lexer.Accept(Token::Comma)) {
         }
-        std::wstring_view after = lexer.Current() == Token::EndOfLine ? std::wstring_view()
-                                                                       : lexer.RestOfLine();
-        size_t length = before.size() - after.size();
-        while (length && (before[length - 1] == L' ' || before[length - 1] == L'\t')) --length;
-        wchar_t *text = PoolText(before.data(), static_cast<uint32_t>(length));
+        const wchar_t *text = TextSince(lexer, before);
         DefStatement *statement = text ? DefStatement::Create(keyword, text) : nullptr;
         if (!statement) compiler.Error(ErrorCode::OutOfMemory);
         return statement;

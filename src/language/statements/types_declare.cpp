@@ -1,5 +1,5 @@
 // User-defined types: Type name ... End Type, their layout and the registry of layouts
-// by type number.
+// by type number; the Declare handler's place.
 #include <wchar.h>
 
 #include <new>
@@ -114,6 +114,38 @@ struct TypeBuilder {
     int alignment = 1;
 };
 
+// The element's size (its type's storage size times the elements of each dimension)
+// and its place after the elements before it. False after 10595 or 10598.
+bool LayOut(Compiler &compiler, TypeBuilder &builder, UserTypeElement &e,
+            const ArrayBounds &bounds) {
+    long size = StorageSize(e.type);
+    e.dimensionCount = bounds.dimensions;
+    for (int d = 0; d < bounds.dimensions; ++d) {
+        long count = bounds.upper[d] - bounds.lower[d] + 1;
+        e.lowerBound[d] = bounds.lower[d];
+        e.upperBound[d] = bounds.upper[d];
+        if (count > kMaxElementBytes || size * count > kMaxElementBytes) {
+            compiler.Error(ErrorCode::ElementTooBig);
+            return false;
+        }
+        size *= count;
+    }
+    if (size > kMaxElementBytes) {
+        compiler.Error(ErrorCode::ElementTooBig);
+        return false;
+    }
+    int alignment = AlignmentOf(size, e.userType);
+    long offset = RoundUp(builder.end, alignment);
+    if (offset + size > kMaxElementBytes) {
+        compiler.Error(ErrorCode::UserDefinedTypeTooBig);
+        return false;
+    }
+    e.offset = static_cast<uint32_t>(offset);
+    builder.end = offset + size;
+    if (alignment > builder.alignment) builder.alignment = alignment;
+    return true;
+}
+
 // name[(bounds)] As type
 void ParseElement(Compiler &compiler, TypeBuilder &builder) {
     Lexer &lexer = compiler.Lex();
@@ -136,39 +168,13 @@ void ParseElement(Compiler &compiler, TypeBuilder &builder) {
         compiler.Error(ErrorCode::ExpectingAsType);
         return;
     }
-    const UserTypeLayout *layout = nullptr;
-    e.type = ParseAsClause(0, false, &layout);
+    e.type = ParseAsClause(0, false, &e.userType);
     if (lexer.LineHasError()) return;
-    e.userType = layout;
-    long size = StorageSize(e.type);
     if (bounds.dimensions < 0) {
         compiler.Error(ErrorCode::ExpectingValidDataTypeInteger);
         return;
     }
-    e.dimensionCount = bounds.dimensions;
-    for (int d = 0; d < bounds.dimensions; ++d) {
-        long count = bounds.upper[d] - bounds.lower[d] + 1;
-        e.lowerBound[d] = bounds.lower[d];
-        e.upperBound[d] = bounds.upper[d];
-        if (count > kMaxElementBytes || size * count > kMaxElementBytes) {
-            compiler.Error(ErrorCode::ElementTooBig);
-            return;
-        }
-        size *= count;
-    }
-    if (size > kMaxElementBytes) {
-        compiler.Error(ErrorCode::ElementTooBig);
-        return;
-    }
-    int alignment = AlignmentOf(size, layout);
-    long offset = RoundUp(builder.end, alignment);
-    if (offset + size > kMaxElementBytes) {
-        compiler.Error(ErrorCode::UserDefinedTypeTooBig);
-        return;
-    }
-    e.offset = static_cast<uint32_t>(offset);
-    builder.end = offset + size;
-    if (alignment > builder.alignment) builder.alignment = alignment;
+    if (!LayOut(compiler, builder, e, bounds)) return;
     builder.bounds[builder.elementCount] = bounds;
     builder.lines[builder.lineCount++] = TypeLine{builder.elementCount++, TakeComment(lexer)};
 }
@@ -279,6 +285,7 @@ Statement *TypeHandler::ParseItem(int scope, bool &handled) const {
     return statement;
 }
 
+// Declare is the Declare family's (engine/declare_statement.cpp).
 const TypeHandler kTypeHandler;
 
 const ModuleItemRegistration kTypeItems[] = {

@@ -1,0 +1,66 @@
+// Member access in compiled expressions: late-bound calls on an object-valued element,
+// object.member(arguments)!name(arguments)..., compiled to one element that invokes
+// each step through IDispatch at run time.
+#pragma once
+
+#include "engine/expr_node.h"
+
+namespace qv {
+
+class ExpressionParser;
+
+// What the chain's last step is used for: a value (property get or a method returning
+// one), or a call statement (a method call without value).
+enum class MemberContext { Value, Call };
+
+class MemberAccessNode final : public ExprNode {
+public:
+    struct Access {
+        wchar_t *name;          // null for the default member called with arguments
+        bool bang;              // `!` name: the default member with the name as argument
+        bool parenthesized;     // the arguments were written in parentheses
+        int count;
+        ExprNode **arguments;   // NamedArgumentNode for the named ones
+        uint32_t namedMask;     // bit i: argument i is named
+    };
+
+    // Takes ownership of object and of the steps' names and arguments (the step array is
+    // copied). Null when memory is exhausted; everything given is then destroyed.
+    static MemberAccessNode *Create(ExprNode *object, const Access *steps, int count,
+                                    MemberContext context);
+
+    void Destroy() override;
+    bool Step(Progress &progress) override;
+    void List(TextBuffer &out) const override;
+    // object.member = value: the value runs first, then the chain, whose last step puts
+    // the value (Let) or the reference (Set, mode 3). Takes this element and value.
+    CodeObject *MakeAssignment(int mode, ExprNode *value) override;
+    // A property get yields a Variant, a call statement nothing.
+    TypeCode TypeOf() const override;
+    int ElementClass() const override { return kOperandElement; }
+
+protected:
+    MemberAccessNode(ExprNode *object, Access *steps, int count, MemberContext context)
+        : object_(object), steps_(steps), count_(count), context_(context) {}
+    ~MemberAccessNode() override;
+
+private:
+    int PositionCount() const;
+    bool Invoke(const Access &step, bool last) const;
+
+    ExprNode *object_;
+    Access *steps_;
+    int count_;
+    MemberContext context_;
+    int putMode_ = 0;   // the assignment mode once this chain is an assignment's target
+};
+
+// Parses `.` name [`(` arguments `)`], `!` name and `(` arguments `)` steps after
+// object while they follow (in the Call context the last name may take arguments
+// without parentheses). Answers the chain element (taking object), or null after
+// reporting (object is destroyed): 10550 for `.` without a name, 10528 for `!` without
+// one, 10080 for `!` on a value that is neither Variant nor object, 10511 for bare
+// arguments without a member name.
+ExprNode *ParseMemberAccess(ExpressionParser &parser, ExprNode *object, MemberContext context);
+
+}  // namespace qv
