@@ -11,6 +11,7 @@
 #include "engine/run_time_object.h"
 #include "engine/value_stack.h"
 #include "engine/frame.h"
+#include "engine/frame_arrays.h"
 #include "engine/runtime_error.h"
 #include "engine/text_buffer.h"
 #include "host/macro_context.h"
@@ -145,6 +146,12 @@ void AdaptToArray(Value *top, TypeCode parameter) {
 void AdaptTop(TypeCode parameter) {
     Value *top = StackTop();
     if (!top) return;
+    // A constant is read only: the parameter gets a copy it may change.
+    if (top->StorageKind() == StorageKind::Constant) {
+        current::valueStack->Detach();
+        top = top->Copy();
+        if (!top) return;
+    }
     TypeCode element = ElementType(parameter);
     if (IsArrayType(parameter)) return AdaptToArray(top, parameter);
     if (top->IsArray() && element != type_code::Variant) return RaiseError(ErrorCode::TypeMismatch);
@@ -205,7 +212,8 @@ bool CallNode::Step(Progress &progress) {
             if (!argument->Execute()) return false;
             continue;
         }
-        if (callee_->Marker(static_cast<int>(index)) != ParameterMarker::ParamArray)
+        if (callee_->AdaptsArguments() &&
+            callee_->Marker(static_cast<int>(index)) != ParameterMarker::ParamArray)
             AdaptTop(callee_->ParameterType(static_cast<int>(index)));
         if (ErrorPending()) return false;
     }
@@ -275,12 +283,12 @@ SAFEARRAY *CollectArguments(uint32_t n) {
 // State: 0 start (push the array's Variant); 1 + i evaluate argument i; 1 + n collect.
 bool ParamArrayNode::Step(Progress &progress) {
     if (progress.state == kStateStart) {
-        VARIANT empty;
-        VariantInit(&empty);
-        empty.vt = VT_ARRAY | VT_VARIANT;
-        empty.parray = SafeArrayCreateVector(VT_VARIANT, 0, 0);
-        if (!empty.parray) empty.vt = VT_EMPTY;
-        if (!PushVariantTaking(&empty)) return false;
+        SAFEARRAY *empty = SafeArrayCreateVector(VT_VARIANT, 0, 0);
+        if (!empty) {
+            RaiseError(ErrorCode::OutOfMemory);
+            return false;
+        }
+        if (!PushVariantArray(empty)) return false;
         progress.state = 1;
     }
     while (static_cast<uint32_t>(progress.state) <= count_) {
@@ -296,10 +304,7 @@ bool ParamArrayNode::Step(Progress &progress) {
     if (count_) {
         SAFEARRAY *array = CollectArguments(count_);
         if (!array) return false;
-        VARIANT *holder = StackTop()->VariantStorage();
-        VariantClear(holder);
-        holder->vt = VT_ARRAY | VT_VARIANT;
-        holder->parray = array;
+        ReplaceVariantArray(StackTop(), array);
     }
     return !ConditionPending();
 }
@@ -358,17 +363,14 @@ bool CallWithVariants(ProcedureSymbol *symbol, const VARIANT *arguments, int cou
     }
     if (paramArray) {
         int extra = count > positional ? count - positional : 0;
-        VARIANT holder;
-        VariantInit(&holder);
-        holder.vt = VT_ARRAY | VT_VARIANT;
-        holder.parray = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(extra));
-        if (!holder.parray) {
+        SAFEARRAY *array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(extra));
+        if (!array) {
             RaiseError(ErrorCode::OutOfMemory);
             return false;
         }
-        VARIANT *elements = static_cast<VARIANT *>(holder.parray->pvData);
+        VARIANT *elements = static_cast<VARIANT *>(array->pvData);
         for (int i = 0; i < extra; ++i) VariantCopy(&elements[i], const_cast<VARIANT *>(&arguments[positional + i]));
-        if (!PushVariantTaking(&holder)) return false;
+        if (!PushVariantArray(array)) return false;
     }
     return callee->Run(parameters);
 }

@@ -32,6 +32,9 @@ public:
     virtual const wchar_t *ParameterName(int index) const = 0;
     virtual ParameterMarker Marker(int index) const = 0;
     virtual bool ByValue(int index) const = 0;
+    // Whether the call element adapts each argument to its parameter type (declared DLL
+    // procedures take their arguments as they are and check them themselves).
+    virtual bool AdaptsArguments() const { return true; }
     virtual bool ReturnsValue() const = 0;
     virtual bool IsProperty() const = 0;
     virtual TypeCode ResultType() const = 0;

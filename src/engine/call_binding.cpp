@@ -88,7 +88,9 @@ bool Binder::ReadArguments(bool parenthesised) {
                 return false;
             }
         } else {
-            ExprNode *argument = parser_.ParseArgument(callee_, position, &namedSeen);
+            // Arguments collected by a ParamArray are plain expressions.
+            const CalleeSignature *signature = position < positional_ ? callee_ : nullptr;
+            ExprNode *argument = parser_.ParseArgument(signature, position, &namedSeen);
             if (!argument) return false;
             if (!Place(argument, position)) return false;
         }

@@ -10,8 +10,23 @@
 
 #include "engine/call.h"
 #include "language/compiler_symbols.h"
+#include "language/keyword_registry.h"
+#include "language/line_array.h"
 
 namespace qv {
+
+// The call with an argument block of words (first argument first): copies them onto the
+// machine stack, calls entry, and restores the stack afterwards whichever convention
+// the callee uses. Results: the integer register pair and the floating-point register.
+struct DllResult {
+    uint32_t eax;
+    uint32_t edx;
+    double st0;
+};
+extern "C" void QvCallStdcall(const void *entry, const uint32_t *words, uint32_t count,
+                              DllResult *result, int floating);
+
+struct ArgumentBlock;
 
 // A parameter of a declared procedure. Any: `As Any`, any variable by reference.
 struct DllParameter {
@@ -42,6 +57,7 @@ public:
     const wchar_t *ParameterName(int index) const override;
     ParameterMarker Marker(int index) const override;
     bool ByValue(int index) const override;
+    bool AdaptsArguments() const override { return false; }
     bool ReturnsValue() const override { return isFunction_; }
     bool IsProperty() const override { return false; }
     TypeCode ResultType() const override { return isFunction_ ? resultType_ : 0; }
@@ -62,6 +78,8 @@ private:
     DeclaredProcedure() = default;
     ~DeclaredProcedure() override;
     bool Resolve() const;
+    bool BuildArguments(int count, ArgumentBlock &block) const;
+    void StoreResult(const DllResult &result, ArgumentBlock &block, Value *slot) const;
 
     int scope_ = 0;
     wchar_t *name_ = nullptr;
@@ -78,20 +96,10 @@ private:
     mutable bool ansi_ = false;
 };
 
-// The declared procedures the compile of a module made, in source order (the Declare
-// handler adds to it; the expression scope and call statements look names up here).
+// A declared procedure of the module (its module-level items), or null.
 DeclaredProcedure *FindDeclared(const ModuleCode *module, const wchar_t *name);
-bool AddDeclared(ModuleCode *module, DeclaredProcedure *procedure);
 
-// The call with an argument block of words (first argument first): copies them onto the
-// machine stack, calls entry, and restores the stack afterwards whichever convention
-// the callee uses. Results: the integer register pair and the floating-point register.
-struct DllResult {
-    uint32_t eax;
-    uint32_t edx;
-    double st0;
-};
-extern "C" void QvCallStdcall(const void *entry, const uint32_t *words, uint32_t count,
-                              DllResult *result);
+// The Declare statement (module level).
+extern const HandlerFamily kDeclareFamily;
 
 }  // namespace qv

@@ -15,4 +15,14 @@ Value *ConstructLocalArray(void *memory, TypeCode type, int count, const long *l
     return ConstructArrayStorage(memory, type, count, count ? bounds : nullptr, layout);
 }
 
+Value *PushVariantArray(SAFEARRAY *array) {
+    return PushArray(array, WithDimensions(type_code::Variant, 1));
+}
+
+void ReplaceVariantArray(Value *holder, SAFEARRAY *array) {
+    SAFEARRAY **slot = static_cast<ArrayValue *>(holder)->Slot();
+    if (*slot) SafeArrayDestroy(*slot);
+    *slot = array;
+}
+
 }  // namespace qv

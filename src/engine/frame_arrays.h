@@ -4,6 +4,9 @@
 
 #include <stddef.h>
 
+#include <windows.h>
+#include <oleauto.h>
+
 #include "values/type_code.h"
 
 namespace qv {
@@ -16,5 +19,10 @@ size_t LocalArraySize();
 // declared bounds (lower[i] To upper[i], first dimension first).
 Value *ConstructLocalArray(void *memory, TypeCode type, int count, const long *lower,
                            const long *upper, const UserTypeLayout *layout);
+
+// A one-dimensional Variant array temporary (a ParamArray), taking over array; and
+// putting another array into such a temporary.
+Value *PushVariantArray(SAFEARRAY *array);
+void ReplaceVariantArray(Value *holder, SAFEARRAY *array);
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include "language/keyword_registry.h"
 
 #include "builtins/builtin.h"
+#include "engine/declare.h"
 #include "language/statements/assignment.h"
 #include "language/statements/calls_output.h"
 #include "language/statements/error_handling.h"
@@ -25,6 +26,7 @@ const HandlerFamily *const *StatementFamilies() {
         &kLoopFamily,
         &kJumpFamily,
         &kErrorHandlingFamily,
+        &kDeclareFamily,
         nullptr,
     };
     return families;

@@ -250,20 +250,33 @@ void Value::FileIO(BinaryStream *stream, bool read) {
 
 bool Value::IsError() { return false; }
 
+namespace {
+void PushResult(VARIANT *result, bool variantResult) {
+    if (variantResult) PushVariantTaking(result);
+    else PushFromVariantTaking(result);
+}
+}  // namespace
+
 // The left operand is this; the right one is the top of the ValueStack.
+// A result computed by the Variant rules stays a Variant, so that the next operator
+// applies the Variant rules again (a typed Integer result would overflow where the
+// Variant one widens).
 void Value::BinaryOp(OperatorKind kind, Value *target, bool popLeft) {
     VARIANT result;
     VariantInit(&result);
-    binarySemantics(kind, this, StackTop(1), &result);
+    Value *right = StackTop(1);
+    bool variantResult = ((KindFlags() | right->KindFlags()) & kKindVariantOrObject) != 0;
+    binarySemantics(kind, this, right, &result);
     StackPop(1);
     if (target) {
         if (popLeft) StackPop(1);
         StoreResult(&result, target);
-    } else if (popLeft && CanTakeInPlace(this, &result)) {
+    } else if (popLeft && (!variantResult || (KindFlags() & kKindVariantOrObject)) &&
+               CanTakeInPlace(this, &result)) {
         TakeInPlace(this, &result);
     } else {
         if (popLeft) StackPop(1);
-        PushFromVariantTaking(&result);
+        PushResult(&result, variantResult);
     }
     VariantClear(&result);
 }
@@ -278,8 +291,9 @@ void Value::UnaryOp(OperatorKind kind, Value *target) {
     } else if (CanTakeInPlace(this, &result)) {
         TakeInPlace(this, &result);
     } else {
+        bool variantResult = (KindFlags() & kKindVariantOrObject) != 0;
         StackPop(1);
-        PushFromVariantTaking(&result);
+        PushResult(&result, variantResult);
     }
     VariantClear(&result);
 }

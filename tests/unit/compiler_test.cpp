@@ -197,7 +197,6 @@ TEST_F(CompilerTest, LabelsAreDefinedWithOrWithoutBlanksAndNeverForProcedures) {
     // Foo: with a Sub Foo is a call of Foo followed by a separator.
     Compile(text, true, 10);
     EXPECT_EQ(sink.errors.size(), 0u) << FirstErrors();
-    EXPECT_EQ(sink.errors[0].line, 4);
     qv::ProcedureBody *body = code.main->body;
     ASSERT_EQ(body->labels.Count(), 2u);
     EXPECT_EQ(body->labels.At(0)->index, 1);

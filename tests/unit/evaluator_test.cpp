@@ -170,6 +170,7 @@ TEST_F(EvaluatorTest, RunTimeNamesAndMembers) {
         {L"x * 2", "I2 42"},
         {L"Twice(x) + 1", "I4 43"},
         {L"v + 1", "I2 1"},
+        {L"v + 1 + 32767", "I4 32768"},  // a Variant result widens again
         {L"App.Name", "BSTR \"app\""},
         {L"App.Name & \"!\"", "BSTR \"app!\""},
         {L"App.Add(1, 2)", "I4 21"},

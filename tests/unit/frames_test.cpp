@@ -245,7 +245,7 @@ TEST_F(FramesTest, ParamArrayCollectsItsArgumentsByReference) {
     VariableSymbol *a = sub.Parameter(0);
     long lower = -1, upper = -2;
     sub.AddLine([&, a](Progress &) {
-        SAFEARRAY *array = LocalValue(a)->VariantStorage()->parray;
+        SAFEARRAY *array = *static_cast<SAFEARRAY **>(LocalValue(a)->Address());
         SafeArrayGetLBound(array, 1, &lower);
         SafeArrayGetUBound(array, 1, &upper);
         if (upper >= 0) {

@@ -58,3 +58,13 @@ bool ReadMacroText(const std::wstring &path, std::string &text) {
     CloseHandle(file);
     return ok;
 }
+
+std::string WithCarriageReturns(const std::string &text) {
+    std::string result;
+    result.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) result.push_back('\r');
+        result.push_back(text[i]);
+    }
+    return result;
+}

@@ -12,3 +12,7 @@ std::wstring ResolveMacroPath(const std::wstring &mainMacro, const std::wstring 
 
 // The whole file as bytes; false when it cannot be read.
 bool ReadMacroText(const std::wstring &path, std::string &text);
+
+// Macro lines end with a carriage return; files written with bare line feeds (the
+// usual form on Unix-like systems) get one before each such line feed.
+std::string WithCarriageReturns(const std::string &text);

@@ -93,6 +93,7 @@ BSTRA WINAPI HostReadMacro(CODEUNIT, const char *name, DWORD_PTR user) {
     if (!name || !*name) return nullptr;
     std::string text;
     if (!ReadMacroText(ResolveMacroPath(state.mainMacro, Widen(name)), text)) return nullptr;
+    text = WithCarriageReturns(text);
     text.push_back('\x1a');  // the end-of-text mark the compiler cuts at
     return state.api->AllocStringLenA(text.data(), static_cast<UINT>(text.size()));
 }

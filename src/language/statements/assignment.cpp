@@ -9,6 +9,7 @@
 #include "engine/call.h"
 #include "engine/condition_flags.h"
 #include "engine/current.h"
+#include "engine/declare.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "language/compiler.h"
@@ -248,6 +249,11 @@ Statement *ParseAssignmentOrCall(AssignMode mode) {
     }
     if (ProcedureSymbol *symbol = compiler.FindProcedure(text.c_str()))
         return ProcedureStatement(parser, AsProcedure(symbol), mode);
+    if (DeclaredProcedure *declared = FindDeclared(compiler.Module(), text.c_str())) {
+        if (!declared->ReturnsValue()) return CallProcedure(parser, declared, CallParentheses::None, 0);
+        compiler.Error(ErrorCode::CallProperty);
+        return nullptr;
+    }
     if (lexer.Current() != Token::Equal) {
         bool found = false;
         Statement *statement = ParseBuiltinStatement(parser, name.token, &found);

@@ -9,6 +9,7 @@
 #include "engine/code_pool.h"
 #include "engine/condition_flags.h"
 #include "engine/current.h"
+#include "engine/declare.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "host/engine_guard.h"
@@ -296,11 +297,12 @@ public:
     NameToken name = TakeName(parser, buffer);
         std::wstring text(name.text, static_cast<size_t>(name.length));
         ProcedureSymbol *symbol = compiler.FindProcedure(text.c_str());
-        if (!symbol) {
+        const Callee *callee = symbol ? static_cast<const Callee *>(AsProcedure(symbol))
+                                      : FindDeclared(compiler.Module(), text.c_str());
+        if (!callee) {
             compiler.Error(ErrorCode::ExpectingSubroutineFunctionName);
             return nullptr;
         }
-        const Callee *callee = AsProcedure(symbol);
         int count = callee->ParameterCount();
         std::vector<ExprNode *> slots(static_cast<size_t>(count), nullptr);
         if (!ParseArguments(parser, callee, slots.data(), CallParentheses::Allowed)) return nullptr;

@@ -282,7 +282,7 @@ public:
         MacroContext *context = CurrentMacroContext();
         if (progress.state != kStateStart || !context) return true;
         progress.state = 1;
-        if (context->IsRunning() && !context->Evaluating()) DeferEndRun(*context);
+        if (context->IsRunning()) DeferEndRun(*context);
         else context->Command(CommandCode::EndRun);
         for (MacroContext *caller = context->predecessor; caller; caller = caller->predecessor)
             caller->Command(CommandCode::Stop);

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "engine/code_pool.h"
+#include "engine/declare.h"
 #include "engine/frame.h"
 #include "engine/text_buffer.h"
 #include "language/compiler.h"
@@ -254,6 +255,8 @@ bool PropertiesMatch(const Procedure &a, const Procedure &b) {
 void CheckUnique(Compiler &compiler, const Procedure &procedure) {
     ModuleCode *module = compiler.Module();
     if (!module) return;
+    if (FindDeclared(module, procedure.name))
+        return compiler.Error(ErrorCode::SubFunctionPropertyAlreadyDefined);
     for (uint32_t i = 0; i < module->procedures.Count(); ++i) {
         auto *other = AsProcedure(module->procedures.At(i));
         if (!SameName(other->name, procedure.name)) continue;

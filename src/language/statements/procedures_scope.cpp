@@ -11,6 +11,7 @@
 #include "engine/condition_flags.h"
 #include "engine/constant_node.h"
 #include "engine/current.h"
+#include "engine/declare.h"
 #include "engine/frame.h"
 #include "engine/runtime_error.h"
 #include "engine/text_buffer.h"
@@ -19,6 +20,7 @@
 #include "language/expression.h"
 #include "language/statements/declarations.h"
 #include "language/statements/procedures.h"
+#include "values/temporaries.h"
 #include "values/value.h"
 
 namespace qv {
@@ -34,9 +36,27 @@ Value *VariableStorage(VariableSymbol *symbol) {
 
 VariableNode *VariableNode::Create(qv::VariableSymbol *symbol) { return new VariableNode(symbol); }
 
+namespace {
+
+// A by-reference parameter may be an alias of an argument temporary; a temporary is on
+// the ValueStack only once (popping destroys it), so it is pushed as a reference to it.
+bool PushStorage(Value *storage) {
+    if (storage->StorageKind() != StorageKind::Temporary) return current::valueStack->Push(storage);
+    VARIANT *variant = storage->VariantStorage();
+    if (!variant) return storage->MakeRef() != nullptr;
+    Value *holder = PushDefault(type_code::Variant);
+    if (!holder) return false;
+    VARIANT *reference = holder->VariantStorage();
+    reference->vt = VT_VARIANT | VT_BYREF;
+    reference->pvarVal = variant;
+    return true;
+}
+
+}  // namespace
+
 bool VariableNode::Execute() {
     Value *storage = VariableStorage(symbol_);
-    return storage && current::valueStack->Push(storage);
+    return storage && PushStorage(storage);
 }
 
 bool VariableNode::Step(Progress &) { return Execute(); }
@@ -68,7 +88,7 @@ public:
     bool Step(Progress &progress) override {
         if (progress.state == kStateStart) {
             Value *storage = VariableStorage(symbol_);
-            if (!storage || !current::valueStack->Push(storage)) return false;
+            if (!storage || !PushStorage(storage)) return false;
             progress.state = 1;
         }
         while (static_cast<uint32_t>(progress.state) <= count_) {
@@ -153,7 +173,11 @@ public:
         Compiler &compiler = CurrentCompiler();
         std::wstring text = NameText(name);
         ProcedureSymbol *symbol = compiler.FindProcedure(text.c_str());
-        if (!symbol) return ParseBuiltinFactor(parser, name, factor);
+        if (!symbol) {
+            Lookup declared = DeclaredCall(parser, text.c_str(), factor);
+            if (declared != Lookup::NotFound) return declared;
+            return ParseBuiltinFactor(parser, name, factor);
+        }
         qv::Procedure *procedure = AsProcedure(symbol);
         if (!procedure->ReturnsValue()) {
             parser.Report(ErrorCode::SubsCannotUsedInExpressions);
@@ -178,6 +202,17 @@ public:
         VariableSymbol *symbol = compiler.UndeclaredVariable(text.c_str(), name.typeCharacter, parenthesis);
         if (!symbol) return Lookup::Failed;
         *factor = VariableNode::Create(symbol);
+        return *factor ? Lookup::Found : Lookup::Failed;
+    }
+
+    static Lookup DeclaredCall(ExpressionParser &parser, const wchar_t *name, ExprNode **factor) {
+        DeclaredProcedure *declared = FindDeclared(CurrentCompiler().Module(), name);
+        if (!declared) return Lookup::NotFound;
+        if (!declared->ReturnsValue()) {
+            parser.Report(ErrorCode::SubsCannotUsedInExpressions);
+            return Lookup::Failed;
+        }
+        *factor = ParseCall(parser, declared, CallParentheses::Allowed);
         return *factor ? Lookup::Found : Lookup::Failed;
     }
 

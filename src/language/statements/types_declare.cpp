@@ -285,26 +285,10 @@ Statement *TypeHandler::ParseItem(int scope, bool &handled) const {
     return statement;
 }
 
-// [Private | Public] Declare ...: calls into other libraries are not built yet, so the
-// line reports 10160 "Declare is not implemented." rather than a misleading error.
-class DeclareHandler final : public KeywordHandler {
-public:
-    int Keyword() const override { return static_cast<int>(Token::Declare); }
-    Statement *ParseItem(int, bool &handled) const override {
-        Compiler &compiler = CurrentCompiler();
-        handled = compiler.Lex().Current() == Token::Declare;
-        if (!handled) return nullptr;
-        compiler.Error(ErrorCode::DeclareNotImplemented);
-        compiler.Lex().SkipRestOfLine();
-        return nullptr;
-    }
-};
-
+// Declare is the Declare family's (engine/declare_statement.cpp).
 const TypeHandler kTypeHandler;
-const DeclareHandler kDeclareHandler;
 
 const ModuleItemRegistration kTypeItems[] = {
-    {&kDeclareHandler, ModuleItemRank::Declare},
     {&kTypeHandler, ModuleItemRank::Type},
     {nullptr, ModuleItemRank::Type},
 };
