@@ -8,6 +8,7 @@
 #include "engine/condition_flags.h"
 #include "engine/constant_node.h"
 #include "engine/text_buffer.h"
+#include "host/macro_context.h"
 #include "language/evaluator_capture.h"
 #include "language/expression.h"
 #include "language/keyword_registry.h"
@@ -268,6 +269,11 @@ ExprNode *FoldBuiltinCall(ExpressionParser &parser, BuiltinCallNode *call) {
     VARIANT value;
     VariantInit(&value);
     int number = 0;
+    // The routine's error belongs to the line being compiled: while the call runs the
+    // context does not report, so that the error only reaches the capture.
+    MacroContext *context = CurrentMacroContext();
+    bool reporting = context && context->reporting;
+    if (context) context->reporting = false;
     {
         CompileTimeErrors errors;
         if (call->Execute() && StackDepth() == depth + 1) StackTop()->GetVariant(&value);
@@ -275,6 +281,7 @@ ExprNode *FoldBuiltinCall(ExpressionParser &parser, BuiltinCallNode *call) {
         // A fold never suspends: nothing of it may stay behind.
         while (StackDepth() > depth) StackPop();
     }
+    if (context) context->reporting = reporting;
     if (number) {
         VariantClear(&value);
         DestroyCode(call);
