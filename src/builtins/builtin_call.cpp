@@ -7,8 +7,10 @@
 #include "engine/call.h"
 #include "engine/condition_flags.h"
 #include "engine/constant_node.h"
+#include "engine/current.h"
 #include "engine/text_buffer.h"
 #include "host/macro_context.h"
+#include "language/compiler.h"
 #include "language/evaluator_capture.h"
 #include "language/expression.h"
 #include "language/keyword_registry.h"
@@ -317,11 +319,23 @@ bool IsBuiltinToken(Token token) {
     return registry && registry->BuiltinForValue(static_cast<int>(token)) != nullptr;
 }
 
+namespace {
+
+// A builtin the host has disabled reports 10540 where it is written.
+bool Blocked(ExpressionParser &parser, Token token) {
+    if (!current::compiler || !current::compiler->Blocked().IsBlocked(token)) return false;
+    parser.Report(ErrorCode::ThisLanguageFeatureHasBeen);
+    return true;
+}
+
+}  // namespace
+
 Lookup ParseBuiltinFactor(ExpressionParser &parser, const NameToken &name, ExprNode **factor) {
     const KeywordRegistry *registry = Registry();
     const BuiltinDescriptor *row =
         registry ? registry->BuiltinForValue(static_cast<int>(name.token)) : nullptr;
     if (!row) return Lookup::NotFound;
+    if (Blocked(parser, name.token)) return Lookup::Failed;
     *factor = ParseBuiltinFunction(parser, *row, name.typeCharacter);
     return *factor ? Lookup::Found : Lookup::Failed;
 }
@@ -331,7 +345,8 @@ Statement *ParseBuiltinStatement(ExpressionParser &parser, Token token, bool *fo
     const BuiltinDescriptor *row =
         registry ? registry->BuiltinForStatement(static_cast<int>(token)) : nullptr;
     *found = row != nullptr;
-    return row ? ParseBuiltinInstruction(parser, *row) : nullptr;
+    if (!row || Blocked(parser, token)) return nullptr;
+    return ParseBuiltinInstruction(parser, *row);
 }
 
 Statement *ParseBuiltinInstruction(ExpressionParser &parser, const BuiltinDescriptor &row) {
