@@ -6,6 +6,7 @@
 
 #include "engine/code_pool.h"
 #include "engine/condition_flags.h"
+#include "engine/continuation_stack.h"
 #include "engine/current.h"
 #include "engine/run_time_object.h"
 #include "engine/value_stack.h"
@@ -415,6 +416,13 @@ private:
 };
 
 }  // namespace
+
+bool RunSuspendedTo(uint32_t depth) {
+    ContinuationStack *stack = current::continuations;
+    if (!stack) return false;
+    if (!stack->MovePending()) return false;
+    return stack->RunTo(depth) && !ConditionPending();
+}
 
 bool StartOuterCall(ProcedureSymbol *procedure, const VARIANT *arguments, int count) {
     if (!procedure || !procedure->body) {

@@ -136,6 +136,11 @@ bool ParseArguments(ExpressionParser &parser, const Callee *callee, ExprNode **s
 // result at its end. Answers as Execute does; the record lives in the run-time pool.
 bool StartOuterCall(ProcedureSymbol *procedure, const VARIANT *arguments, int count);
 
+// Runs what a suspended Execute registered until the ContinuationStack is back at depth
+// (for callers that must see a call complete before they return, outside the run loop).
+// Answers whether it completed without a pending condition.
+bool RunSuspendedTo(uint32_t depth);
+
 // Runs a call of a user procedure with the host's arguments (CodeUnit Call and the
 // handler layer): pushes the result slot and the arguments, adapts them and enters the
 // frame. Answers as Execute does.

@@ -22,7 +22,8 @@ int PositionalSlots(const Callee *callee) {
 bool AtArgumentEnd(Lexer &lexer, bool parenthesised) {
     Token token = lexer.Current();
     if (parenthesised) return token == Token::RightParen || token == Token::EndOfLine;
-    return EndsArgumentList(token);
+    // P = value of a property that assigns has no arguments before the "=".
+    return EndsArgumentList(token) || token == Token::Equal;
 }
 
 class Binder {

@@ -1,17 +1,18 @@
-// Array storage of locals. The array value classes are not in the engine yet, so a
-// local array raises 10080 "Type mismatch." instead of being created.
+// Array storage of locals, through the array layer.
 #include "engine/frame_arrays.h"
 
-#include "engine/runtime_error.h"
+#include "values/array_value.h"
 
 namespace qv {
 
-size_t LocalArraySize() { return 16; }
+size_t LocalArraySize() { return ArrayStorageSize(); }
 
-Value *ConstructLocalArray(void *, TypeCode, int, const long *, const long *,
-                           const UserTypeLayout *) {
-    RaiseError(ErrorCode::TypeMismatch);
-    return nullptr;
+Value *ConstructLocalArray(void *memory, TypeCode type, int count, const long *lower,
+                           const long *upper, const UserTypeLayout *layout) {
+    ArrayBounds bounds[kMaxArrayDimensions];
+    if (count > kMaxArrayDimensions) count = kMaxArrayDimensions;
+    for (int i = 0; i < count; ++i) bounds[i] = ArrayBounds{lower[i], upper[i]};
+    return ConstructArrayStorage(memory, type, count, count ? bounds : nullptr, layout);
 }
 
 }  // namespace qv

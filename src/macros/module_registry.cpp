@@ -6,6 +6,7 @@
 #include "engine/call.h"
 #include "engine/code_pool.h"
 #include "engine/condition_flags.h"
+#include "engine/continuation_stack.h"
 #include "engine/current.h"
 #include "engine/runtime_error.h"
 #include "host/macro_context.h"
@@ -176,7 +177,10 @@ bool InitialiseModule(Module &module) {
     module.prepared = true;
     module.initialised = true;
     if (module.mode == LoadMode::Run || !module.code.main) return true;
-    return module.ExecuteMain() && !ConditionPending();
+    // Main runs in a call frame, so it suspends at once; it is run to its end here.
+    uint32_t depth = current::continuations ? current::continuations->Depth() : 0;
+    if (module.ExecuteMain()) return !ConditionPending();
+    return !ConditionPending() && RunSuspendedTo(depth);
 }
 
 bool IsModuleOfRun(const RunRecord *run, const Module *module) {

@@ -193,11 +193,9 @@ TEST_F(CompilerTest, LabelsAreDefinedWithOrWithoutBlanksAndNeverForProcedures) {
         L"End Sub\r\n"
         L"Sub Foo\r\n"
         L"End Sub\r\n";
-    // Foo: with a Sub Foo is a call, which the assignment family parses; without it
-    // the line reports 10564.
+    // Foo: with a Sub Foo is a call of Foo followed by a separator.
     Compile(text, true, 10);
-    ASSERT_EQ(sink.errors.size(), 1u) << FirstErrors();
-    EXPECT_EQ(sink.errors[0].number, 10564);
+    EXPECT_EQ(sink.errors.size(), 0u) << FirstErrors();
     EXPECT_EQ(sink.errors[0].line, 4);
     qv::ProcedureBody *body = code.main->body;
     ASSERT_EQ(body->labels.Count(), 2u);

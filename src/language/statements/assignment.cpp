@@ -49,9 +49,21 @@ bool AssignmentStatement::Step(Progress &progress) {
         if (!target_->Execute()) return false;
     }
     ValueStack *values = current::valueStack;
-    if (!ErrorPending()) values->Top(1)->Assign(values->Top(2), mode_);
+    if (!ErrorPending()) Store(values->Top(1), values->Top(2));
     values->Pop(2);
     return !ConditionPending();
+}
+
+// A String target takes the text of any scalar with Let (the value protocol's Assign
+// only copies strings into strings).
+void AssignmentStatement::Store(Value *target, Value *source) const {
+    bool text = mode_ == AssignMode::Let && target->VarType() == VT_BSTR && !target->IsArray() &&
+                !(target->KindFlags() & kKindVariantOrObject) && source->VarType() != VT_BSTR &&
+                !source->IsArray() && !(source->KindFlags() & kKindUserType);
+    if (!text) return target->Assign(source, mode_);
+    BSTR s = source->GetString(true);
+    if (ErrorPending()) return SysFreeString(s);
+    target->StoreString(s);
 }
 
 int AssignmentStatement::Keyword() const {
@@ -208,6 +220,7 @@ Statement *ParseAssignmentOrCall(AssignMode mode) {
     Compiler &compiler = CurrentCompiler();
     ExpressionParser parser(compiler.Lex(), BodyScope(), compiler);
     Lexer &lexer = parser.Tokens();
+    // A keyword that starts no statement is no instruction at all.
     if (!IsNameToken(lexer.Current())) {
         // A reserved word with a builtin row (Error n) is a builtin statement.
         Token token = lexer.Current();
@@ -218,7 +231,8 @@ Statement *ParseAssignmentOrCall(AssignMode mode) {
             Statement *statement = ParseBuiltinStatement(parser, token, &found);
             if (found) return statement;
         }
-        compiler.Error(ErrorCode::ExpectingVarReference);
+        compiler.Error(mode == AssignMode::Let ? ErrorCode::InvalidInstruction
+                                               : ErrorCode::ExpectingVarReference);
         return nullptr;
     }
     NameBuffer buffer;

@@ -22,6 +22,7 @@ public:
 private:
     AssignmentStatement(ExprNode *target, ExprNode *value, AssignMode mode)
         : target_(target), value_(value), mode_(mode) {}
+    void Store(Value *target, Value *source) const;
     ExprNode *target_;
     ExprNode *value_;
     AssignMode mode_;
