@@ -80,6 +80,10 @@ public:
     // ValueStack; both are removed.
     bool AssignTop(EvaluationMode mode);
 
+    // While set, a target that ends in an object's member leaves a reference to that
+    // property instead of reading it (EvaluatePut's target).
+    void SetAssignTarget(bool target) { assignTarget_ = target; }
+
     // For scopes: `(` arguments `)` (or none), evaluated onto the ValueStack; count
     // receives how many were pushed.
     bool EvaluateArguments(int *count);
@@ -114,6 +118,7 @@ private:
     LexErrorSink &errors_;
     bool failed_ = false;
     bool bangTaken_ = false;   // a `!` the lexer took as a type character
+    bool assignTarget_ = false;
     int depth_ = 0;
 };
 

@@ -1,5 +1,7 @@
 // The direct evaluator's member access on objects (late bound through IDispatch), and
 // its entry points for whole texts, constants and assignments.
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "engine/value_stack.h"
 #include "language/evaluator.h"
 #include "language/evaluator_capture.h"
+#include "language/evaluator_property.h"
 #include "language/member_call.h"
 #include "values/temporaries.h"
 #include "values/value.h"
@@ -28,7 +31,11 @@ bool DirectEvaluator::Member(bool bangTaken) {
     std::wstring member;
     bool bang = bangTaken || lexer_.Current() == Token::Bang;
     if ((bang || lexer_.Current() == Token::Dot) && !MemberName(bangTaken, bang, &member)) return false;
-    MemberCall call;
+    std::unique_ptr<MemberCall> call(new (std::nothrow) MemberCall);
+    if (!call) {
+        Report(ErrorCode::OutOfMemory);
+        return false;
+    }
     int count = 0;
     if (bang) {
         // The name becomes the default member's String argument.
@@ -38,12 +45,16 @@ bool DirectEvaluator::Member(bool bangTaken) {
         }
         member.clear();
         count = 1;
-    } else if (lexer_.Current() == Token::LeftParen && !MemberArguments(call, &count)) {
+    } else if (lexer_.Current() == Token::LeftParen && !MemberArguments(*call, &count)) {
         return false;
     }
-    if (call.CallOnStack(count, member, DISPATCH_METHOD | DISPATCH_PROPERTYGET)) return true;
-    failed_ = true;
-    return false;
+    // The last member of an assignment target is not read: it stays as a reference
+    // that the assignment puts into.
+    bool ok = assignTarget_ && EndsTextHere()
+                  ? PushPropertyReference(count, member, call.release()) != nullptr
+                  : call->CallOnStack(count, member, DISPATCH_METHOD | DISPATCH_PROPERTYGET);
+    if (!ok) failed_ = true;
+    return ok;
 }
 
 bool DirectEvaluator::MemberName(bool bangTaken, bool bang, std::wstring *member) {

@@ -61,7 +61,10 @@ bool EvaluatePut(const wchar_t *target, const wchar_t *value, EvaluationScope &s
     Lexer lexer(errors);
     DirectEvaluator evaluator(lexer, scope, errors);
     uint32_t depth = current::valueStack ? current::valueStack->Depth() : 0;
-    if (!EvaluateWhole(lexer, evaluator, target, EvaluationMode::Value)) return false;
+    evaluator.SetAssignTarget(true);
+    bool evaluated = EvaluateWhole(lexer, evaluator, target, EvaluationMode::Value);
+    evaluator.SetAssignTarget(false);
+    if (!evaluated) return false;
     EvaluationMode mode = EvaluationMode::LetAssignment;
     bool ok = lexer.SetText(value);
     if (ok && lexer.Current() == Token::Let) lexer.Advance();

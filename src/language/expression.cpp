@@ -44,7 +44,6 @@ TypeCode ConstantTypeOf(VARTYPE type) {
     case VT_CY: return type_code::Currency;
     case VT_DATE: return type_code::Date;
     case VT_BSTR: return type_code::String;
-    case VT_DISPATCH: return type_code::Object;
     default: return type_code::Variant;
     }
 }

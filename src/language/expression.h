@@ -79,7 +79,8 @@ private:
 bool EndsArgumentList(Token token);
 
 // The TypeCode of a literal's or folded constant's Variant type: Empty, Null and Error
-// values are Variant constants, Nothing an Object constant.
+// values are Variant constants, and so is Nothing: an Object constant would be stored
+// with Let, which reads the default property of the empty reference.
 TypeCode ConstantTypeOf(VARTYPE type);
 
 }  // namespace qv

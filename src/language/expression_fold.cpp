@@ -17,7 +17,6 @@ bool IsConstant(const ExprNode *element) { return element->ConstantValue() != nu
 // The scan moves back after a binary fold, so that the new constant can fold with a
 // constant before it (1 + 2 + x has nothing to fold; 1 + (2 + 3) folds twice).
 void ExpressionParser::FoldConstants(ElementList &output) {
-    CompileTimeErrors errors;
     size_t i = 0;
     while (i < output.size()) {
         ExprNode *element = output[i];
@@ -29,11 +28,8 @@ void ExpressionParser::FoldConstants(ElementList &output) {
             ++i;
             continue;
         }
-        if (!FoldAt(output, i)) {
-            int number = errors.Take();
-            if (number) Report(number);
-            return;
-        }
+        // A failed fold has reported its error; the rest of the list stays as it is.
+        if (!FoldAt(output, i)) return;
         i = i + 1 - arity;
     }
 }

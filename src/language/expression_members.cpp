@@ -246,9 +246,57 @@ bool MemberAccessNode::Invoke(const Access &step, bool last) const {
         call.AddName(name, static_cast<int>(wcslen(name)));
     }
     std::wstring member = step.name && !step.bang ? step.name : L"";
+    if (last && putMode_) return call.PutOnStack(count, member, putMode_ == 3) && !ConditionPending();
     WORD flags = last && context_ == MemberContext::Call ? DISPATCH_METHOD
                                                          : DISPATCH_METHOD | DISPATCH_PROPERTYGET;
     return call.CallOnStack(count, member, flags) && !ConditionPending();
+}
+
+namespace {
+
+// The value first, then the target chain, which consumes the value with its put.
+class MemberAssignment final : public CodeObject {
+public:
+    MemberAssignment(ExprNode *target, ExprNode *value, int mode)
+        : target_(target), value_(value), mode_(mode) {}
+    ~MemberAssignment() override {
+        DestroyCode(value_);
+        DestroyCode(target_);
+    }
+    bool Step(Progress &progress) override {
+        if (progress.state == 0) {
+            progress.state = 1;
+            if (!value_->Execute()) return false;
+        }
+        if (progress.state == 1) {
+            progress.state = 2;
+            if (!target_->Execute()) return false;
+        }
+        return !ConditionPending();
+    }
+    void List(TextBuffer &out) const override {
+        if (mode_ == 3) out.Append(L"Set ");
+        target_->List(out);
+        out.Append(L" = ");
+        value_->List(out);
+    }
+
+private:
+    ExprNode *target_;
+    ExprNode *value_;
+    int mode_;
+};
+
+}  // namespace
+
+CodeObject *MemberAccessNode::MakeAssignment(int mode, ExprNode *value) {
+    putMode_ = mode == 3 ? 3 : 2;
+    CodeObject *assignment = new MemberAssignment(this, value, mode);
+    if (!assignment) {
+        DestroyCode(value);
+        DestroyCode(this);
+    }
+    return assignment;
 }
 
 void MemberAccessNode::List(TextBuffer &out) const {

@@ -32,6 +32,9 @@ public:
     void Destroy() override;
     bool Step(Progress &progress) override;
     void List(TextBuffer &out) const override;
+    // object.member = value: the value runs first, then the chain, whose last step puts
+    // the value (Let) or the reference (Set, mode 3). Takes this element and value.
+    CodeObject *MakeAssignment(int mode, ExprNode *value) override;
     // A property get yields a Variant, a call statement nothing.
     TypeCode TypeOf() const override;
     int ElementClass() const override { return kOperandElement; }
@@ -49,6 +52,7 @@ private:
     Access *steps_;
     int count_;
     MemberContext context_;
+    int putMode_ = 0;   // the assignment mode once this chain is an assignment's target
 };
 
 // Parses `.` name [`(` arguments `)`], `!` name and `(` arguments `)` steps after

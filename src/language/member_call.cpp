@@ -63,12 +63,17 @@ bool MemberCall::Invoke(IDispatch *object, DISPID member, WORD flags, VARIANT *r
     return false;
 }
 
+// The object may live only in the temporary about to be popped, so it is referenced.
+IDispatch *MemberCall::ObjectBelow(int count) {
+    IDispatch *object = current::valueStack->Top(static_cast<uint32_t>(count) + 1)->GetObjectRef();
+    if (object) object->AddRef();
+    return object;
+}
+
 bool MemberCall::CallOnStack(int count, const std::wstring &member, WORD flags) {
     ValueStack &stack = *current::valueStack;
     TakeFromStack(count);
-    // The object may live only in the temporary about to be popped.
-    IDispatch *object = stack.Top(static_cast<uint32_t>(count) + 1)->GetObjectRef();
-    if (object) object->AddRef();
+    IDispatch *object = ObjectBelow(count);
     stack.Pop(static_cast<uint32_t>(count) + 1);
     VARIANT result;
     VariantInit(&result);
@@ -85,6 +90,35 @@ bool MemberCall::CallOnStack(int count, const std::wstring &member, WORD flags) 
         return false;
     }
     return ok;
+}
+
+bool MemberCall::PutOnStack(int count, const std::wstring &member, bool setReference) {
+    ValueStack &stack = *current::valueStack;
+    TakeFromStack(count);
+    VARIANT value;
+    VariantInit(&value);
+    stack.Top(static_cast<uint32_t>(count) + 2)->GetVariant(&value);
+    IDispatch *object = ObjectBelow(count);
+    stack.Pop(static_cast<uint32_t>(count) + 2);
+    bool ok = Put(object, member, &value, setReference);
+    if (object) object->Release();
+    return ok;
+}
+
+// The stored value goes first in the argument array, named DISPID_PROPERTYPUT.
+bool MemberCall::Put(IDispatch *object, const std::wstring &member, VARIANT *value, bool setReference) {
+    arguments_.insert(arguments_.begin(), *value);
+    VariantInit(value);
+    if (ConditionSet(kRunTimeErrorPending | kEvaluationError)) return false;
+    if (!object) {
+        RaiseError(ErrorCode::OLEAutomationObjectVarNothing);
+        return false;
+    }
+    DISPID id = DISPID_VALUE;
+    if (!Identify(object, member, &id)) return false;
+    namedIds_.insert(namedIds_.begin(), DISPID_PROPERTYPUT);
+    names_.insert(names_.begin(), std::wstring());
+    return Invoke(object, id, setReference ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, nullptr);
 }
 
 }  // namespace qv

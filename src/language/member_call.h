@@ -32,10 +32,19 @@ public:
     // Invokes with the flags (DISPATCH_METHOD, DISPATCH_PROPERTYGET ...); a failure is
     // raised as the engine's automation error for it.
     bool Invoke(IDispatch *object, DISPID member, WORD flags, VARIANT *result);
+    // The object below count arguments, referenced for the caller (null for Nothing).
+    static IDispatch *ObjectBelow(int count);
     // The whole call on the ValueStack: the object lies below count arguments; both are
     // replaced by the result, which is Empty when the call gave none or failed, so the
     // stack effect holds either way. False after an error (raised).
     bool CallOnStack(int count, const std::wstring &member, WORD flags);
+    // A property put on the ValueStack: the value to store lies below the object, which
+    // lies below count arguments; all of them are removed and nothing is pushed. With
+    // setReference the put stores the object reference itself (Set).
+    bool PutOnStack(int count, const std::wstring &member, bool setReference);
+    // The put itself, with the arguments taken before: value goes first, named
+    // DISPID_PROPERTYPUT. Takes over the contents of *value.
+    bool Put(IDispatch *object, const std::wstring &member, VARIANT *value, bool setReference);
 
 private:
     std::vector<VARIANT> arguments_;

@@ -231,7 +231,12 @@ struct KindIndex {
     }
 };
 
-const KindIndex kIndex;
+// Built on first use, so that rows can be asked for during other files' static
+// initialisation too.
+const KindIndex &Index() {
+    static const KindIndex index;
+    return index;
+}
 
 static_assert(sizeof kRows / sizeof kRows[0] == 25, "24 registered operators and the end row");
 
@@ -249,7 +254,7 @@ VARTYPE WiderType(OperatorKind kind, VARTYPE type, bool widen) {
 }  // namespace
 
 const OperatorRow &Operator(OperatorKind kind) {
-    const OperatorRow *row = kIndex.rows[static_cast<int>(kind) % kOperatorKindCount];
+    const OperatorRow *row = Index().rows[static_cast<int>(kind) % kOperatorKindCount];
     return row ? *row : kRows[0];
 }
 

@@ -29,12 +29,10 @@ VARIANT *FollowReferences(VARIANT *v);
 // types reduced to their base type.
 VARTYPE EffectiveVarType(const VARIANT *v);
 
-// An error is pending (in a run or in an evaluation) or memory ran out. A yield request or
-// a deferred command does not make an operation fail, so value code tests this rather
-// than ConditionPending.
-inline bool ErrorPending() {
-    return ConditionSet(kRunTimeErrorPending | kOutOfMemory | kEvaluationError);
-}
+// An error is pending, in a run or in an evaluation. A yield request, a deferred command
+// or a memory reserve that is gone does not make an operation fail (an allocation that
+// fails answers null where it happens), so value code tests this, not ConditionPending.
+inline bool ErrorPending() { return ConditionSet(kRunTimeErrorPending | kEvaluationError); }
 
 // Reads v as type into *out (cleared first): the direct cases of the read table, else
 // ChangeType. False after an error, *out then holding the zero value of type.

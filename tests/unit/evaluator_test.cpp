@@ -12,6 +12,7 @@
 #include "language/evaluator.h"
 #include "language/evaluator_requests.h"
 #include "operator_test_support.h"
+#include "values/array_store.h"
 #include "values/temporaries.h"
 
 namespace qv {
@@ -38,11 +39,19 @@ public:
         x = std::make_unique<TestStorage>(type_code::Integer, StorageKind::Storage, v);
         VARIANT empty = Make(kEmpty);
         variant = std::make_unique<TestStorage>(type_code::Variant, StorageKind::Storage, empty);
+        VARIANT items[3] = {Make(I2(10)), Make(I2(20)), Make(I2(30))};
+        VARIANT array;
+        VariantInit(&array);
+        V_VT(&array) = VT_ARRAY | VT_VARIANT;
+        VariantArrayOf(3, items, &V_ARRAY(&array));
+        arr = std::make_unique<TestStorage>(type_code::Variant, StorageKind::Storage, array);
+        VariantClear(&array);
     }
     bool AtCompileTime() const override { return compileTime_; }
     Lookup PushVariable(DirectEvaluator &evaluator, const NameToken &name) override {
         Value *found = Is(name, L"c") ? c->value() : Is(name, L"s") ? s->value()
-                       : Is(name, L"x") ? x->value() : Is(name, L"v") ? variant->value() : nullptr;
+                       : Is(name, L"x") ? x->value() : Is(name, L"v") ? variant->value()
+                       : Is(name, L"arr") ? arr->value() : nullptr;
         if (!found) return Lookup::NotFound;
         if (compileTime_ && found->StorageKind() != StorageKind::Constant) {
             evaluator.ReportAt(ErrorCode::ExpectingConstantFunctionName, name.column);
@@ -83,7 +92,7 @@ public:
 
     MemberObject app;
     IDispatch *withObject = nullptr;
-    std::unique_ptr<TestStorage> c, s, x, variant;
+    std::unique_ptr<TestStorage> c, s, x, variant, arr;
 
 private:
     bool compileTime_;
@@ -178,6 +187,8 @@ TEST_F(EvaluatorTest, RunTimeNamesAndMembers) {
         {L".Name", "error 10552@0"},
         {L"nothingKnown + 1", "error 10551@0"},
         {L"x(1)", "error 10542@1"},
+        {L"arr(1) + arr(2)", "I2 50"},
+        {L"arr(3)", "error 10023@-1"},
         {L"1 / 0", "error 10061@-1"},
         {L"x 2", "error 10576@2"},
         {L"x ' comment", "I2 21"},
@@ -256,6 +267,14 @@ TEST_F(EvaluatorTest, RequestsGiveTextObjectOrAssign) {
     EXPECT_FALSE(EvaluatePut(L"x", L"Set App", scope, sink));
     EXPECT_NE(TakeError(), 0);
     EXPECT_EQ(sink.FirstNumber(), 0);
+    EXPECT_TRUE(EvaluatePut(L"App.Name", L"\"put\" & x", scope, sink));
+    EXPECT_EQ(scope.app.name, L"put7");
+    EXPECT_EQ(scope.app.lastPutFlags, DISPATCH_PROPERTYPUT);
+    text = EvaluateToText(L"App.Name", scope, sink);
+    EXPECT_STREQ(text, L"\"put7\"");
+    SysFreeString(text);
+    EXPECT_FALSE(EvaluatePut(L"App.Add", L"1", scope, sink));
+    EXPECT_EQ(TakeError(), 10091);
     EXPECT_EQ(EvaluateToText(L"1 +", scope, sink), nullptr);
     EXPECT_EQ(sink.FirstNumber(), 10551);
     EXPECT_EQ(current::valueStack->Depth(), depth);

@@ -92,9 +92,15 @@ public:
         }
         return hr;
     }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS *params,
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *params,
                                      VARIANT *result, EXCEPINFO *, UINT *) override {
+        if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) return Put(id, flags, params);
         if (id == 1) {
+            if (!name.empty()) {
+                V_VT(result) = VT_BSTR;
+                V_BSTR(result) = SysAllocString(name.c_str());
+                return S_OK;
+            }
             V_VT(result) = VT_BSTR;
             V_BSTR(result) = SysAllocString(L"app");
             return S_OK;
@@ -108,8 +114,24 @@ public:
         return S_OK;
     }
     ULONG refs = 1;
+    std::wstring name;       // Name once put
+    WORD lastPutFlags = 0;
 
 private:
+    // Name = text: the value comes first, named DISPID_PROPERTYPUT.
+    HRESULT Put(DISPID id, WORD flags, DISPPARAMS *params) {
+        if (id != 1 || params->cArgs != 1 || params->cNamedArgs != 1 ||
+            params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT)
+            return DISP_E_MEMBERNOTFOUND;
+        VARIANT text;
+        VariantInit(&text);
+        if (FAILED(VariantChangeType(&text, &params->rgvarg[0], 0, VT_BSTR))) return DISP_E_TYPEMISMATCH;
+        name = V_BSTR(&text);
+        VariantClear(&text);
+        lastPutFlags = flags;
+        return S_OK;
+    }
+
     // Positional arguments come last first; named ones say their parameter.
     HRESULT Add(DISPPARAMS *params, VARIANT *result) {
         if (params->cArgs != 2) return DISP_E_BADPARAMCOUNT;

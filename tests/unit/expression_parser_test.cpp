@@ -418,6 +418,41 @@ TEST_F(ExpressionParserTest, MemberCallStatementArguments) {
     }
 }
 
+// obj.Name = value: the value runs first, then the chain puts it; the stack is left as
+// it was found.
+TEST_F(ExpressionParserTest, MemberAssignmentPutsTheValue) {
+    struct { const wchar_t *target, *value; int mode; const char *listing; WORD flags; int error; } const cases[] = {
+        {L"obj.Name", L"\"new\" & x", 2, "obj.Name = \"new\" & x", DISPATCH_PROPERTYPUT, 0},
+        {L"obj.Name", L"5", 3, "Set obj.Name = 5%", DISPATCH_PROPERTYPUTREF, 0},
+        {L"obj.Add", L"1", 2, "obj.Add = 1%", 0, 10091},
+    };
+    for (const auto &c : cases) {
+        scope.app.name.clear();
+        scope.app.lastPutFlags = 0;
+        RecordingSink sink;
+        Lexer lexer(sink);
+        ExpressionParser parser(lexer, scope, sink);
+        lexer.SetText(c.target);
+        ExprNode *target = parser.ParseExpression(true);
+        lexer.SetText(c.value);
+        ExprNode *value = parser.ParseExpression(true);
+        ASSERT_TRUE(target && value) << Narrow(c.target);
+        CodeObject *assignment = target->MakeAssignment(c.mode, value);
+        ASSERT_NE(assignment, nullptr);
+        TextBuffer listing;
+        assignment->List(listing);
+        EXPECT_EQ(Narrow(listing.Text()), c.listing);
+        uint32_t depth = current::valueStack->Depth();
+        assignment->Execute();
+        EXPECT_EQ(TakeError(), c.error) << Narrow(c.target);
+        EXPECT_EQ(current::valueStack->Depth(), depth);
+        EXPECT_EQ(scope.app.lastPutFlags, c.flags);
+        if (!c.error) EXPECT_EQ(Narrow(scope.app.name.c_str()), c.mode == 3 ? "5" : "new21");
+        DestroyCode(assignment);
+    }
+    EXPECT_EQ(scope.app.refs, 2u);
+}
+
 TEST_F(ExpressionParserTest, RequiredTypes) {
     struct { const wchar_t *text; TypeCode type; int error; } const cases[] = {
         {L"x + 1", type_code::Long, 0},   {L"s", type_code::Integer, 10080},

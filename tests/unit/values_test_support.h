@@ -151,6 +151,7 @@ class ValueTest : public OperatorTest {
 protected:
     void SetUp() override {
         OperatorTest::SetUp();
+        TakeError();   // start without an error another test may have left
         depth = StackDepth();
     }
     void TearDown() override {
