@@ -140,12 +140,14 @@ QV_OBJECT_STORE(StoreSingle, float, VT_R4, fltVal)
 // Storing Empty clears the reference (Nothing).
 void ObjectValue::StoreEmpty() { Clear(); }
 
-// A Variant is a plain value here (Let): an object inside it is resolved first.
+// A Variant holding an object (or Nothing) stores the object itself, as the constant
+// Nothing does; any other value goes to the default property.
 void ObjectValue::StoreVariant(const VARIANT *v) {
+    if (EffectiveVarType(v) == VT_DISPATCH) return StoreObject(VariantToObject(v));
     VARIANT value;
     VariantInit(&value);
-    if (SUCCEEDED(CopyIndirect(&value, FollowReferences(v))) && Resolve(&value))
-        PutDefaultProperty(object_, &value);
+    if (FAILED(CopyIndirect(&value, FollowReferences(v)))) RaiseError(ErrorCode::OLEAutomationError);
+    else if (Resolve(&value)) PutDefaultProperty(object_, &value);
     VariantClear(&value);
 }
 

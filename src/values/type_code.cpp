@@ -109,7 +109,13 @@ void SetDefaultMemberTypeLookup(DefaultMemberTypeLookup lookup) {
     defaultMemberType = lookup ? lookup : NoDefaultMember;
 }
 
-bool IsCompatible(TypeCode offered, TypeCode required) {
+namespace {
+
+// Rule 6 may apply again when a default member is itself of a known class; the chain is
+// followed a few links at most, so classes whose default members form a cycle end.
+constexpr int kDefaultMemberLinks = 8;
+
+bool Compatible(TypeCode offered, TypeCode required, int links) {
     if (offered == required) return true;
     if (IsUserType(offered) || IsUserType(required)) return false;
     if (IsObjectType(required)) return ObjectAccepts(offered, required);
@@ -117,12 +123,18 @@ bool IsCompatible(TypeCode offered, TypeCode required) {
     if (required == type_code::Variant) return offered != type_code::None;
     if (IsKnownClass(offered)) {
         TypeCode member = defaultMemberType(offered);
-        return member != 0 && !IsKnownClass(member) && IsCompatible(member, required);
+        return member != 0 && links > 0 && Compatible(member, required, links - 1);
     }
     if (IsArrayType(offered))
         return ElementType(required) == type_code::String && offered == WithDimensions(type_code::Byte, 1);
     return (HasNumericBit(offered) && HasNumericBit(required)) ||
            (HasStringBit(offered) && HasStringBit(required));
+}
+
+}  // namespace
+
+bool IsCompatible(TypeCode offered, TypeCode required) {
+    return Compatible(offered, required, kDefaultMemberLinks);
 }
 
 }  // namespace qv

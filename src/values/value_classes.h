@@ -231,6 +231,7 @@ public:
     void Print(TextSink *stream) override;
     void Write(TextSink *stream, bool quoted) override;
     Value *Copy() override;
+    Value *MakeRef() override;
     void Clear() override;
     void StoreArray(Value *source) override;
     void StoreBoolean(VARIANT_BOOL v) override;

@@ -252,6 +252,7 @@ namespace {
 // The direct cases of the read table: no conversion call, no temporary.
 bool DirectRead(const VARIANT *f, VARTYPE type, VARIANT *out) {
     VARTYPE base = BaseType(f);
+    if ((f->vt & VT_BYREF) && !f->byref) return false;   // the platform's copy refuses it
     auto boolean = [f] { return Normalised(QV_DIRECT(f, boolVal, pboolVal)); };
     out->vt = type;
     switch (type) {
@@ -367,6 +368,10 @@ void StoreIntoVariantTaking(VARIANT *target, VARIANT *value) {
         return;
     }
     VARTYPE base = BaseType(target);
+    if (!target->byref) {
+        VariantClear(value);
+        return RaiseError(ErrorCode::OLEAutomationError);
+    }
     if (base == VT_DISPATCH && value->vt != VT_DISPATCH) {
         PutDefaultProperty(*target->ppdispVal, value);
         VariantClear(value);

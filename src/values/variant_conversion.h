@@ -17,8 +17,10 @@ constexpr LCID kLanguageLocale = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLI
 constexpr ULONG kLanguageLocaleFlags = LOCALE_NOUSEROVERRIDE;
 
 // VariantCopyInd for a source the caller does not change (the platform's declaration
-// lacks the const).
+// lacks the const). A reference without storage is refused here: the platform would
+// follow the null pointer.
 inline HRESULT CopyIndirect(VARIANT *to, const VARIANT *from) {
+    if ((from->vt & VT_BYREF) && !from->byref) return E_INVALIDARG;
     return VariantCopyInd(to, const_cast<VARIANT *>(from));
 }
 

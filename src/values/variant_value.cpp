@@ -120,6 +120,15 @@ void VariantValue::Print(TextSink *stream) { AppendDisplayForm(&value_, stream);
 void VariantValue::Write(TextSink *stream, bool quoted) { AppendWriteForm(&value_, stream, quoted); }
 Value *VariantValue::Copy() { return PushVariant(&value_); }
 
+// A Variant's own storage gets a by-reference Variant to it; a reference (to Variant or
+// object storage elsewhere) is duplicated, pointing at the same storage.
+Value *VariantValue::MakeRef() {
+    if (!(value_.vt & VT_BYREF)) return PushReference(&value_, type_code::Variant);
+    Value *reference = PushReference(value_.byref, type_code::Variant);
+    if (reference) *reference->VariantStorage() = value_;
+    return reference;
+}
+
 // A reference owns nothing: clearing it would only lose the storage it points at.
 void VariantValue::Clear() {
     if (!(value_.vt & VT_BYREF)) VariantClear(&value_);

@@ -201,6 +201,23 @@ TEST_F(ValuesTest, AReferenceWritesThroughToItsVariable) {
     StackPop();   // destroys only the reference
     EXPECT_EQ(i->GetInteger(), 8);
 
+    // References to Variant and object storage are by-reference Variants to it.
+    Storage object(type_code::Object);
+    Value *toObject = object->MakeRef();
+    ASSERT_NE(toObject, nullptr);
+    Value *again = toObject->MakeRef();
+    ASSERT_NE(again, nullptr);
+    FakeObject fake;
+    again->StoreObject(&fake);
+    EXPECT_EQ(object->GetObjectRef(), &fake);
+    StackPop(2);
+    object->Clear();
+    Storage variant(type_code::Variant);
+    Value *toVariant = variant->MakeRef();
+    toVariant->StoreLong(5);
+    StackPop();
+    EXPECT_EQ(variant->VarType(), VT_I4);
+
     // The factory makes the same kind of reference from an address and a type.
     short raw = 3;
     Value *made = PushReference(&raw, type_code::Integer);
@@ -350,12 +367,47 @@ TEST_F(ValuesTest, ObjectsReadAndStoreThroughTheirDefaultProperty) {
     EXPECT_EQ(object->GetInteger(), 0);
     EXPECT_EQ(TakeError(), 10080);
     VariantClear(&fake.property);
+    // A Variant holding an object stores the object; Nothing clears the reference.
+    Storage other(type_code::Object);
+    other->StoreVariant(v->VariantStorage());
+    EXPECT_EQ(other->GetObjectRef(), &fake);
+    VARIANT nothing;
+    nothing.vt = VT_DISPATCH;
+    nothing.pdispVal = nullptr;
+    other->StoreVariant(&nothing);
+    EXPECT_EQ(other->GetObjectRef(), nullptr);
     v->StoreEmpty();
     object->StoreEmpty();
     EXPECT_EQ(fake.references, 1u);
     EXPECT_EQ(object->GetLong(), 0);
     EXPECT_EQ(TakeError(), 10094);
     EXPECT_EQ(TakeError(), 0);
+}
+
+bool RequiresIid(TypeCode classCode, IID *iid) {
+    if (classCode != ObjectClassCode(5)) return false;
+    *iid = IID_IClassFactory;   // an interface FakeObject does not provide
+    return true;
+}
+
+TEST_F(ValuesTest, TypedObjectVariablesAndObjectsWithoutDefault) {
+    FakeObject fake;
+    SetClassInterfaceLookup(RequiresIid);
+    Storage typed(ObjectClassCode(5)), plain(ObjectClassCode(6));
+    typed->StoreObject(&fake);
+    EXPECT_EQ(TakeError(), 10080);
+    EXPECT_EQ(typed->GetObjectRef(), nullptr);
+    plain->StoreObject(&fake);
+    EXPECT_EQ(plain->GetObjectRef(), &fake);
+    SetClassInterfaceLookup(nullptr);
+
+    fake.hasDefault = false;
+    EXPECT_EQ(plain->GetLong(), 0);
+    EXPECT_EQ(TakeError(), 10091);
+    plain->StoreLong(1);
+    EXPECT_EQ(TakeError(), 10091);
+    plain->Clear();
+    EXPECT_EQ(fake.references, 1u);
 }
 
 TEST_F(ValuesTest, MakeVariantCopiesValuesAndReferencesStorage) {

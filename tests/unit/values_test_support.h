@@ -107,6 +107,7 @@ class FakeObject final : public IDispatch {
 public:
     VARIANT property;
     int puts = 0;
+    bool hasDefault = true;
     ULONG references = 1;
     FakeObject() { VariantInit(&property); }
     ~FakeObject() { VariantClear(&property); }
@@ -134,7 +135,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS *parameters,
                                      VARIANT *result, EXCEPINFO *, UINT *) override {
-        if (member != DISPID_VALUE) return DISP_E_MEMBERNOTFOUND;
+        if (member != DISPID_VALUE || !hasDefault) return DISP_E_MEMBERNOTFOUND;
         if (flags & DISPATCH_PROPERTYPUT) {
             if (parameters->cArgs != 1) return DISP_E_BADPARAMCOUNT;
             ++puts;

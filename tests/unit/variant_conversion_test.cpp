@@ -253,6 +253,15 @@ TEST_F(VariantConversionTest, StoresIntoByReferenceVariantsConvert) {
     EXPECT_EQ(Text(slot), L"300");
     SysFreeString(slot);
 
+    // A reference without storage behind it is refused, never followed.
+    VARIANT dangling;
+    dangling.vt = VT_BYREF | VT_I4;
+    dangling.plVal = nullptr;
+    EXPECT_EQ(VariantToLong(&dangling), 0);
+    EXPECT_EQ(TakeError(), 10090);
+    StoreIntoVariant(&dangling, &text.value);
+    EXPECT_EQ(TakeError(), 10090);
+
     // Storing into a plain Variant takes the value, never a reference to it.
     VARIANT plain;
     VariantInit(&plain);
