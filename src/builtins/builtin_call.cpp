@@ -7,7 +7,10 @@
 #include "engine/call.h"
 #include "engine/condition_flags.h"
 #include "engine/constant_node.h"
+#include "engine/current.h"
 #include "engine/text_buffer.h"
+#include "host/macro_context.h"
+#include "language/compiler.h"
 #include "language/evaluator_capture.h"
 #include "language/expression.h"
 #include "language/keyword_registry.h"
@@ -268,6 +271,11 @@ ExprNode *FoldBuiltinCall(ExpressionParser &parser, BuiltinCallNode *call) {
     VARIANT value;
     VariantInit(&value);
     int number = 0;
+    // The routine's error belongs to the line being compiled: while the call runs the
+    // context does not report, so that the error only reaches the capture.
+    MacroContext *context = CurrentMacroContext();
+    bool reporting = context && context->reporting;
+    if (context) context->reporting = false;
     {
         CompileTimeErrors errors;
         if (call->Execute() && StackDepth() == depth + 1) StackTop()->GetVariant(&value);
@@ -275,6 +283,7 @@ ExprNode *FoldBuiltinCall(ExpressionParser &parser, BuiltinCallNode *call) {
         // A fold never suspends: nothing of it may stay behind.
         while (StackDepth() > depth) StackPop();
     }
+    if (context) context->reporting = reporting;
     if (number) {
         VariantClear(&value);
         DestroyCode(call);
@@ -310,11 +319,23 @@ bool IsBuiltinToken(Token token) {
     return registry && registry->BuiltinForValue(static_cast<int>(token)) != nullptr;
 }
 
+namespace {
+
+// A builtin the host has disabled reports 10540 where it is written.
+bool Blocked(ExpressionParser &parser, Token token) {
+    if (!current::compiler || !current::compiler->Blocked().IsBlocked(token)) return false;
+    parser.Report(ErrorCode::ThisLanguageFeatureHasBeen);
+    return true;
+}
+
+}  // namespace
+
 Lookup ParseBuiltinFactor(ExpressionParser &parser, const NameToken &name, ExprNode **factor) {
     const KeywordRegistry *registry = Registry();
     const BuiltinDescriptor *row =
         registry ? registry->BuiltinForValue(static_cast<int>(name.token)) : nullptr;
     if (!row) return Lookup::NotFound;
+    if (Blocked(parser, name.token)) return Lookup::Failed;
     *factor = ParseBuiltinFunction(parser, *row, name.typeCharacter);
     return *factor ? Lookup::Found : Lookup::Failed;
 }
@@ -324,7 +345,8 @@ Statement *ParseBuiltinStatement(ExpressionParser &parser, Token token, bool *fo
     const BuiltinDescriptor *row =
         registry ? registry->BuiltinForStatement(static_cast<int>(token)) : nullptr;
     *found = row != nullptr;
-    return row ? ParseBuiltinInstruction(parser, *row) : nullptr;
+    if (!row || Blocked(parser, token)) return nullptr;
+    return ParseBuiltinInstruction(parser, *row);
 }
 
 Statement *ParseBuiltinInstruction(ExpressionParser &parser, const BuiltinDescriptor &row) {

@@ -123,6 +123,25 @@ void TypeName(Token, Value *const *arguments, Value *result) {
     StoreText(result, SysAllocString(NameOfType(vt)));
 }
 
+// LBound(array [, dimension]) and UBound: a Variant holding an array and a 1-based
+// dimension (1 when omitted).
+void Bound(Token token, Value *const *arguments, Value *result) {
+    VariantHolder v;
+    if (arguments[0]) arguments[0]->GetVariant(&v.v);
+    if (ErrorPending() || !Resolve(&v.v)) return;
+    if (!(v.v.vt & VT_ARRAY)) return RaiseError(ErrorCode::TypeMismatch);
+    SAFEARRAY *array = (v.v.vt & VT_BYREF) ? *v.v.pparray : v.v.parray;
+    long dimension = arguments[1] ? arguments[1]->GetLong() : 1;
+    if (ErrorPending()) return;
+    if (!array || dimension < 1 || dimension > static_cast<long>(SafeArrayGetDim(array)))
+        return RaiseError(ErrorCode::ArrayIndexOutRange);
+    LONG bound = 0;
+    HRESULT hr = token == Token::LBound ? SafeArrayGetLBound(array, dimension, &bound)
+                                        : SafeArrayGetUBound(array, dimension, &bound);
+    if (FAILED(hr)) return RaiseError(ErrorCode::ArrayIndexOutRange);
+    result->StoreLong(bound);
+}
+
 // Both choices have been evaluated; the condition picks one, as a Variant.
 void IIf(Token, Value *const *arguments, Value *result) {
     VARIANT_BOOL condition = arguments[0] ? arguments[0]->GetBoolean() : VARIANT_FALSE;
@@ -190,6 +209,8 @@ constexpr BuiltinDescriptor kInspectionRows[] = {
     {Token::IsObject, type_code::Boolean, "?", kBuiltinPure, IsPredicate},
     {Token::VarType, type_code::Integer, "?", kBuiltinPure, VarType},
     {Token::TypeName, type_code::String, "?", kBuiltinPure, TypeName},
+    {Token::LBound, type_code::Long, "?&", kBuiltinPure | OptionalArgument(1), Bound},
+    {Token::UBound, type_code::Long, "?&", kBuiltinPure | OptionalArgument(1), Bound},
     {Token::IIf, type_code::Variant, "~??", kBuiltinPure, IIf},
     {Token::Choose, type_code::Variant, "%??????????", kBuiltinPure | OptionalArguments(1, 10),
      Choose},

@@ -12,6 +12,7 @@
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "expression_fakes.h"
+#include "language/compiler.h"
 #include "language/expression.h"
 #include "language/keyword_registry.h"
 #include "values_test_support.h"
@@ -131,10 +132,7 @@ public:
     }
     Lookup DialogCall(ExpressionParser &, ExprNode **) override { return Lookup::NotFound; }
     Lookup Procedure(ExpressionParser &parser, const NameToken &name, ExprNode **factor) override {
-        const BuiltinDescriptor *row = FindBuiltinFunction(name.token);
-        if (!row) return Lookup::NotFound;
-        *factor = ParseBuiltinFunction(parser, *row, name.typeCharacter);
-        return *factor ? Lookup::Found : Lookup::Failed;
+        return ParseBuiltinFactor(parser, name, factor);
     }
     Lookup WithMember(ExpressionParser &, ExprNode **) override { return Lookup::NotFound; }
     Lookup GlobalObject(ExpressionParser &, const NameToken &, ExprNode **) override {
@@ -265,6 +263,15 @@ TEST_F(BuiltinParseTest, BindingFoldingAndListing) {
         EXPECT_EQ(got.folded, c.folded) << source;
         if (c.value[0]) EXPECT_EQ(got.value, c.value) << source;
     }
+}
+
+TEST_F(BuiltinParseTest, BlockedBuiltinsReport10540) {
+    ASSERT_NE(current::compiler, nullptr);
+    current::compiler->Blocked().Block(Token::Left);
+    EXPECT_EQ(Compile(L"Left(s, 1)").error, 10540);
+    EXPECT_EQ(Compile(L"Right(s, 1)").error, 0);
+    current::compiler->Blocked().Clear();
+    EXPECT_EQ(Compile(L"Left(s, 1)").error, 0);
 }
 
 TEST_F(BuiltinParseTest, DollarFormsAreStrings) {

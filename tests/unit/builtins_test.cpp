@@ -490,6 +490,43 @@ TEST_F(BuiltinsTest, VarTypeAndTypeNameOfArraysAndObjects) {
     VariantClear(&holder);
 }
 
+TEST_F(BuiltinsTest, BoundsOfArrays) {
+    SAFEARRAYBOUND bounds[2] = {{3, 1}, {2, -1}};   // the last dimension first: (-1 To 0, 1 To 3)
+    VARIANT holder;
+    VariantInit(&holder);
+    V_VT(&holder) = VT_ARRAY | VT_VARIANT;
+    V_ARRAY(&holder) = SafeArrayCreate(VT_VARIANT, 2, bounds);
+    VARIANT number = Make(I2(1));
+    struct { Token token; const VARIANT *value; long dimension; const char *expected; } cases[] = {
+        {Token::LBound, &holder, 0, "I4 1"},
+        {Token::UBound, &holder, 0, "I4 3"},
+        {Token::LBound, &holder, 2, "I4 -1"},
+        {Token::UBound, &holder, 2, "I4 0"},
+        {Token::UBound, &holder, 3, "error 10023"},
+        {Token::LBound, &holder, -1, "error 10023"},
+        {Token::LBound, &number, 0, "error 10080"},
+    };
+    for (const auto &c : cases) {
+        const BuiltinDescriptor *row = FindBuiltinFunction(c.token);
+        ASSERT_NE(row, nullptr);
+        Value *result = PushDefault(row->result);
+        Value *argument = PushVariant(c.value);
+        Value *dimension = c.dimension ? PushLong(c.dimension) : nullptr;
+        Value *arguments[2] = {argument, dimension};
+        CallBuiltin(*row, arguments, result);
+        StackPop(dimension ? 2 : 1);
+        int error = TakeError();
+        VARIANT value;
+        VariantInit(&value);
+        result->GetVariant(&value);
+        std::string got = error ? "error " + std::to_string(error) : Describe(value);
+        EXPECT_EQ(got, c.expected) << Narrow(TokenText(c.token)) << " " << c.dimension;
+        VariantClear(&value);
+        StackPop();
+    }
+    VariantClear(&holder);
+}
+
 TEST_F(BuiltinsTest, Choices) {
     RUN_CASES((std::vector<Case>{
         {Token::IIf, {A(Bool(true)), A(I2(1)), A(I2(2))}, "I2 1"},
