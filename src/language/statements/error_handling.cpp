@@ -210,7 +210,8 @@ public:
         current::valueStack->Pop();
         if (ErrorPending()) return false;
         action_(number);
-        return !ConditionPending();
+        // The value is consumed: only an error may keep this record from completing.
+        return !ErrorPending();
     }
     void List(TextBuffer &out) const override {
         out.Append(TokenText(keyword_));
