@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "builtins/builtin_call.h"
 #include "engine/constant_node.h"
 #include "engine/expression.h"
 #include "language/check_type.h"
@@ -156,7 +157,8 @@ ExprNode *ExpressionParser::ParseFactor() {
         if (found == Lookup::Failed) failed_ = true;
         return found == Lookup::Found ? factor : nullptr;
     }
-    if (IsNameToken(token)) return ParseName();
+    // Reserved words with a builtin row (CInt, Mid, Error ...) are names of builtins here.
+    if (IsNameToken(token) || IsBuiltinToken(token)) return ParseName();
     return nullptr;
 }
 

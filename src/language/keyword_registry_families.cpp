@@ -2,6 +2,8 @@
 // does not matter: module-level handlers carry their rank, the other tables are keyed
 // by token.
 #include "language/keyword_registry.h"
+
+#include "builtins/builtin.h"
 #include "engine/declare.h"
 #include "language/statements/assignment.h"
 #include "language/statements/calls_output.h"
@@ -22,15 +24,11 @@ const HandlerFamily *const *StatementFamilies() {
     return families;
 }
 
-// The builtin families add their lists here as they come.
-const BuiltinRegistration *const *BuiltinFunctionLists() {
-    static const BuiltinRegistration *const lists[] = {nullptr};
-    return lists;
-}
+// The builtin framework pairs its rows with their tokens (builtins/builtin.cpp).
+const BuiltinRegistration *const *BuiltinFunctionLists() { return BuiltinFunctionRegistrations(); }
 
 const BuiltinRegistration *const *BuiltinInstructionLists() {
-    static const BuiltinRegistration *const lists[] = {nullptr};
-    return lists;
+    return BuiltinInstructionRegistrations();
 }
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/builtin_call.h"
 #include "engine/call.h"
 #include "engine/condition_flags.h"
 #include "engine/current.h"
@@ -222,6 +223,15 @@ Statement *ParseAssignmentOrCall(AssignMode mode) {
     Lexer &lexer = parser.Tokens();
     // A keyword that starts no statement is no instruction at all.
     if (!IsNameToken(lexer.Current())) {
+        // A reserved word with a builtin row (Error n) is a builtin statement.
+        Token token = lexer.Current();
+        bool found = false;
+        if (IsBuiltinToken(token)) {
+            lexer.Advance();
+            lexer.TakeTypeCharacter();
+            Statement *statement = ParseBuiltinStatement(parser, token, &found);
+            if (found) return statement;
+        }
         compiler.Error(mode == AssignMode::Let ? ErrorCode::InvalidInstruction
                                                : ErrorCode::ExpectingVarReference);
         return nullptr;
@@ -243,6 +253,11 @@ Statement *ParseAssignmentOrCall(AssignMode mode) {
         if (!declared->ReturnsValue()) return CallProcedure(parser, declared, CallParentheses::None, 0);
         compiler.Error(ErrorCode::CallProperty);
         return nullptr;
+    }
+    if (lexer.Current() != Token::Equal) {
+        bool found = false;
+        Statement *statement = ParseBuiltinStatement(parser, name.token, &found);
+        if (found) return statement;
     }
     // An undeclared name assigned to is an implicit variable.
     if (lexer.Current() == Token::Equal && mode != AssignMode::Set) {

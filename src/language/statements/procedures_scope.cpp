@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/builtin_call.h"
 #include "engine/condition_flags.h"
 #include "engine/constant_node.h"
 #include "engine/current.h"
@@ -172,7 +173,11 @@ public:
         Compiler &compiler = CurrentCompiler();
         std::wstring text = NameText(name);
         ProcedureSymbol *symbol = compiler.FindProcedure(text.c_str());
-        if (!symbol) return DeclaredCall(parser, text.c_str(), factor);
+        if (!symbol) {
+            Lookup declared = DeclaredCall(parser, text.c_str(), factor);
+            if (declared != Lookup::NotFound) return declared;
+            return ParseBuiltinFactor(parser, name, factor);
+        }
         qv::Procedure *procedure = AsProcedure(symbol);
         if (!procedure->ReturnsValue()) {
             parser.Report(ErrorCode::SubsCannotUsedInExpressions);
