@@ -58,6 +58,9 @@ public:
     int CurrentLine() const { return currentLine_; }
     int NextLineIndex() const { return nextLine_; }
     void SetNextLine(int index) { nextLine_ = index; }
+    // A construct that hands control to another of its lines (an ElseIf, a Case, the
+    // head of a loop) makes it the current line, so errors and Resume Next see it.
+    void SetCurrentLine(int index) { currentLine_ = index; }
     // Jumps past the end of the line array: Exit Sub/Function/Property.
     void ExitProcedure();
 

@@ -7,6 +7,10 @@
 #include "engine/declare.h"
 #include "language/statements/assignment.h"
 #include "language/statements/calls_output.h"
+#include "language/statements/error_handling.h"
+#include "language/statements/if_select.h"
+#include "language/statements/jumps.h"
+#include "language/statements/loops.h"
 
 namespace qv {
 
@@ -18,6 +22,10 @@ const HandlerFamily *const *StatementFamilies() {
         &kTypeFamily,
         &kAssignmentFamily,
         &kCallsOutputFamily,
+        &kIfSelectFamily,
+        &kLoopFamily,
+        &kJumpFamily,
+        &kErrorHandlingFamily,
         &kDeclareFamily,
         nullptr,
     };
