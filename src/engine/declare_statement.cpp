@@ -121,7 +121,11 @@ Statement *DeclareHandler::Parse(Compiler &compiler, int scope) {
         return nullptr;
     }
     std::wstring name(lexer.Text(), static_cast<size_t>(lexer.TextLength()));
-    if (compiler.FindProcedure(name.c_str()) || FindDeclared(compiler.Module(), name.c_str())) {
+    // Unlike a Sub or Function, a declared procedure does not replace a builtin.
+    const KeywordRegistry *registry = Registry();
+    int token = static_cast<int>(lexer.Current());
+    bool builtin = registry && (registry->BuiltinForValue(token) || registry->BuiltinForStatement(token));
+    if (builtin || compiler.FindProcedure(name.c_str()) || FindDeclared(compiler.Module(), name.c_str())) {
         compiler.Error(ErrorCode::SubFunctionPropertyAlreadyDefined);
         return nullptr;
     }

@@ -8,6 +8,7 @@
 #include "engine/call.h"
 #include "engine/code_pool.h"
 #include "engine/condition_flags.h"
+#include "engine/continuation_stack.h"
 #include "engine/runtime_error.h"
 #include "host/macro_context.h"
 #include "language/compiler.h"
@@ -80,8 +81,14 @@ public:
             RaiseError(ErrorCode::SubFunctionDoesNotExist);
             return CallStart::Failed;
         }
+        uint32_t depth = context.continuation ? context.continuation->Depth() : 0;
         if (StartOuterCall(procedure, arguments, count)) return CallStart::Completed;
-        return ConditionSet(kRunTimeErrorPending) ? CallStart::Failed : CallStart::Suspended;
+        if (ConditionSet(kRunTimeErrorPending)) return CallStart::Failed;
+        // Without an active run the run driver takes no turns: the call runs to its end
+        // here.
+        if (context.state != RunState::Active)
+            return RunSuspendedTo(depth) ? CallStart::Completed : CallStart::Failed;
+        return CallStart::Suspended;
     }
 
 private:

@@ -121,7 +121,7 @@ const ErrorCase kErrorCases[] = {
     {L"Function Main\r\nEnd Function\r\n", 10601, 1, 13},
     {L"Sub Main\r\nEnd Sub\r\nSub Main\r\nEnd Sub\r\n", 10519, 3, 8},
     {L"Sub Main\r\nEnd Function\r\n", 10530, 3, 0},
-    {L"Private Declare Sub Beep Lib \"user32\" ()\r\n", 10160, 1, 8},
+    {L"Private Declare Property X Lib \"user32\" ()\r\n", 10517, 1, 16},
 };
 
 TEST_F(CompilerTest, EachCompileErrorHasItsNumberLineAndColumn) {

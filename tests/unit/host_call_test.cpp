@@ -70,10 +70,12 @@ protected:
         guard = nullptr;
         module.forRun = false;
         language.module = &module;
+        previous = qv::Language();
         qv::InstallLanguageServices(&language);
     }
+    // The engine's own services go back, so tests after these still compile.
     void TearDown() override {
-        qv::InstallLanguageServices(nullptr);
+        qv::InstallLanguageServices(previous);
         EngineTest::TearDown();
     }
     VARIANT_BOOL Call(const wchar_t *procedure) {
@@ -91,6 +93,7 @@ protected:
         return ok;
     }
     FakeLanguage language;
+    qv::LanguageServices *previous = nullptr;
 };
 
 TEST_F(HostCallTest, CallRunsToCompletionAndPutsTheStackBack) {

@@ -303,7 +303,7 @@ public:
 private:
     Procedure *ParseHeader(Compiler &compiler, int scope) const;
     void ParseResult(Compiler &compiler, Procedure &procedure, TypeCode typed, wchar_t first) const;
-    void CheckMain(Compiler &compiler, Procedure &procedure) const;
+    bool CheckMain(Compiler &compiler, Procedure &procedure) const;
     void TakeComment(Compiler &compiler, Procedure &procedure) const;
     Token keyword_;
 };
@@ -362,14 +362,14 @@ void ProcedureHandler::ParseResult(Compiler &compiler, Procedure &procedure, Typ
     if (!procedure.resultType) procedure.resultType = type_code::Variant;
 }
 
-void ProcedureHandler::CheckMain(Compiler &compiler, Procedure &procedure) const {
-    if (!SameName(procedure.name, L"Main")) return;
+// Answers whether the procedure is the module's entry point.
+bool ProcedureHandler::CheckMain(Compiler &compiler, Procedure &procedure) const {
+    if (!SameName(procedure.name, L"Main")) return false;
     if (keyword_ != Token::Sub || procedure.parameters.Count()) {
         compiler.Error(ErrorCode::MainMustSubWithNo);
-        return;
+        return false;
     }
-    procedure.scope = -2;
-    if (compiler.Module()) compiler.Module()->main = &procedure;
+    return true;
 }
 
 void ProcedureHandler::TakeComment(Compiler &compiler, Procedure &procedure) const {
@@ -394,9 +394,10 @@ Statement *ProcedureHandler::ParseItem(int scope, bool &handled) const {
         return nullptr;
     }
     bool named = procedure->name[0] != 0;
+    bool main = false;
     if (named) {
         CheckUnique(compiler, *procedure);
-        CheckMain(compiler, *procedure);
+        main = CheckMain(compiler, *procedure);
     }
     TakeComment(compiler, *procedure);
     // A continued header counts its lines: the body starts after the last one.
@@ -408,6 +409,11 @@ Statement *ProcedureHandler::ParseItem(int scope, bool &handled) const {
     lexer.SkipRestOfLine();
     if (!named) return nullptr;
     if (!compiler.AddProcedure(procedure)) compiler.Error(ErrorCode::OutOfMemory);
+    // Main keeps its place in the scope lists as written; scope -2 marks the entry.
+    if (main) {
+        procedure->scope = -2;
+        if (compiler.Module()) compiler.Module()->main = procedure;
+    }
     Statement *start = ProcedureStart::Create(procedure);
     procedure->header = start;
     return start;
