@@ -108,6 +108,7 @@ bool IsZero(Lexer &lexer) {
     return lexer.Current() == Token::LiteralNumber && lexer.TextLength() == 1 && lexer.Text()[0] == L'0';
 }
 
+// On Error Resume Next | On Error GoTo label | On Error GoTo 0
 class OnHandler final : public KeywordHandler {
 public:
     int Keyword() const override { return static_cast<int>(Token::On); }
@@ -172,6 +173,7 @@ private:
     Label *label_;
 };
 
+// Resume Next | Resume label
 class ResumeHandler final : public KeywordHandler {
 public:
     int Keyword() const override { return static_cast<int>(Token::Resume); }
@@ -210,7 +212,8 @@ public:
         current::valueStack->Pop();
         if (ErrorPending()) return false;
         action_(number);
-        return !ConditionPending();
+        // The value is consumed: only an error may keep this record from completing.
+        return !ErrorPending();
     }
     void List(TextBuffer &out) const override {
         out.Append(TokenText(keyword_));
@@ -239,6 +242,7 @@ Statement *ParseNumberStatement(Token keyword, NumberAction action) {
     return statement;
 }
 
+// Err = number
 class ErrHandler final : public KeywordHandler {
 public:
     int Keyword() const override { return static_cast<int>(Token::Err); }
@@ -249,6 +253,7 @@ const OnHandler kOnHandler;
 const ResumeHandler kResumeHandler;
 const ErrHandler kErrHandler;
 
+// The registry keys handlers by token, so the order of the list is free.
 const KeywordHandler *const kErrorHandlingStatements[] = {
     &kOnHandler, &kResumeHandler, &kErrHandler, nullptr,
 };

@@ -209,6 +209,8 @@ private:
     bool hasElse_;
 };
 
+// If condition Then [statements [Else statements]]   (single-line)
+// If condition Then ... [ElseIf condition Then ...]... [Else ...] End If
 class IfHandler final : public KeywordHandler {
 public:
     int Keyword() const override { return static_cast<int>(Token::If); }
@@ -244,6 +246,7 @@ private:
 };
 
 // Else in a statement list ends the Then part of a single-line If.
+// Else (ends a statement list)
 class ElseHandler final : public KeywordHandler {
 public:
     int Keyword() const override { return static_cast<int>(Token::Else); }
@@ -259,7 +262,7 @@ struct CaseItem {
     ExprNode *high;            // the high end of a range, else null
 };
 
-// The six comparisons after Is, by token.
+// The six comparisons after Is; looked up by token, so their order is free.
 struct ComparisonRow {
     Token token;
     OperatorKind kind;
@@ -507,6 +510,9 @@ private:
     ExprNode *test_;
 };
 
+// Select Case expression
+//   Case item [, item]... | Case Else   (item: expression | low To high | Is op expression)
+// End Select
 class SelectHandler final : public KeywordHandler {
 public:
     int Keyword() const override { return static_cast<int>(Token::Select); }
@@ -534,6 +540,7 @@ const IfHandler kIfHandler;
 const ElseHandler kElseHandler;
 const SelectHandler kSelectHandler;
 
+// The registry keys handlers by token, so the order of the lists is free.
 const KeywordHandler *const kIfSelectLineStatements[] = {&kIfHandler, &kSelectHandler, nullptr};
 const KeywordHandler *const kIfSelectStatements[] = {&kElseHandler, nullptr};
 

@@ -188,6 +188,7 @@ private:
     Label *label_;
 };
 
+// GoTo label
 class GoToHandler final : public KeywordHandler {
 public:
     int Keyword() const override { return static_cast<int>(Token::GoTo); }
@@ -237,6 +238,7 @@ bool IsLoopKeyword(int keyword) {
            keyword == static_cast<int>(Token::While);
 }
 
+// Exit Do | Exit For | Exit While | Exit Sub | Exit Function | Exit Property | Exit All
 class ExitHandler final : public KeywordHandler {
 public:
     int Keyword() const override { return static_cast<int>(Token::Exit); }
@@ -300,6 +302,7 @@ private:
     }
 };
 
+// End (alone: ends the run)
 class EndHandler final : public KeywordHandler {
 public:
     int Keyword() const override { return static_cast<int>(Token::End); }
@@ -328,6 +331,7 @@ public:
     int Keyword() const override { return static_cast<int>(Token::Stop); }
 };
 
+// Stop
 class StopHandler final : public KeywordHandler {
 public:
     int Keyword() const override { return static_cast<int>(Token::Stop); }
@@ -392,6 +396,7 @@ private:
     ExprNode *object_;
 };
 
+// With object ... End With
 class WithHandler final : public KeywordHandler {
 public:
     int Keyword() const override { return static_cast<int>(Token::With); }
@@ -421,6 +426,7 @@ const EndHandler kEndHandler;
 const StopHandler kStopHandler;
 const WithHandler kWithHandler;
 
+// The registry keys handlers by token, so the order of the lists is free.
 const KeywordHandler *const kJumpLineStatements[] = {&kWithHandler, nullptr};
 const KeywordHandler *const kJumpStatements[] = {
     &kGoToHandler, &kExitHandler, &kEndHandler, &kStopHandler, nullptr,

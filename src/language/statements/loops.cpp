@@ -140,6 +140,7 @@ private:
     ExprNode *condition_;
 };
 
+// While condition ... Wend
 class WhileHandler final : public KeywordHandler {
 public:
     int Keyword() const override { return static_cast<int>(Token::While); }
@@ -203,6 +204,7 @@ private:
     LoopCondition condition_;
 };
 
+// Do [While|Until condition] ... Loop [While|Until condition]
 class DoHandler final : public KeywordHandler {
 public:
     int Keyword() const override { return static_cast<int>(Token::Do); }
@@ -577,6 +579,8 @@ private:
     VariableSymbol *position_;
 };
 
+// For counter = start To end [Step increment] ... Next [counter]
+// For Each element In group ... Next [element]
 class ForHandler final : public KeywordHandler {
 public:
     int Keyword() const override { return static_cast<int>(Token::For); }
@@ -641,6 +645,7 @@ const WhileHandler kWhileHandler;
 const DoHandler kDoHandler;
 const ForHandler kForHandler;
 
+// The registry keys handlers by token, so the order of the list is free.
 const KeywordHandler *const kLoopLineStatements[] = {&kWhileHandler, &kDoHandler, &kForHandler, nullptr};
 
 }  // namespace
