@@ -172,6 +172,15 @@ Value *PushMissing() { return PushDefault(type_code::None); }
 
 // ---- CallNode. ----
 
+namespace {
+
+bool IsEmptyCollection(ExprNode *argument) {
+    auto *collection = dynamic_cast<ParamArrayNode *>(argument);
+    return collection && collection->Count() == 0;
+}
+
+}  // namespace
+
 CallNode *CallNode::Create(const Callee *callee, ExprNode *const *arguments, uint32_t count) {
     ExprNode **copy = CopyElements(arguments, count);
     if (count && !copy) {
@@ -225,8 +234,9 @@ bool CallNode::Step(Progress &progress) {
 }
 
 void CallNode::ListArguments(TextBuffer &out, bool parentheses) const {
+    // Omitted arguments at the end, and a ParamArray that collected none, list nothing.
     uint32_t last = count_;
-    while (last > 0 && !arguments_[last - 1]) --last;
+    while (last > 0 && (!arguments_[last - 1] || IsEmptyCollection(arguments_[last - 1]))) --last;
     if (parentheses) out.Append(L'(');
     else if (last) out.Append(L' ');
     for (uint32_t i = 0; i < last; ++i) {

@@ -20,6 +20,7 @@ namespace qv {
 namespace {
 
 ModuleReferenceHook moduleHook = nullptr;
+LineCheck lineCheck = nullptr;
 
 bool IsStatic(const VariableSymbol *symbol) { return symbol->kind == VariableKind::Static; }
 
@@ -46,6 +47,7 @@ int32_t RecordIndexOf(const CodeObject *object) {
 }  // namespace
 
 void SetModuleReferenceHook(ModuleReferenceHook hook) { moduleHook = hook; }
+void SetLineCheck(LineCheck check) { lineCheck = check; }
 
 CallFrame::CallFrame(ProcedureSymbol *procedure, ModuleCode *module, int argumentCount)
     : procedure_(procedure), module_(module), caller_(Top()), argumentCount_(argumentCount) {
@@ -176,6 +178,7 @@ bool CallFrame::RunLines() {
             ++nextLine_;
             continue;
         }
+        if (lineCheck && lineCheck(*this, currentLine_)) return false;
         ++nextLine_;
         if (!statement->Execute()) return false;
         if (ConditionPending()) return false;

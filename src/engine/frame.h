@@ -152,6 +152,12 @@ Value *LocalValue(const VariableSymbol *symbol, int depth = 0);
 Value *CreateVariableStorage(const VariableSymbol *symbol, bool heap);
 void DestroyVariableStorage(const VariableSymbol *symbol, Value *storage, bool heap);
 
+// The debugger's stepping check, made before each line that is not inert runs: true
+// stops there (the frame suspends before the line, which runs when the frame is stepped
+// again, when the check is made once more). Installed by the debugger; none by default.
+using LineCheck = bool (*)(CallFrame &frame, int lineIndex);
+void SetLineCheck(LineCheck check);
+
 // The module reference count (the macro manager keeps it): raised while a call into the
 // module runs. Installed by the macro manager; without it nothing is counted.
 using ModuleReferenceHook = void (*)(ModuleCode *module, int delta);

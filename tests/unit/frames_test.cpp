@@ -198,11 +198,16 @@ TEST_F(FramesTest, FunctionResultAndLocalsPerActivationThroughDeepRecursion) {
     PushNode *argument = new PushNode([n] { PushLong(LocalValue(n)->GetLong() - 1); });
     CallNode *inner = CallNode::Create(f.procedure, reinterpret_cast<ExprNode *const *>(&argument), 1);
     bool localsKept = true;
+    long outerSeen = 0;
     f.AddLine([&, n, k, result](Progress &progress) {
         if (progress.state == 0) {
             long value = LocalValue(n)->GetLong();
             LocalValue(k)->StoreLong(value);
-            if (value == 0) return true;
+            if (value == 0) {
+                // Outer call depths reach their own activations.
+                outerSeen = LocalValue(n, 1)->GetLong() * 100 + LocalValue(k, 7)->GetLong();
+                return true;
+            }
             progress.state = 1;
             if (!inner->Execute()) return false;
         }
@@ -218,6 +223,7 @@ TEST_F(FramesTest, FunctionResultAndLocalsPerActivationThroughDeepRecursion) {
     EXPECT_EQ(V_VT(&value), VT_I4);
     EXPECT_EQ(V_I4(&value), 10000);
     EXPECT_TRUE(localsKept);
+    EXPECT_EQ(outerSeen, 107);
     EXPECT_EQ(depthAfter, depthBefore);
     EXPECT_EQ(context->stackDepth, 0);
     EXPECT_EQ(n->storage, nullptr);
