@@ -12,12 +12,15 @@ namespace qv {
 
 // While the scope lasts, the context is evaluating (so errors go to its record, with
 // condition bit 8) and has no compile position (so the raise does not mark the line
-// as reported: the compiler reports it afterwards with the line's position). The
-// record and the position in effect before are put back at the end.
+// as reported: the compiler reports it afterwards with the line's position) and is
+// not reporting (a raise while reporting would be reported at once, without a
+// position, and then again by the compiler). The record, the position and the
+// reporting mark in effect before are put back at the end.
 struct CompileTimeErrors::Saved {
     Evaluation evaluation;
     ErrorRecord record;
     CompilePosition *position = nullptr;
+    bool reporting = false;
 };
 
 CompileTimeErrors::CompileTimeErrors() : context_(CurrentMacroContext()), saved_(nullptr) {
@@ -31,6 +34,8 @@ CompileTimeErrors::CompileTimeErrors() : context_(CurrentMacroContext()), saved_
     context_->errorRecord = ErrorRecord();
     saved_->position = context_->compilePosition;
     context_->compilePosition = nullptr;
+    saved_->reporting = context_->reporting;
+    context_->reporting = false;
     context_->PushEvaluation(saved_->evaluation);
 }
 
@@ -39,6 +44,7 @@ CompileTimeErrors::~CompileTimeErrors() {
     Take();
     context_->PopEvaluation(saved_->evaluation);
     context_->compilePosition = saved_->position;
+    context_->reporting = saved_->reporting;
     context_->errorRecord = saved_->record;
     delete saved_;
 }
