@@ -8,6 +8,7 @@
 
 #include "builtins/builtin.h"
 #include "builtins/builtin_support.h"
+#include "engine/runtime_error_frame.h"
 #include "host/macro_context.h"
 #include "values/text_forms.h"
 #include "values/user_type.h"
@@ -183,6 +184,19 @@ void ErrorFunction(Token, Value *const *arguments, Value *result) {
     StoreText(result, ErrorText(static_cast<int>(number)));
 }
 
+// CallersLine [(depth)]: the line reference of the frame depth + 1 levels out, so that
+// without an argument it names the statement that called the running procedure; empty
+// beyond the outermost frame.
+void CallersLine(Token, Value *const *arguments, Value *result) {
+    long depth = arguments[0] ? arguments[0]->GetInteger() : 0;
+    if (ErrorPending()) return;
+    MacroContext *context = CurrentMacroContext();
+    ErrorFrame *frame = context && depth >= 0 ? context->topFrame : nullptr;
+    for (long level = depth + 1; frame && level > 0; --level) frame = frame->Caller();
+    BSTR text = frame ? frame->LineReference() : SysAllocStringLen(nullptr, 0);
+    StoreText(result, text);
+}
+
 void ErrorInstruction(Token, Value *const *arguments, Value *) {
     long number = arguments[0] ? arguments[0]->GetLong() : 0;
     if (ErrorPending()) return;
@@ -217,6 +231,8 @@ constexpr BuiltinDescriptor kInspectionRows[] = {
     // The current error belongs to the run.
     {Token::Err, type_code::Long, "", 0, Err},
     {Token::Error, type_code::String, "&", OptionalArgument(0), ErrorFunction},
+    // The call stack belongs to the run.
+    {Token::CallersLine, type_code::String, "%", OptionalArgument(0), CallersLine},
     {},
 };
 static_assert(BuiltinListValid(kInspectionRows, false), "inspection rows are valid");
