@@ -265,7 +265,9 @@ Statement *ParseAssignmentOrCall(AssignMode mode) {
         if (BodyScope().ImplicitVariable(parser, name, &factor) != Lookup::Found) return nullptr;
         return AssignVariable(parser, factor, mode);
     }
-    compiler.Error(ErrorCode::ExpectingVarReference);
+    // Arrays are never declared implicitly.
+    compiler.Error(lexer.Current() == Token::LeftParen ? ErrorCode::ExpectingAlreadyDimensionedArray
+                                                      : ErrorCode::ExpectingVarReference);
     return nullptr;
 }
 
