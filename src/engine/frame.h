@@ -64,6 +64,10 @@ public:
     // Jumps past the end of the line array: Exit Sub/Function/Property.
     void ExitProcedure();
 
+    // The line index at which the last Step stopped in this frame; -1 until then, so
+    // the first line of a new call always counts as a new line.
+    int rememberedLine = -1;
+
     // The ValueStack depth right after the arguments, and the argument count.
     uint32_t Base() const { return base_; }
     int ArgumentCount() const { return argumentCount_; }

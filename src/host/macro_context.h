@@ -91,6 +91,9 @@ public:
     // run may go on: no condition but a yield pending and the state still active.
     bool HostDoEvents();
     void DebugPrint(const wchar_t *text, UINT length);
+    // A Step reached its next line: the query command is deferred (notification 8) so
+    // that the run loop returns at the end of the step in progress.
+    void EndStepAfterThisStep() { Defer(CommandCode::Query, 0); }
     HWND OwnerWindow();
     BSTR ReadMacro(BSTR macroName);   // null when the macro does not exist
 

@@ -1,0 +1,44 @@
+// The step check every frame makes before an executable line: Step stops at the next
+// new line of the top frame, and Run with a negative depth traces every line.
+#include "engine/frame.h"
+#include "host/macro_context.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kStepMode = 1;
+constexpr int kTraceMode = 2;
+constexpr int kStepFinished = -1;
+
+void TraceLine(MacroContext &context, CallFrame &frame) {
+    BSTR reference = frame.LineReference();
+    if (reference) context.DebugPrint(reference, SysStringLen(reference));
+    SysFreeString(reference);
+    context.DebugPrint(L"\r\n", 2);
+}
+
+bool StepCheck(CallFrame &frame, int lineIndex) {
+    MacroContext *context = CurrentMacroContext();
+    // Only the top frame checks; a host call during an evaluation never stops.
+    if (!context || context->topFrame != &frame || context->Evaluating()) return false;
+    if (context->stepMode == kTraceMode) {
+        TraceLine(*context, frame);
+        return false;
+    }
+    if (context->stepMode != kStepMode || lineIndex == frame.rememberedLine) return false;
+    context->stepMode = kStepFinished;
+    frame.rememberedLine = lineIndex;
+    context->EndStepAfterThisStep();
+    return true;
+}
+
+// Installed with the engine: frames call it through their line-check hook.
+const bool installed = [] {
+    SetLineCheck(StepCheck);
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace qv
