@@ -5,6 +5,7 @@
 
 #include "builtins/builtin.h"
 #include "engine/declare.h"
+#include "language/statements/arrays_objects.h"
 #include "language/statements/assignment.h"
 #include "language/statements/calls_output.h"
 #include "language/statements/error_handling.h"
@@ -27,6 +28,7 @@ const HandlerFamily *const *StatementFamilies() {
         &kJumpFamily,
         &kErrorHandlingFamily,
         &kDeclareFamily,
+        &kArraysObjectsFamily,
         nullptr,
     };
     return families;

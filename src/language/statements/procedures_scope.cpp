@@ -121,10 +121,12 @@ private:
 
 std::wstring NameText(const NameToken &name) { return std::wstring(name.text, static_cast<size_t>(name.length)); }
 
-// The variable element at a name: indexes follow an array variable when "(" does.
+// The variable element at a name: indexes follow an array variable, or a Variant that
+// may hold an array (ReDim v(n)), when "(" does.
 ExprNode *VariableElement(ExpressionParser &parser, VariableSymbol *symbol) {
     Lexer &lexer = parser.Tokens();
-    if (!IsArrayType(symbol->type) || lexer.Current() != Token::LeftParen) {
+    bool indexable = IsArrayType(symbol->type) || symbol->type == type_code::Variant;
+    if (!indexable || lexer.Current() != Token::LeftParen) {
         ExprNode *node = VariableNode::Create(symbol);
         if (!node) parser.Report(ErrorCode::OutOfMemory);
         return node;

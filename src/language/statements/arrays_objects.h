@@ -1,0 +1,17 @@
+// Statements that change arrays and strings in place: ReDim [Preserve], Erase and the
+// Mid statement (Mid(variable, start[, length]) = text).
+//
+// ReDim evaluates each item's bounds in source order (for every dimension its lower
+// bound, 0 when omitted, then its upper bound) onto the ValueStack and hands them to the
+// variable's own ReDim operation, which pops them; Erase calls the variable's Erase.
+// The Mid statement evaluates variable, start, length and text in that order and
+// replaces characters through the variable's StoreMid, never changing its length.
+#pragma once
+
+#include "language/keyword_registry.h"
+
+namespace qv {
+
+extern const HandlerFamily kArraysObjectsFamily;
+
+}  // namespace qv
