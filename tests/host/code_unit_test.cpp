@@ -5,30 +5,11 @@
 
 #include <string>
 
-#include "../unit/fake_callback.h"
-#include "quorvel.h"
+#include "host_unit_fixture.h"
 
 namespace {
 
-std::wstring Take(BSTR text) {
-    std::wstring result = text ? std::wstring(text, SysStringLen(text)) : std::wstring();
-    SysFreeString(text);
-    return result;
-}
-
-class CodeUnitTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        CODEUNIT created = QV_CreateCodeUnit();
-        ASSERT_NE(created, nullptr);
-        unit = static_cast<ICodeUnit *>(created);
-        ASSERT_EQ(unit->SetCallBack(&callback), S_OK);
-    }
-    void TearDown() override { unit->Release(); }
-
-    FakeCallBack callback;
-    ICodeUnit *unit = nullptr;
-};
+class CodeUnitTest : public HostUnitTest {};
 
 TEST_F(CodeUnitTest, IdleUnitAnswersItsState) {
     using Query = HRESULT (STDMETHODCALLTYPE ICodeUnit::*)(VARIANT_BOOL *);

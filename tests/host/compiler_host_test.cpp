@@ -5,26 +5,12 @@
 
 #include <string>
 
-#include "../unit/fake_callback.h"
-#include "quorvel.h"
+#include "host_unit_fixture.h"
 
 namespace {
 
-std::wstring Take(BSTR text) {
-    std::wstring result = text ? std::wstring(text, SysStringLen(text)) : std::wstring();
-    SysFreeString(text);
-    return result;
-}
-
-class CompiledMacroTest : public ::testing::Test {
+class CompiledMacroTest : public HostUnitTest {
 protected:
-    void SetUp() override {
-        CODEUNIT created = QV_CreateCodeUnit();
-        ASSERT_NE(created, nullptr);
-        unit = static_cast<ICodeUnit *>(created);
-        ASSERT_EQ(unit->SetCallBack(&callback), S_OK);
-    }
-    void TearDown() override { unit->Release(); }
 
     bool Load(const wchar_t *name) { return Request(&ICodeUnit::Load, name); }
     bool Start(const wchar_t *name) { return Request(&ICodeUnit::Start, name); }
@@ -40,9 +26,6 @@ protected:
         EXPECT_EQ(hr, S_OK);
         return ok == VARIANT_TRUE;
     }
-
-    FakeCallBack callback;
-    ICodeUnit *unit = nullptr;
 };
 
 TEST_F(CompiledMacroTest, CompileErrorFillsTheRecordWithItsPosition) {

@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "../unit/fake_callback.h"
-#include "quorvel.h"
+#include "host_unit_fixture.h"
 
 namespace {
 
@@ -20,12 +19,10 @@ constexpr wchar_t kMacro[] =
     L"    a = 2\r\n"              // 8
     L"End Sub\r\n";               // 9
 
-class SteppingTest : public ::testing::Test {
+class SteppingTest : public HostUnitTest {
 protected:
     void SetUp() override {
-        unit = static_cast<ICodeUnit *>(QV_CreateCodeUnit());
-        ASSERT_NE(unit, nullptr);
-        ASSERT_EQ(unit->SetCallBack(&callback), S_OK);
+        HostUnitTest::SetUp();
         callback.macros[L"steps.qvb"] = kMacro;
         BSTR name = SysAllocString(L"steps.qvb");
         VARIANT_BOOL ok = 0;
@@ -36,7 +33,7 @@ protected:
     void TearDown() override {
         VARIANT_BOOL ok;
         unit->HaltAll(&ok);
-        unit->Release();
+        HostUnitTest::TearDown();
     }
 
     short Line() {
@@ -49,9 +46,6 @@ protected:
         EXPECT_EQ(unit->Step(&active), S_OK);
         return active == VARIANT_TRUE;
     }
-
-    FakeCallBack callback;
-    ICodeUnit *unit = nullptr;
 };
 
 TEST_F(SteppingTest, EachStepStopsBeforeTheNextLineAndEntersCalls) {
