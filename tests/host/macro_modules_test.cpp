@@ -1,0 +1,145 @@
+// '#Uses dependencies through the CodeUnit: dependencies are read beside the using
+// macro, compiled before it, initialised first, counted, and released with their user;
+// errors of a directive are reported at its line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../unit/fake_callback.h"
+#include "quorvel.h"
+
+namespace {
+
+std::wstring Take(BSTR text) {
+    std::wstring result = text ? std::wstring(text, SysStringLen(text)) : std::wstring();
+    SysFreeString(text);
+    return result;
+}
+
+class MacroModulesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CODEUNIT created = QV_CreateCodeUnit();
+        ASSERT_NE(created, nullptr);
+        unit = static_cast<ICodeUnit *>(created);
+        ASSERT_EQ(unit->SetCallBack(&callback), S_OK);
+        callback.macros[L"C:\\M\\lib.qvb"] =
+            L"Sub Main\r\n    Debug.Print \"lib main\"\r\nEnd Sub\r\n"
+            L"Function Twice(n)\r\n    Twice = n * 2\r\nEnd Function\r\n";
+        callback.macros[L"C:\\M\\main.qvb"] =
+            L"'#Uses \"lib.qvb\"\r\nSub Main\r\n    Debug.Print \"main main\"\r\nEnd Sub\r\n"
+            L"Sub Go()\r\n    Debug.Print CStr(Twice(2))\r\nEnd Sub\r\n";
+    }
+    void TearDown() override { unit->Release(); }
+
+    bool Load(const wchar_t *name) { return Request(&ICodeUnit::Load, name); }
+    bool Start(const wchar_t *name) { return Request(&ICodeUnit::Start, name); }
+    bool Unload(const wchar_t *name) { return Request(&ICodeUnit::Unload, name); }
+    bool IsMacro(const wchar_t *name) { return Request(&ICodeUnit::IsMacro, name); }
+
+    bool Request(HRESULT (STDMETHODCALLTYPE ICodeUnit::*request)(BSTR, VARIANT_BOOL *),
+                 const wchar_t *name) {
+        BSTR text = SysAllocString(name);
+        VARIANT_BOOL ok = 0;
+        HRESULT hr = (unit->*request)(text, &ok);
+        SysFreeString(text);
+        EXPECT_EQ(hr, S_OK);
+        return ok == VARIANT_TRUE;
+    }
+
+    std::wstring LoadedName(int index) {
+        BSTR text = nullptr;
+        EXPECT_EQ(unit->LoadedMacroName(index, &text), S_OK);
+        return Take(text);
+    }
+
+    FakeCallBack callback;
+    ICodeUnit *unit = nullptr;
+};
+
+TEST_F(MacroModulesTest, DependencyIsLoadedFirstAndGoesWithItsUser) {
+    EXPECT_TRUE(Load(L"C:\\M\\main.qvb"));
+    EXPECT_EQ(callback.macrosRead, (std::vector<std::wstring>{L"C:\\M\\main.qvb", L"C:\\M\\lib.qvb"}));
+    EXPECT_EQ(callback.notifications, (std::vector<int>{9, 9}));
+    // Dependencies run their Main first, each once.
+    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"lib main\r\n", L"main main\r\n"}));
+    EXPECT_EQ(LoadedName(0), L"C:\\M\\main.qvb");
+    EXPECT_EQ(LoadedName(1), L"C:\\M\\lib.qvb");
+    EXPECT_EQ(LoadedName(2), L"");
+    EXPECT_TRUE(IsMacro(L"c:\\m\\LIB.QVB"));
+    // The host never loaded the dependency, so it cannot unload it.
+    EXPECT_FALSE(Unload(L"C:\\M\\lib.qvb"));
+    EXPECT_TRUE(IsMacro(L"C:\\M\\lib.qvb"));
+    EXPECT_TRUE(Unload(L"C:\\M\\main.qvb"));
+    EXPECT_EQ(callback.notifications, (std::vector<int>{9, 9, 10, 10}));
+    EXPECT_FALSE(IsMacro(L"C:\\M\\lib.qvb"));
+}
+
+TEST_F(MacroModulesTest, ProcedureOfADependencyIsCallable) {
+    ASSERT_TRUE(Load(L"C:\\M\\main.qvb"));
+    callback.printed.clear();
+    BSTR name = SysAllocString(L"Go");
+    VARIANT_BOOL ok = 0;
+    EXPECT_EQ(unit->Call0(name, &ok), S_OK);
+    SysFreeString(name);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"4\r\n"}));
+}
+
+TEST_F(MacroModulesTest, HostLoadedLibraryIsSeenWithoutUses) {
+    callback.macros[L"user.qvb"] = L"Function Six()\r\n    Six = Twice(3)\r\nEnd Function\r\n";
+    ASSERT_TRUE(Load(L"C:\\M\\lib.qvb"));
+    EXPECT_TRUE(Load(L"user.qvb"));
+    // The user holds a count of the library: the host's Unload leaves it loaded.
+    EXPECT_FALSE(Unload(L"C:\\M\\lib.qvb"));
+    EXPECT_TRUE(IsMacro(L"C:\\M\\lib.qvb"));
+    EXPECT_TRUE(Unload(L"user.qvb"));
+    EXPECT_FALSE(IsMacro(L"C:\\M\\lib.qvb"));
+    EXPECT_EQ(callback.notifications, (std::vector<int>{9, 9, 10, 10}));
+}
+
+struct UsesErrorCase {
+    const wchar_t *text;
+    int number;
+    short line;
+};
+
+TEST_F(MacroModulesTest, DirectiveErrorsAreReportedAtTheirLine) {
+    const UsesErrorCase cases[] = {
+        {L"' first\r\n'#Uses \"none.qvb\"\r\nSub Main\r\nEnd Sub\r\n", 10013, 2},
+        {L"\r\n\r\n  '#uses lib.qvb\r\nSub Main\r\nEnd Sub\r\n", 10008, 3},
+        {L"'#Uses \"\"\r\nSub Main\r\nEnd Sub\r\n", 10008, 1},
+        {L"'#Uses \"main.qvb\"\r\nSub Main\r\nEnd Sub\r\n", 10009, 1},
+    };
+    for (const UsesErrorCase &c : cases) {
+        callback.macros[L"C:\\M\\main.qvb"] = c.text;
+        callback.notifications.clear();
+        EXPECT_FALSE(Start(L"C:\\M\\main.qvb")) << c.number;
+        EXPECT_EQ(callback.notifications, (std::vector<int>{5, 0})) << c.number;
+        EXPECT_EQ(QV_ErrorNumber(unit), c.number);
+        BSTR text = nullptr;
+        EXPECT_EQ(unit->ErrorMacroName(&text), S_OK);
+        EXPECT_EQ(Take(text), L"C:\\M\\main.qvb") << c.number;
+        short number = -1;
+        EXPECT_EQ(unit->ErrorLineNum(&number), S_OK);
+        EXPECT_EQ(number, c.line) << c.number;
+        EXPECT_EQ(unit->ErrorOffset(&number), S_OK);
+        EXPECT_EQ(number, 0) << c.number;
+        EXPECT_FALSE(IsMacro(L"C:\\M\\main.qvb")) << c.number;
+        EXPECT_FALSE(IsMacro(L"C:\\M\\lib.qvb")) << c.number;
+    }
+}
+
+TEST_F(MacroModulesTest, DependencyWithSyntaxErrorsFailsItsUser) {
+    callback.macros[L"C:\\M\\lib.qvb"] = L"Sub Helper\r\n    Dim a(5 To 1)\r\nEnd Sub\r\n";
+    EXPECT_FALSE(Load(L"C:\\M\\main.qvb"));
+    EXPECT_EQ(callback.notifications, (std::vector<int>{5, 0}));
+    BSTR text = nullptr;
+    EXPECT_EQ(unit->ErrorMacroName(&text), S_OK);
+    EXPECT_EQ(Take(text), L"C:\\M\\lib.qvb");
+    EXPECT_FALSE(IsMacro(L"C:\\M\\main.qvb"));
+    EXPECT_FALSE(IsMacro(L"C:\\M\\lib.qvb"));
+}
+
+}  // namespace
