@@ -143,3 +143,36 @@ TEST_F(MacroModulesTest, DependencyWithSyntaxErrorsFailsItsUser) {
 }
 
 }  // namespace
+
+namespace {
+
+struct MacroRunCase {
+    const wchar_t *target;   // the MacroRun argument
+    int number;              // the run-time error it raises
+};
+
+// A refused MacroRun is an ordinary run-time error of the statement.
+TEST_F(MacroModulesTest, MacroRunRefusalsAreRunTimeErrors) {
+    callback.macros[L"C:\\M\\bad.qvb"] = L"Sub Main\r\n    Dim a(5 To 1)\r\nEnd Sub\r\n";
+    const MacroRunCase cases[] = {
+        {L"C:\\M\\none.qvb", 10013},
+        {L"C:\\M\\bad.qvb", 10012},
+        {L"C:\\M\\run.qvb x", 10010},   // itself: the current run
+    };
+    for (const MacroRunCase &c : cases) {
+        callback.macros[L"C:\\M\\run.qvb"] = L"Sub Main\r\n    MacroRun \"" +
+                                             std::wstring(c.target) + L"\"\r\nEnd Sub\r\n";
+        ASSERT_TRUE(Start(L"C:\\M\\run.qvb")) << c.number;
+        VARIANT_BOOL active = VARIANT_TRUE;
+        EXPECT_EQ(unit->Run(0, &active), S_OK);
+        EXPECT_EQ(QV_ErrorNumber(unit), c.number);
+        short line = 0;
+        EXPECT_EQ(unit->ErrorLineNum(&line), S_OK);
+        EXPECT_EQ(line, 2) << c.number;
+        VARIANT_BOOL ok = 0;
+        EXPECT_EQ(unit->HaltAll(&ok), S_OK);
+        EXPECT_FALSE(IsMacro(L"C:\\M\\run.qvb")) << c.number;
+    }
+}
+
+}  // namespace
