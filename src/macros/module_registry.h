@@ -12,6 +12,7 @@
 #include "host/language_services.h"
 #include "host/run_record.h"
 #include "language/compiler_symbols.h"
+#include "macros/extensions.h"
 
 namespace qv {
 
@@ -66,6 +67,7 @@ private:
 // The context's module list (MacroContext::modules).
 struct ModuleSet {
     Module *first = nullptr;
+    ExtensionSet extensions;   // and the context's type list
 
     Module *Find(const wchar_t *name, UINT length) const;
     Module *At(int index) const;

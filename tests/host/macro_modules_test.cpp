@@ -31,7 +31,9 @@ protected:
             L"'#Uses \"lib.qvb\"\r\nSub Main\r\n    Debug.Print \"main main\"\r\nEnd Sub\r\n"
             L"Sub Go()\r\n    Debug.Print CStr(Twice(2))\r\nEnd Sub\r\n";
     }
-    void TearDown() override { unit->Release(); }
+    void TearDown() override {
+        if (unit) unit->Release();
+    }
 
     bool Load(const wchar_t *name) { return Request(&ICodeUnit::Load, name); }
     bool Start(const wchar_t *name) { return Request(&ICodeUnit::Start, name); }
@@ -173,6 +175,91 @@ TEST_F(MacroModulesTest, MacroRunRefusalsAreRunTimeErrors) {
         EXPECT_EQ(unit->HaltAll(&ok), S_OK);
         EXPECT_FALSE(IsMacro(L"C:\\M\\run.qvb")) << c.number;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An automation object that only answers its type information.
+class TypedObject final : public IDispatch {
+public:
+    explicit TypedObject(ITypeInfo *type) : type_(type) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
+        if (iid != IID_IUnknown && iid != IID_IDispatch) {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        *out = this;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *count) override {
+        *count = type_ ? 1 : 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo **type) override {
+        *type = type_;
+        if (!type_) return E_NOTIMPL;
+        type_->AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override {
+        return DISP_E_UNKNOWNNAME;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *,
+                                     EXCEPINFO *, UINT *) override {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    ULONG references = 1;
+
+private:
+    ITypeInfo *type_;
+};
+
+ITypeInfo *MadeType() {
+    static METHODDATA methods[] = {
+        {const_cast<OLECHAR *>(L"Caption"), nullptr, 1, 0, CC_STDCALL, 0, DISPATCH_PROPERTYGET, VT_BSTR},
+    };
+    static INTERFACEDATA data = {methods, 1};
+    ITypeInfo *type = nullptr;
+    CreateDispTypeInfo(&data, LOCALE_SYSTEM_DEFAULT, &type);
+    return type;
+}
+
+TEST_F(MacroModulesTest, ExtensionsGetTypeEntriesInOrder) {
+    ITypeInfo *type = MadeType();
+    ASSERT_NE(type, nullptr);
+    TypedObject app(type), global(type), untyped(nullptr);
+    struct Added {
+        const wchar_t *name;
+        TypedObject *object;
+    };
+    const Added added[] = {{L"+App.", &app}, {L"", &untyped}, {L"-Tools", &global}};
+    for (const Added &a : added) {
+        BSTR name = SysAllocString(a.name);
+        EXPECT_EQ(unit->AddExtension(name, a.object), S_OK);
+        SysFreeString(name);
+    }
+    const wchar_t *names[] = {L"App.", L"Tools(extensions)", L""};
+    for (int i = 0; i < 3; ++i) {
+        BSTR text = nullptr;
+        EXPECT_EQ(unit->ExtensionTypeName(static_cast<short>(i), &text), S_OK);
+        EXPECT_EQ(Take(text), names[i]) << i;
+        ITypeInfo *got = nullptr;
+        EXPECT_EQ(unit->ExtensionType(static_cast<short>(i), &got), S_OK);
+        EXPECT_EQ(got, i < 2 ? type : nullptr) << i;
+        if (got) got->Release();
+    }
+    // The unit keeps its extensions until it goes.
+    EXPECT_GT(app.references, 1u);
+    unit->Release();
+    unit = nullptr;
+    EXPECT_EQ(app.references, 1u);
+    EXPECT_EQ(untyped.references, 1u);
+    type->Release();
 }
 
 }  // namespace
