@@ -4,6 +4,7 @@
 
 #include "engine/runtime_error.h"
 #include "language/keyword_registry.h"
+#include "macros/macro_run.h"
 
 namespace qv {
 
@@ -24,7 +25,7 @@ const BuiltinDescriptor *const kFunctionFamilies[] = {
     kStringFunctions, kConversionFunctions, kMathFunctions, kInspectionFunctions, nullptr,
 };
 const BuiltinDescriptor *const kInstructionFamilies[] = {
-    kMathInstructions, kInspectionInstructions, nullptr,
+    kMathInstructions, kInspectionInstructions, kMacroInstructions, nullptr,
 };
 
 constexpr int kMaxFamilies = 8;

@@ -86,6 +86,9 @@ void AdaptArgument(char kind) {
 // 1 + 2n run the routine.
 bool BuiltinCallNode::Step(Progress &progress) {
     int32_t runState = 1 + 2 * count_;
+    // Resumed after a condition the routine left pending (a yield, a pending start):
+    // the routine has run and must not run again.
+    if (progress.state > runState) return true;
     if (progress.state == kStateStart) {
         if (result_ && !PushDefault(result_)) return false;
         progress.state = 1;
@@ -113,6 +116,7 @@ bool BuiltinCallNode::Step(Progress &progress) {
     }
     CallBuiltin(*row_, arguments, result_ ? StackTop(count_ + 1) : nullptr);
     StackPop(count_);
+    progress.state = runState + 1;
     return !ConditionPending();
 }
 

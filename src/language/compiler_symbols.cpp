@@ -1,6 +1,8 @@
 // Pool lists, the compiler's name lookup and declarations, and releasing a module's code.
 #include "language/compiler_symbols.h"
 
+#include "macros/module_registry.h"
+
 #include <string.h>
 #include <wchar.h>
 
@@ -93,7 +95,9 @@ ConstantSymbol *Compiler::FindConstant(const wchar_t *name) const {
 }
 
 ProcedureSymbol *Compiler::FindProcedure(const wchar_t *name) const {
-    return module ? module->procedures.Find(name) : nullptr;
+    ProcedureSymbol *own = module ? module->procedures.Find(name) : nullptr;
+    if (own || !context) return own;
+    return FindOutsideProcedure(*context, name);
 }
 
 UserTypeDefinition *Compiler::FindUserType(const wchar_t *name) const {

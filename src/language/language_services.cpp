@@ -50,12 +50,23 @@ public:
         return SysAllocString(module ? module->name : L"");
     }
 
-    // Extensions come with the macro manager proper; an extension is not kept yet.
-    void AddExtension(MacroContext &, BSTR, IDispatch *) override {
-        RaiseError(ErrorCode::BuiltinFunctionInstructionNotImplemented);
+    // Extensions are kept with their type entries; their members are not yet bound as
+    // names at compile time.
+    void AddExtension(MacroContext &context, BSTR name, IDispatch *object) override {
+        if (context.modules && object) context.modules->extensions.Add(name, object);
     }
-    ITypeInfo *ExtensionType(MacroContext &, int) override { return nullptr; }
-    BSTR ExtensionTypeName(MacroContext &, int) override { return SysAllocString(L""); }
+    ITypeInfo *ExtensionType(MacroContext &context, int index) override {
+        const TypeEntry *entry = context.modules ? context.modules->extensions.TypedEntry(index)
+                                                 : nullptr;
+        if (!entry) return nullptr;
+        entry->type->AddRef();
+        return entry->type;
+    }
+    BSTR ExtensionTypeName(MacroContext &context, int index) override {
+        const TypeEntry *entry = context.modules ? context.modules->extensions.TypedEntry(index)
+                                                 : nullptr;
+        return SysAllocString(entry ? entry->name : L"");
+    }
     BSTR Keywords(MacroContext &) override { return KeywordListText({}); }
 
     // Break points and jumps need the call frames.

@@ -2,6 +2,7 @@
 #include "macros/module_registry.h"
 
 #include <new>
+#include <string>
 
 #include "engine/call.h"
 #include "engine/code_pool.h"
@@ -86,8 +87,17 @@ void ModuleSet::Remove(Module *module) {
 void DestroyModule(Module *module) {
     MacroContext &context = module->context;
     if (context.modules) context.modules->Remove(module);
+    bool compiled = !module->placeholder;
+    std::vector<Module *> uses;
+    uses.swap(module->uses);
     delete module;
-    context.Notify(Notification::ModuleUnloaded);
+    if (compiled) context.Notify(Notification::ModuleUnloaded);
+    // Dependencies go after their user, so a user never outlives what it calls.
+    for (Module *used : uses) ReleaseModule(used);
+}
+
+void ReleaseModule(Module *module) {
+    if (--module->loadCount <= 0) DestroyModule(module);
 }
 
 void DestroyAllModules(MacroContext &context) {
@@ -104,6 +114,135 @@ namespace {
 
 enum class CompileResult : int { OutOfMemory = -2, Missing = -1, SyntaxErrors = 0, Success = 1 };
 
+// The module whose text the compiler is compiling (its outside procedure lookups).
+Module *compilingModule = nullptr;
+
+CompileResult CompileNewModule(MacroContext &context, const wchar_t *name, UINT length,
+                               LoadMode mode, Module **made);
+
+bool SameStart(const wchar_t *text, UINT length, const wchar_t *start) {
+    UINT n = static_cast<UINT>(wcslen(start));
+    return length >= n && CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, text, n, start,
+                                         n) == CSTR_EQUAL;
+}
+
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+bool IsPathSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// A '#Uses directive being processed: where it stands, for its error reports.
+struct UsesLine {
+    Module &user;
+    const wchar_t *text;
+    UINT length;
+    UINT lineStart;
+    int lineNumber;
+};
+
+CompileResult UsesError(const UsesLine &at, ErrorCode code) {
+    UINT end = at.lineStart;
+    while (end < at.length && at.text[end] != L'\r' && at.text[end] != L'\n') ++end;
+    BSTR lineText = SysAllocStringLen(at.text + at.lineStart, end - at.lineStart);
+    SetErrorRecord(static_cast<int>(code), nullptr, nullptr, at.user.name, lineText,
+                   at.lineNumber, 0);
+    SysFreeString(lineText);
+    return CompileResult::SyntaxErrors;
+}
+
+// The full name of a used macro: relative names are taken beside the using macro.
+bool UsedMacroPath(const Module &user, const wchar_t *name, UINT length, wchar_t *full,
+                   DWORD capacity, DWORD *fullLength) {
+    std::wstring path(name, length);
+    if (name[0] == L'*') {
+        if (length >= capacity) return false;
+        wcscpy(full, path.c_str());
+        *fullLength = length;
+        return true;
+    }
+    UINT userLength = SysStringLen(user.name);
+    bool userIsFile = userLength && user.name[0] != L'*' &&
+                      !SameStart(user.name, userLength, L"(untitled");
+    bool relative = !IsPathSeparator(name[0]) && path.find(L':') == std::wstring::npos;
+    if (userIsFile && relative) {
+        UINT cut = userLength;
+        while (cut > 0 && !IsPathSeparator(user.name[cut - 1])) --cut;
+        path.insert(0, user.name, cut);
+    }
+    DWORD n = GetFullPathNameW(path.c_str(), capacity, full, nullptr);
+    if (n == 0 || n >= capacity) return false;
+    *fullLength = n;
+    return true;
+}
+
+// One '#Uses directive; the text after "'#" starts at `at`. Ignored (Success with
+// nothing used) when it is another kind of "'#" comment.
+CompileResult UsesDirective(MacroContext &context, const UsesLine &line, UINT at) {
+    const wchar_t *text = line.text;
+    while (at < line.length && IsBlank(text[at])) ++at;
+    if (!SameStart(text + at, line.length - at, L"USES")) return CompileResult::Success;
+    at += 4;
+    while (at < line.length && IsBlank(text[at])) ++at;
+    if (at >= line.length || text[at] != L'"') return UsesError(line, ErrorCode::InvalidUsesMacroComment);
+    ++at;
+    while (at < line.length && IsBlank(text[at])) ++at;
+    UINT begin = at;
+    while (at < line.length && text[at] != L'\r' && text[at] != L'\n' && text[at] != L'"' &&
+           text[at] != 26)
+        ++at;
+    while (at > begin && IsBlank(text[at - 1])) --at;
+    if (at == begin) return UsesError(line, ErrorCode::InvalidUsesMacroComment);
+    wchar_t full[MAX_PATH];
+    DWORD fullLength = 0;
+    if (!UsedMacroPath(line.user, text + begin, at - begin, full, MAX_PATH, &fullLength))
+        return UsesError(line, ErrorCode::InvalidUsesMacroComment);
+    Module *used = context.modules->Find(full, fullLength);
+    if (used) {
+        if (used->placeholder || used->mode == LoadMode::Run)
+            return UsesError(line, ErrorCode::InvalidUsesMacroDependency);
+        ++used->loadCount;
+    } else {
+        CompileResult loaded = CompileNewModule(context, full, fullLength, LoadMode::Dependency, &used);
+        if (loaded == CompileResult::Missing) return UsesError(line, ErrorCode::MacroDoesNotExist);
+        if (loaded != CompileResult::Success) return loaded;
+    }
+    line.user.uses.push_back(used);
+    return CompileResult::Success;
+}
+
+// Every "'#" at the start of a line (after blanks only) may be a '#Uses directive.
+CompileResult ProcessUses(MacroContext &context, Module &module, const wchar_t *text,
+                          UINT length) {
+    UsesLine line{module, text, length, 0, 1};
+    bool atLineStart = true;
+    for (UINT i = 0; i < length && text[i] != 26; ++i) {
+        wchar_t c = text[i];
+        if (c == L'\r' || c == L'\n') {
+            if (c == L'\r') ++line.lineNumber;
+            line.lineStart = i + 1;
+            atLineStart = true;
+            continue;
+        }
+        if (IsBlank(c)) continue;
+        if (atLineStart && c == L'\'' && i + 1 < length && text[i + 1] == L'#') {
+            CompileResult result = UsesDirective(context, line, i + 2);
+            if (result != CompileResult::Success) return result;
+        }
+        atLineStart = false;
+    }
+    return CompileResult::Success;
+}
+
+// Every module sees the modules the host loaded, each such use holding a load count.
+void UseHostModules(MacroContext &context, Module &module) {
+    for (Module *m = context.modules->first; m; m = m->next) {
+        if (m == &module || m->mode != LoadMode::Host || m->placeholder) continue;
+        bool known = false;
+        for (Module *used : module.uses) known = known || used == m;
+        if (known) continue;
+        module.uses.push_back(m);
+        ++m->loadCount;
+    }
+}
+
 CompileResult CompileNewModule(MacroContext &context, const wchar_t *name, UINT length,
                                LoadMode mode, Module **made) {
     *made = nullptr;
@@ -116,6 +255,7 @@ CompileResult CompileNewModule(MacroContext &context, const wchar_t *name, UINT 
         return CompileResult::OutOfMemory;
     }
     module->name = moduleName;
+    module->hostLoads = mode == LoadMode::Host ? 1 : 0;
     module->pool = new (std::nothrow) CodePool(moduleName);
     if (!module->pool) {
         delete module;
@@ -123,28 +263,42 @@ CompileResult CompileNewModule(MacroContext &context, const wchar_t *name, UINT 
         return CompileResult::OutOfMemory;
     }
     if (mode != LoadMode::Dependency) context.reporting = true;
+    // Registered while its text is read and its uses are loaded: a '#Uses of this name
+    // meets the placeholder mark and is a cycle, not a recursion.
+    context.modules->Insert(module);
     BSTR text = context.ReadMacro(moduleName);
     CompileResult result = CompileResult::Success;
-    if (!text && name[0] != L'*') {
-        result = CompileResult::Missing;
-    } else if (context.compiler) {
+    if (!text) {
+        if (name[0] != L'*') result = CompileResult::Missing;
+    } else {
+        result = ProcessUses(context, *module, text, SysStringLen(text));
+    }
+    // The module goes in front of its dependencies, as the most recently loaded.
+    context.modules->Remove(module);
+    context.modules->Insert(module);
+    if (result == CompileResult::Success && context.compiler) {
         ActivePool active(module->pool);
-        int errors = context.compiler->CompileModule(moduleName, text, SysStringLen(text),
+        Module *outer = compilingModule;
+        compilingModule = module;
+        int errors = context.compiler->CompileModule(moduleName, text ? text : L"",
+                                                     SysStringLen(text),
                                                      mode == LoadMode::Run, module->code);
+        compilingModule = outer;
         if (errors) result = CompileResult::SyntaxErrors;
     }
     SysFreeString(text);
+    if (result == CompileResult::Success) UseHostModules(context, *module);
     if (mode != LoadMode::Dependency) {
         context.reporting = false;
         context.compileErrorCount = 0;
     }
     // Reported compile errors leave bit 1 set for the report; the load answers for them.
-    ClearCondition(kRunTimeErrorPending);
+    if (mode != LoadMode::Dependency) ClearCondition(kRunTimeErrorPending);
     if (result != CompileResult::Success) {
-        delete module;
+        DestroyModule(module);
         return result;
     }
-    context.modules->Insert(module);
+    module->placeholder = false;
     context.Notify(Notification::ModuleLoaded);
     *made = module;
     return result;
@@ -155,7 +309,8 @@ ResolveResult LoadMacro(MacroContext &context, const MacroText &parts, LoadMode 
     *made = nullptr;
     if (context.reporting || context.stoppedByError) return ResolveResult::Busy;
     if (Module *old = context.modules->Find(parts.name, parts.nameLength)) {
-        if (old->loadCount > 1 || old->mode == LoadMode::Run) return ResolveResult::Running;
+        if (old->loadCount > 1 || old->mode == LoadMode::Run || old->placeholder)
+            return ResolveResult::Running;
         DestroyModule(old);
     }
     context.errorRecord.Clear();
@@ -176,6 +331,8 @@ bool InitialiseModule(Module &module) {
     if (module.initialised) return true;
     module.prepared = true;
     module.initialised = true;
+    for (Module *used : module.uses)
+        if (!InitialiseModule(*used)) return false;
     if (module.mode == LoadMode::Run || !module.code.main) return true;
     // Main runs in a call frame, so it suspends at once; it is run to its end here.
     uint32_t depth = current::continuations ? current::continuations->Depth() : 0;
@@ -204,6 +361,13 @@ ResolveResult StartRun(MacroContext &context, Module *module, const MacroText &p
         context.SetConditions(kDeferredCommand);
         return ResolveResult::Started;
     }
+    // Dependencies run their Main before the macro that uses them.
+    for (Module *used : module->uses)
+        if (!InitialiseModule(*used)) {
+            DestroyModule(module);
+            RaiseError(ErrorCode::FunctionTerminatedDuringEvaluation);
+            return ResolveResult::CannotInitialise;
+        }
     BSTR command = SysAllocStringLen(parts.command, parts.commandLength);
     context.Command(CommandCode::Continue);
     RunRecord *record = RunRecord::Start(context, module, command);
@@ -225,10 +389,15 @@ ResolveResult ResolveModule(MacroContext &context, ResolveType type, BSTR text) 
     if (module && module->mode != LoadMode::Run) {
         if (type == ResolveType::Load) {
             ++module->loadCount;
+            ++module->hostLoads;
             return ResolveResult::Started;
         }
+        // Only counts the host took can be given back by it: the others belong to the
+        // modules that use this one.
+        if (type == ResolveType::Unload && module->hostLoads == 0) return ResolveResult::Running;
         if (type == ResolveType::Unload && module->loadCount > 1) {
             --module->loadCount;
+            --module->hostLoads;
             return ResolveResult::Running;
         }
     }
@@ -254,6 +423,26 @@ ResolveResult ResolveModule(MacroContext &context, ResolveType type, BSTR text) 
         return ResolveResult::CannotInitialise;
     }
     return ResolveResult::Ready;
+}
+
+ProcedureSymbol *FindOutsideProcedure(MacroContext &context, const wchar_t *name) {
+    Module *from = compilingModule;
+    if (!from || &from->context != &context) return nullptr;
+    // A breadth of uses is small; a walk with a visited list keeps cycles of host
+    // modules from looping.
+    std::vector<Module *> visit(from->uses.begin(), from->uses.end());
+    for (Module *m = context.modules->first; m; m = m->next)
+        if (m != from && m->mode == LoadMode::Host && !m->placeholder) visit.push_back(m);
+    for (size_t i = 0; i < visit.size(); ++i) {
+        Module *m = visit[i];
+        if (ProcedureSymbol *p = m->code.publicProcedures.Find(name)) return p;
+        for (Module *used : m->uses) {
+            bool seen = used == from;
+            for (Module *v : visit) seen = seen || v == used;
+            if (!seen) visit.push_back(used);
+        }
+    }
+    return nullptr;
 }
 
 void StartPendingModule(MacroContext &context, BSTR macroAndCommand) {

@@ -7,9 +7,12 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <vector>
+
 #include "host/language_services.h"
 #include "host/run_record.h"
 #include "language/compiler_symbols.h"
+#include "macros/extensions.h"
 
 namespace qv {
 
@@ -39,8 +42,11 @@ public:
     CodePool *pool = nullptr;
     ModuleCode code;
     long loadCount = 1;
+    long hostLoads = 0;         // of the load count: those Load took (Unload gives back)
     bool prepared = false;
     bool initialised = false;
+    bool placeholder = true;    // until the compile succeeded: a '#Uses of it is a cycle
+    std::vector<Module *> uses; // each holds one load count of its module
     Module *next = nullptr;     // the context's list, most recently loaded first
 };
 
@@ -61,6 +67,7 @@ private:
 // The context's module list (MacroContext::modules).
 struct ModuleSet {
     Module *first = nullptr;
+    ExtensionSet extensions;   // and the context's type list
 
     Module *Find(const wchar_t *name, UINT length) const;
     Module *At(int index) const;
@@ -75,5 +82,11 @@ void StartPendingModule(MacroContext &context, BSTR macroAndCommand);
 // Destroys a module: its code, its pool, its place in the list (notification 10).
 void DestroyModule(Module *module);
 void DestroyAllModules(MacroContext &context);
+// Releases one load count, destroying the module when it was the last.
+void ReleaseModule(Module *module);
+
+// A public procedure visible from the module being compiled: of its uses (in order,
+// each with its own uses), then of the modules the host loaded. Null when none.
+ProcedureSymbol *FindOutsideProcedure(MacroContext &context, const wchar_t *name);
 
 }  // namespace qv

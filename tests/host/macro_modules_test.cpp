@@ -1,0 +1,265 @@
+// '#Uses dependencies through the CodeUnit: dependencies are read beside the using
+// macro, compiled before it, initialised first, counted, and released with their user;
+// errors of a directive are reported at its line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../unit/fake_callback.h"
+#include "quorvel.h"
+
+namespace {
+
+std::wstring Take(BSTR text) {
+    std::wstring result = text ? std::wstring(text, SysStringLen(text)) : std::wstring();
+    SysFreeString(text);
+    return result;
+}
+
+class MacroModulesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CODEUNIT created = QV_CreateCodeUnit();
+        ASSERT_NE(created, nullptr);
+        unit = static_cast<ICodeUnit *>(created);
+        ASSERT_EQ(unit->SetCallBack(&callback), S_OK);
+        callback.macros[L"C:\\M\\lib.qvb"] =
+            L"Sub Main\r\n    Debug.Print \"lib main\"\r\nEnd Sub\r\n"
+            L"Function Twice(n)\r\n    Twice = n * 2\r\nEnd Function\r\n";
+        callback.macros[L"C:\\M\\main.qvb"] =
+            L"'#Uses \"lib.qvb\"\r\nSub Main\r\n    Debug.Print \"main main\"\r\nEnd Sub\r\n"
+            L"Sub Go()\r\n    Debug.Print CStr(Twice(2))\r\nEnd Sub\r\n";
+    }
+    void TearDown() override {
+        if (unit) unit->Release();
+    }
+
+    bool Load(const wchar_t *name) { return Request(&ICodeUnit::Load, name); }
+    bool Start(const wchar_t *name) { return Request(&ICodeUnit::Start, name); }
+    bool Unload(const wchar_t *name) { return Request(&ICodeUnit::Unload, name); }
+    bool IsMacro(const wchar_t *name) { return Request(&ICodeUnit::IsMacro, name); }
+
+    bool Request(HRESULT (STDMETHODCALLTYPE ICodeUnit::*request)(BSTR, VARIANT_BOOL *),
+                 const wchar_t *name) {
+        BSTR text = SysAllocString(name);
+        VARIANT_BOOL ok = 0;
+        HRESULT hr = (unit->*request)(text, &ok);
+        SysFreeString(text);
+        EXPECT_EQ(hr, S_OK);
+        return ok == VARIANT_TRUE;
+    }
+
+    std::wstring LoadedName(int index) {
+        BSTR text = nullptr;
+        EXPECT_EQ(unit->LoadedMacroName(index, &text), S_OK);
+        return Take(text);
+    }
+
+    FakeCallBack callback;
+    ICodeUnit *unit = nullptr;
+};
+
+TEST_F(MacroModulesTest, DependencyIsLoadedFirstAndGoesWithItsUser) {
+    EXPECT_TRUE(Load(L"C:\\M\\main.qvb"));
+    EXPECT_EQ(callback.macrosRead, (std::vector<std::wstring>{L"C:\\M\\main.qvb", L"C:\\M\\lib.qvb"}));
+    EXPECT_EQ(callback.notifications, (std::vector<int>{9, 9}));
+    // Dependencies run their Main first, each once.
+    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"lib main\r\n", L"main main\r\n"}));
+    EXPECT_EQ(LoadedName(0), L"C:\\M\\main.qvb");
+    EXPECT_EQ(LoadedName(1), L"C:\\M\\lib.qvb");
+    EXPECT_EQ(LoadedName(2), L"");
+    EXPECT_TRUE(IsMacro(L"c:\\m\\LIB.QVB"));
+    // The host never loaded the dependency, so it cannot unload it.
+    EXPECT_FALSE(Unload(L"C:\\M\\lib.qvb"));
+    EXPECT_TRUE(IsMacro(L"C:\\M\\lib.qvb"));
+    EXPECT_TRUE(Unload(L"C:\\M\\main.qvb"));
+    EXPECT_EQ(callback.notifications, (std::vector<int>{9, 9, 10, 10}));
+    EXPECT_FALSE(IsMacro(L"C:\\M\\lib.qvb"));
+}
+
+TEST_F(MacroModulesTest, ProcedureOfADependencyIsCallable) {
+    ASSERT_TRUE(Load(L"C:\\M\\main.qvb"));
+    callback.printed.clear();
+    BSTR name = SysAllocString(L"Go");
+    VARIANT_BOOL ok = 0;
+    EXPECT_EQ(unit->Call0(name, &ok), S_OK);
+    SysFreeString(name);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"4\r\n"}));
+}
+
+TEST_F(MacroModulesTest, HostLoadedLibraryIsSeenWithoutUses) {
+    callback.macros[L"user.qvb"] = L"Function Six()\r\n    Six = Twice(3)\r\nEnd Function\r\n";
+    ASSERT_TRUE(Load(L"C:\\M\\lib.qvb"));
+    EXPECT_TRUE(Load(L"user.qvb"));
+    // The user holds a count of the library: the host's Unload leaves it loaded.
+    EXPECT_FALSE(Unload(L"C:\\M\\lib.qvb"));
+    EXPECT_TRUE(IsMacro(L"C:\\M\\lib.qvb"));
+    EXPECT_TRUE(Unload(L"user.qvb"));
+    EXPECT_FALSE(IsMacro(L"C:\\M\\lib.qvb"));
+    EXPECT_EQ(callback.notifications, (std::vector<int>{9, 9, 10, 10}));
+}
+
+struct UsesErrorCase {
+    const wchar_t *text;
+    int number;
+    short line;
+};
+
+TEST_F(MacroModulesTest, DirectiveErrorsAreReportedAtTheirLine) {
+    const UsesErrorCase cases[] = {
+        {L"' first\r\n'#Uses \"none.qvb\"\r\nSub Main\r\nEnd Sub\r\n", 10013, 2},
+        {L"\r\n\r\n  '#uses lib.qvb\r\nSub Main\r\nEnd Sub\r\n", 10008, 3},
+        {L"'#Uses \"\"\r\nSub Main\r\nEnd Sub\r\n", 10008, 1},
+        {L"'#Uses \"main.qvb\"\r\nSub Main\r\nEnd Sub\r\n", 10009, 1},
+    };
+    for (const UsesErrorCase &c : cases) {
+        callback.macros[L"C:\\M\\main.qvb"] = c.text;
+        callback.notifications.clear();
+        EXPECT_FALSE(Start(L"C:\\M\\main.qvb")) << c.number;
+        EXPECT_EQ(callback.notifications, (std::vector<int>{5, 0})) << c.number;
+        EXPECT_EQ(QV_ErrorNumber(unit), c.number);
+        BSTR text = nullptr;
+        EXPECT_EQ(unit->ErrorMacroName(&text), S_OK);
+        EXPECT_EQ(Take(text), L"C:\\M\\main.qvb") << c.number;
+        short number = -1;
+        EXPECT_EQ(unit->ErrorLineNum(&number), S_OK);
+        EXPECT_EQ(number, c.line) << c.number;
+        EXPECT_EQ(unit->ErrorOffset(&number), S_OK);
+        EXPECT_EQ(number, 0) << c.number;
+        EXPECT_FALSE(IsMacro(L"C:\\M\\main.qvb")) << c.number;
+        EXPECT_FALSE(IsMacro(L"C:\\M\\lib.qvb")) << c.number;
+    }
+}
+
+TEST_F(MacroModulesTest, DependencyWithSyntaxErrorsFailsItsUser) {
+    callback.macros[L"C:\\M\\lib.qvb"] = L"Sub Helper\r\n    Dim a(5 To 1)\r\nEnd Sub\r\n";
+    EXPECT_FALSE(Load(L"C:\\M\\main.qvb"));
+    EXPECT_EQ(callback.notifications, (std::vector<int>{5, 0}));
+    BSTR text = nullptr;
+    EXPECT_EQ(unit->ErrorMacroName(&text), S_OK);
+    EXPECT_EQ(Take(text), L"C:\\M\\lib.qvb");
+    EXPECT_FALSE(IsMacro(L"C:\\M\\main.qvb"));
+    EXPECT_FALSE(IsMacro(L"C:\\M\\lib.qvb"));
+}
+
+}  // namespace
+
+namespace {
+
+struct MacroRunCase {
+    const wchar_t *target;   // the MacroRun argument
+    int number;              // the run-time error it raises
+};
+
+// A refused MacroRun is an ordinary run-time error of the statement.
+TEST_F(MacroModulesTest, MacroRunRefusalsAreRunTimeErrors) {
+    callback.macros[L"C:\\M\\bad.qvb"] = L"Sub Main\r\n    Dim a(5 To 1)\r\nEnd Sub\r\n";
+    const MacroRunCase cases[] = {
+        {L"C:\\M\\none.qvb", 10013},
+        {L"C:\\M\\bad.qvb", 10012},
+        {L"C:\\M\\run.qvb x", 10010},   // itself: the current run
+    };
+    for (const MacroRunCase &c : cases) {
+        callback.macros[L"C:\\M\\run.qvb"] = L"Sub Main\r\n    MacroRun \"" +
+                                             std::wstring(c.target) + L"\"\r\nEnd Sub\r\n";
+        ASSERT_TRUE(Start(L"C:\\M\\run.qvb")) << c.number;
+        VARIANT_BOOL active = VARIANT_TRUE;
+        EXPECT_EQ(unit->Run(0, &active), S_OK);
+        EXPECT_EQ(QV_ErrorNumber(unit), c.number);
+        short line = 0;
+        EXPECT_EQ(unit->ErrorLineNum(&line), S_OK);
+        EXPECT_EQ(line, 2) << c.number;
+        VARIANT_BOOL ok = 0;
+        EXPECT_EQ(unit->HaltAll(&ok), S_OK);
+        EXPECT_FALSE(IsMacro(L"C:\\M\\run.qvb")) << c.number;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An automation object that only answers its type information.
+class TypedObject final : public IDispatch {
+public:
+    explicit TypedObject(ITypeInfo *type) : type_(type) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
+        if (iid != IID_IUnknown && iid != IID_IDispatch) {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        *out = this;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *count) override {
+        *count = type_ ? 1 : 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo **type) override {
+        *type = type_;
+        if (!type_) return E_NOTIMPL;
+        type_->AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override {
+        return DISP_E_UNKNOWNNAME;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *,
+                                     EXCEPINFO *, UINT *) override {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    ULONG references = 1;
+
+private:
+    ITypeInfo *type_;
+};
+
+ITypeInfo *MadeType() {
+    static METHODDATA methods[] = {
+        {const_cast<OLECHAR *>(L"Caption"), nullptr, 1, 0, CC_STDCALL, 0, DISPATCH_PROPERTYGET, VT_BSTR},
+    };
+    static INTERFACEDATA data = {methods, 1};
+    ITypeInfo *type = nullptr;
+    CreateDispTypeInfo(&data, LOCALE_SYSTEM_DEFAULT, &type);
+    return type;
+}
+
+TEST_F(MacroModulesTest, ExtensionsGetTypeEntriesInOrder) {
+    ITypeInfo *type = MadeType();
+    ASSERT_NE(type, nullptr);
+    TypedObject app(type), global(type), untyped(nullptr);
+    struct Added {
+        const wchar_t *name;
+        TypedObject *object;
+    };
+    const Added added[] = {{L"+App.", &app}, {L"", &untyped}, {L"-Tools", &global}};
+    for (const Added &a : added) {
+        BSTR name = SysAllocString(a.name);
+        EXPECT_EQ(unit->AddExtension(name, a.object), S_OK);
+        SysFreeString(name);
+    }
+    const wchar_t *names[] = {L"App.", L"Tools(extensions)", L""};
+    for (int i = 0; i < 3; ++i) {
+        BSTR text = nullptr;
+        EXPECT_EQ(unit->ExtensionTypeName(static_cast<short>(i), &text), S_OK);
+        EXPECT_EQ(Take(text), names[i]) << i;
+        ITypeInfo *got = nullptr;
+        EXPECT_EQ(unit->ExtensionType(static_cast<short>(i), &got), S_OK);
+        EXPECT_EQ(got, i < 2 ? type : nullptr) << i;
+        if (got) got->Release();
+    }
+    // The unit keeps its extensions until it goes.
+    EXPECT_GT(app.references, 1u);
+    unit->Release();
+    unit = nullptr;
+    EXPECT_EQ(app.references, 1u);
+    EXPECT_EQ(untyped.references, 1u);
+    type->Release();
+}
+
+}  // namespace
