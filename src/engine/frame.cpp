@@ -8,6 +8,7 @@
 #include "engine/condition_flags.h"
 #include "engine/continuation_stack.h"
 #include "engine/current.h"
+#include "engine/runtime_error.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "host/macro_context.h"
@@ -68,11 +69,24 @@ CallFrame *CallFrame::AtDepth(int depth) {
     return frame;
 }
 
+// Calls nest this deep at most (a frame takes a few hundred bytes): an endless recursion
+// ends with 10001 while the process still has memory, instead of exhausting it.
+constexpr int kMaxCallDepth = 1000000;
+
 bool CallFrame::Enter(ProcedureSymbol *procedure, ModuleCode *module, int argumentCount) {
     if (!procedure || !procedure->body || !current::valueStack) return false;
+    MacroContext *context = CurrentMacroContext();
+    if (context && context->stackDepth >= kMaxCallDepth) {
+        RaiseError(ErrorCode::OutOfMemory);
+        return false;
+    }
     CallFrame *frame = new CallFrame(procedure, module, argumentCount);
-    if (!frame) return false;
+    if (!frame) {
+        RaiseError(ErrorCode::OutOfMemory);
+        return false;
+    }
     if (!frame->Bind()) {
+        if (!ConditionPending()) RaiseError(ErrorCode::OutOfMemory);
         frame->Leave();
         return false;
     }
