@@ -4,6 +4,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "values/float_status.h"
 #include "engine/condition_flags.h"
 #include "engine/runtime_error.h"
 #include "values/variant_conversion.h"
@@ -107,10 +108,10 @@ bool ByteFromLong(long x, BYTE *out) {
 // The unit's status is cleared before and read after the narrowing store; an inexact
 // result is no error.
 bool SingleFromDouble(double d, float *out) {
-    feclearexcept(FE_ALL_EXCEPT);
+    ClearFloatStatus();
     volatile float f = static_cast<float>(d);
-    int status = fetestexcept(FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID | FE_DIVBYZERO);
-    feclearexcept(FE_ALL_EXCEPT);
+    int status = ReadFloatStatus(FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID | FE_DIVBYZERO);
+    ClearFloatStatus();
     if (status & FE_OVERFLOW) return RaiseError(ErrorCode::Overflow), false;
     if (status & FE_UNDERFLOW)
         return RaiseError(ErrorCode::ExpressionUnderflowedMinimumRepresentation), false;

@@ -5,6 +5,7 @@
 #include <fenv.h>
 #include <math.h>
 
+#include "values/float_status.h"
 #include "engine/runtime_error.h"
 #include "values/operators_numbers.h"
 
@@ -54,7 +55,7 @@ OperatorStatus StoreFloat(VARTYPE type, double value, VARIANT *result) {
 // the unit's status read after the rounded result has been stored.
 template <class Step>
 OperatorStatus FloatStep(VARTYPE type, const VARIANT &l, const VARIANT &r, VARIANT *result) {
-    feclearexcept(FE_ALL_EXCEPT);
+    ClearFloatStatus();
     if (type == VT_R4) {
         volatile float value = Step::Apply(V_R4(&l), V_R4(&r));
         OperatorStatus status = FloatStatus();
@@ -142,7 +143,7 @@ OperatorStatus Modulo(VARTYPE type, const VARIANT &l, const VARIANT &r, VARIANT 
 
 OperatorStatus Power(VARTYPE, const VARIANT &l, const VARIANT &r, VARIANT *result) {
     double base = V_R8(&l), exponent = V_R8(&r);
-    feclearexcept(FE_ALL_EXCEPT);
+    ClearFloatStatus();
     volatile double value = pow(base, exponent);
     OperatorStatus status = PowerStatus(base, exponent, value);
     if (status != OperatorStatus::Ok) return ZeroResult(VT_R8, result, status);

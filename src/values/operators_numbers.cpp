@@ -4,6 +4,8 @@
 #include <fenv.h>
 #include <math.h>
 
+#include "values/float_status.h"
+
 namespace qv {
 
 namespace {
@@ -60,7 +62,7 @@ OperatorStatus ToSingle(const VARIANT &in, VARIANT *out) {
         V_R4(out) = static_cast<float>(IntegerOf(in));
         return OperatorStatus::Ok;
     }
-    feclearexcept(FE_ALL_EXCEPT);
+    ClearFloatStatus();
     volatile float value = static_cast<float>(DoubleOf(in));
     OperatorStatus status = FloatStatus();
     V_R4(out) = status == OperatorStatus::Ok ? value : 0.0f;
@@ -196,7 +198,7 @@ int64_t WrapBits(VARTYPE type, int64_t value) {
 }
 
 OperatorStatus FloatStatus() {
-    int flags = fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW);
+    int flags = ReadFloatStatus(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW);
     if (flags & FE_INVALID) return OperatorStatus::Invalid;
     if (flags & FE_DIVBYZERO) return OperatorStatus::DivideByZero;
     if (flags & FE_OVERFLOW) return OperatorStatus::Overflow;
@@ -213,7 +215,7 @@ OperatorStatus PowerStatus(double base, double exponent, double value) {
     if (isinf(value) && isfinite(base) && isfinite(exponent))
         return base == 0 ? OperatorStatus::DivideByZero : OperatorStatus::Overflow;
     bool tiny = value == 0 || fpclassify(value) == FP_SUBNORMAL;
-    if (tiny && base != 0 && (fetestexcept(FE_UNDERFLOW) || value == 0)) return OperatorStatus::Underflow;
+    if (tiny && base != 0 && (ReadFloatStatus(FE_UNDERFLOW) || value == 0)) return OperatorStatus::Underflow;
     return OperatorStatus::Ok;
 }
 

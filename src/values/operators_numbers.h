@@ -23,7 +23,7 @@ OperatorStatus DateResult(double value, VARIANT *result);
 // Truncates bitwise results to the width of Byte, Boolean, Integer or Long.
 int64_t WrapBits(VARTYPE type, int64_t value);
 
-// The floating-point unit's status since the last feclearexcept, worst first.
+// The floating-point unit's status since the last ClearFloatStatus, worst first.
 OperatorStatus FloatStatus();
 // Status of pow from its result: domain errors, poles, overflow and underflow.
 OperatorStatus PowerStatus(double base, double exponent, double value);
