@@ -94,8 +94,9 @@ struct VariableSymbol {
     ArrayBounds bounds;
     const UserTypeLayout *layout;  // for user-defined types
     int slot;                      // index among the module's variables or the locals
-    void *storage;                 // module variables and statics: heap storage once used,
-                                   // owned by the module until ModuleCode::Release
+    void *storage;                 // the storage in use: a frame's for locals and parameters;
+                                   // for module variables and statics heap storage made on
+                                   // first use, owned by the module until ModuleCode::Release
 
     const wchar_t *Name() const { return name; }
 };
