@@ -1,4 +1,5 @@
-// Pool lists, the compiler's name lookup and declarations, and releasing a module's code.
+// Pool lists, the compiler's name lookup and declarations, and releasing a module's code
+// and the storage of its module variables and static locals.
 #include "language/compiler_symbols.h"
 
 #include "macros/module_registry.h"
@@ -9,6 +10,7 @@
 #include <new>
 
 #include "engine/code_pool.h"
+#include "engine/frame.h"
 #include "language/compiler.h"
 #include "language/statements/declarations.h"
 
@@ -53,9 +55,26 @@ namespace {
 void ReleaseConstants(const PoolList<ConstantSymbol> &constants) {
     for (uint32_t i = 0; i < constants.Count(); ++i) VariantClear(&constants.At(i)->value);
 }
+
+// Module variables and static locals get heap storage on first use and keep it for the
+// life of the module; the other kinds only borrow storage while a frame runs.
+void ReleaseHeapStorage(const PoolList<VariableSymbol> &variables) {
+    for (uint32_t i = 0; i < variables.Count(); ++i) {
+        VariableSymbol *symbol = variables.At(i);
+        if (!symbol->storage) continue;
+        if (symbol->kind != VariableKind::Module && symbol->kind != VariableKind::Static) continue;
+        Value *storage = static_cast<Value *>(symbol->storage);
+        symbol->storage = nullptr;   // an object released below may look at the module
+        DestroyVariableStorage(symbol, storage, true);
+    }
+}
 }  // namespace
 
 void ModuleCode::Release() {
+    // Before the type layouts go: clearing a user-defined value reads its layout.
+    ReleaseHeapStorage(variables);
+    for (uint32_t i = 0; i < procedures.Count(); ++i)
+        if (ProcedureBody *body = procedures.At(i)->body) ReleaseHeapStorage(body->locals);
     ReleaseConstants(constants);
     for (uint32_t i = 0; i < procedures.Count(); ++i)
         if (ProcedureBody *body = procedures.At(i)->body) ReleaseConstants(body->constants);

@@ -3,8 +3,9 @@
 //
 // Everything here lives in the module's code pool and goes with it, so the lists are
 // pool arrays of pointers and names are pool copies; nothing holds heap memory except
-// constant values (Variants, cleared by ModuleCode::Release) and type numbers (given
-// back to their pool by the same call).
+// constant values (Variants, cleared by ModuleCode::Release), type numbers (given back
+// to their pool by the same call) and the heap storage of module variables and static
+// locals (cleared and freed by it too).
 #pragma once
 
 #include <windows.h>
@@ -93,7 +94,9 @@ struct VariableSymbol {
     ArrayBounds bounds;
     const UserTypeLayout *layout;  // for user-defined types
     int slot;                      // index among the module's variables or the locals
-    void *storage;                 // module variables once prepared (none before)
+    void *storage;                 // the storage in use: a frame's for locals and parameters;
+                                   // for module variables and statics heap storage made on
+                                   // first use, owned by the module until ModuleCode::Release
 
     const wchar_t *Name() const { return name; }
 };
@@ -172,8 +175,9 @@ struct ModuleCode {
     ProcedureSymbol *main = nullptr;
     bool optionExplicit = false;
 
-    // Gives back what is not pool memory: constant values and type numbers. The pool
-    // itself is destroyed by its owner afterwards.
+    // Gives back what is not pool memory: the storage of module variables and static
+    // locals (strings freed, objects released), constant values and type numbers. The
+    // pool itself is destroyed by its owner afterwards.
     void Release();
     ProcedureSymbol *FindProcedure(const wchar_t *name) const { return procedures.Find(name); }
 };
