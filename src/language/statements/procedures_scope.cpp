@@ -18,6 +18,7 @@
 #include "engine/value_stack.h"
 #include "language/compiler.h"
 #include "language/expression.h"
+#include "language/expression_user_type.h"
 #include "language/statements/declarations.h"
 #include "language/statements/procedures.h"
 #include "values/temporaries.h"
@@ -121,9 +122,20 @@ private:
 
 std::wstring NameText(const NameToken &name) { return std::wstring(name.text, static_cast<size_t>(name.length)); }
 
+ExprNode *IndexedVariableElement(ExpressionParser &parser, VariableSymbol *symbol);
+
+// The variable element at a name, followed by its user-defined type elements (p.x,
+// a(1).name) when "." follows a value of such a type.
+ExprNode *VariableElement(ExpressionParser &parser, VariableSymbol *symbol) {
+    ExprNode *node = IndexedVariableElement(parser, symbol);
+    if (!node || !symbol->layout || !IsUserType(node->TypeOf())) return node;
+    if (parser.Tokens().Current() != Token::Dot) return node;
+    return ParseUserTypeElements(parser, node, symbol->layout);
+}
+
 // The variable element at a name: indexes follow an array variable, or a Variant that
 // may hold an array (ReDim v(n)), when "(" does.
-ExprNode *VariableElement(ExpressionParser &parser, VariableSymbol *symbol) {
+ExprNode *IndexedVariableElement(ExpressionParser &parser, VariableSymbol *symbol) {
     Lexer &lexer = parser.Tokens();
     bool indexable = IsArrayType(symbol->type) || symbol->type == type_code::Variant;
     if (!indexable || lexer.Current() != Token::LeftParen) {
