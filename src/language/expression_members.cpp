@@ -129,9 +129,21 @@ bool ContinuesChain(Token token) {
 
 }  // namespace
 
-ExprNode *ParseMemberAccess(ExpressionParser &parser, ExprNode *object, MemberContext context) {
+namespace {
+
+// The chain after object; a first member already named (a global name that is a member
+// of an extension object) starts it, taking its parenthesised arguments.
+ExprNode *ParseChain(ExpressionParser &parser, ExprNode *object, const wchar_t *member, int length,
+                     MemberContext context) {
     Lexer &lexer = parser.Tokens();
     std::vector<Access> steps;
+    if (member) {
+        Access first{};
+        first.name = CopyName(member, length);
+        if (!first.name) parser.Report(ErrorCode::OutOfMemory);
+        else if (lexer.Current() == Token::LeftParen) ParseStepArguments(parser, &first, true);
+        steps.push_back(first);
+    }
     bool bangTaken = parser.TakePendingBang();
     while (!parser.Failed() && (bangTaken || ContinuesChain(lexer.Current()))) {
         Access step{};
@@ -160,6 +172,17 @@ ExprNode *ParseMemberAccess(ExpressionParser &parser, ExprNode *object, MemberCo
     MemberAccessNode *chain = MemberAccessNode::Create(object, steps.data(), static_cast<int>(steps.size()), context);
     if (!chain) parser.Report(ErrorCode::OutOfMemory);
     return chain;
+}
+
+}  // namespace
+
+ExprNode *ParseMemberAccess(ExpressionParser &parser, ExprNode *object, MemberContext context) {
+    return ParseChain(parser, object, nullptr, 0, context);
+}
+
+ExprNode *ParseMemberAccessFrom(ExpressionParser &parser, ExprNode *object, const wchar_t *member,
+                                int length, MemberContext context) {
+    return ParseChain(parser, object, member, length, context);
 }
 
 MemberAccessNode *MemberAccessNode::Create(ExprNode *object, const Access *steps, int count,

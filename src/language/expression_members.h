@@ -62,5 +62,9 @@ private:
 // one, 10080 for `!` on a value that is neither Variant nor object, 10511 for bare
 // arguments without a member name.
 ExprNode *ParseMemberAccess(ExpressionParser &parser, ExprNode *object, MemberContext context);
+// The same chain with a first member already taken (its name given, the lexer after it):
+// a global name that stands for a member of an extension object.
+ExprNode *ParseMemberAccessFrom(ExpressionParser &parser, ExprNode *object, const wchar_t *member,
+                                int length, MemberContext context);
 
 }  // namespace qv

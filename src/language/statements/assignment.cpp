@@ -215,12 +215,64 @@ Statement *ProcedureStatement(ExpressionParser &parser, Procedure *procedure, As
     return CallProcedure(parser, procedure, CallParentheses::None, 0);
 }
 
+// A member chain run as a statement: an assignment to its last member, built by the
+// chain itself, keeps its own progress.
+class MemberPutStatement final : public Statement {
+public:
+    explicit MemberPutStatement(CodeObject *assignment) : assignment_(assignment) {}
+    void Destroy() override {
+        DestroyCode(assignment_);
+        delete this;
+    }
+    bool Step(Progress &progress) override { return assignment_->Step(progress); }
+    void List(TextBuffer &out) const override { assignment_->List(out); }
+
+private:
+    CodeObject *assignment_;
+};
+
+// object.member [arguments] as a statement (a method call), or object.member[(...)] =
+// value, a property put (Set: of the reference).
+Statement *MemberStatement(ExpressionParser &parser, ExprNode *chain, AssignMode mode) {
+    Compiler &compiler = CurrentCompiler();
+    Lexer &lexer = parser.Tokens();
+    if (!lexer.Accept(Token::Equal)) {
+        if (mode != AssignMode::Let) {
+            DestroyCode(chain);
+            compiler.Error(ErrorCode::InvalidLetSyntax);
+            return Failed();
+        }
+        Statement *statement = ExpressionStatement::Create(chain);
+        if (!statement) compiler.Error(ErrorCode::OutOfMemory);
+        return statement;
+    }
+    ExprNode *value = parser.ParseExpression(true);
+    if (!value) {
+        DestroyCode(chain);
+        return Failed();
+    }
+    CodeObject *assignment = chain->MakeAssignment(mode == AssignMode::Set ? 3 : 2, value);
+    Statement *statement = assignment ? new MemberPutStatement(assignment) : nullptr;
+    if (!statement) {
+        DestroyCode(assignment);
+        compiler.Error(ErrorCode::OutOfMemory);
+    }
+    return statement;
+}
+
+bool StartsMember(Token token) { return token == Token::Dot || token == Token::Bang; }
+
 }  // namespace
 
 Statement *ParseAssignmentOrCall(AssignMode mode) {
     Compiler &compiler = CurrentCompiler();
     ExpressionParser parser(compiler.Lex(), BodyScope(), compiler);
     Lexer &lexer = parser.Tokens();
+    if (lexer.Current() == Token::Dot) {
+        ExprNode *chain = nullptr;
+        if (ParseWithMember(parser, MemberContext::Call, &chain) != Lookup::Found) return nullptr;
+        return MemberStatement(parser, chain, mode);
+    }
     // A keyword that starts no statement is no instruction at all.
     if (!IsNameToken(lexer.Current())) {
         // A reserved word with a builtin row (Error n) is a builtin statement.
@@ -245,6 +297,12 @@ Statement *ParseAssignmentOrCall(AssignMode mode) {
     if (variable && (variable->kind != VariableKind::Result || resultTarget)) {
         ExprNode *target = ParseVariableTarget(parser, name);
         if (!target) return nullptr;
+        TypeCode type = target->TypeOf();
+        bool object = !IsArrayType(type) && (Category(type) == type_code::kVariantCategory || IsObjectType(type));
+        if (StartsMember(lexer.Current()) && object) {
+            ExprNode *chain = ParseMemberAccess(parser, target, MemberContext::Call);
+            return chain ? MemberStatement(parser, chain, mode) : nullptr;
+        }
         return AssignVariable(parser, target, mode);
     }
     if (ProcedureSymbol *symbol = compiler.FindProcedure(text.c_str()))
@@ -259,6 +317,10 @@ Statement *ParseAssignmentOrCall(AssignMode mode) {
         Statement *statement = ParseBuiltinStatement(parser, name.token, &found);
         if (found) return statement;
     }
+    ExprNode *chain = nullptr;
+    Lookup global = ParseExtensionName(parser, name, MemberContext::Call, &chain);
+    if (global == Lookup::Failed) return nullptr;
+    if (global == Lookup::Found) return MemberStatement(parser, chain, mode);
     // An undeclared name assigned to is an implicit variable.
     if (lexer.Current() == Token::Equal && mode != AssignMode::Set) {
         ExprNode *factor = nullptr;

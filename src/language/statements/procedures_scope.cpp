@@ -20,7 +20,11 @@
 #include "language/expression.h"
 #include "language/expression_user_type.h"
 #include "language/statements/declarations.h"
+#include "language/statements/jumps.h"
 #include "language/statements/procedures.h"
+#include "macros/extensions.h"
+#include "macros/module_registry.h"
+#include "host/macro_context.h"
 #include "values/temporaries.h"
 #include "values/value.h"
 
@@ -205,9 +209,11 @@ public:
         *factor = ParseCall(parser, procedure, CallParentheses::Allowed);
         return *factor ? Lookup::Found : Lookup::Failed;
     }
-    Lookup WithMember(ExpressionParser &, ExprNode **) override { return Lookup::NotFound; }
-    Lookup GlobalObject(ExpressionParser &, const NameToken &, ExprNode **) override {
-        return Lookup::NotFound;
+    Lookup WithMember(ExpressionParser &parser, ExprNode **factor) override {
+        return ParseWithMember(parser, MemberContext::Value, factor);
+    }
+    Lookup GlobalObject(ExpressionParser &parser, const NameToken &name, ExprNode **factor) override {
+        return ParseExtensionName(parser, name, MemberContext::Value, factor);
     }
     Lookup ImplicitVariable(ExpressionParser &parser, const NameToken &name, ExprNode **factor) override {
         Compiler &compiler = CurrentCompiler();
@@ -245,6 +251,88 @@ ProcedureBodyScope bodyScope;
 }  // namespace
 
 ExpressionScope &BodyScope() { return bodyScope; }
+
+// ---- Extensions and With members. ----
+
+namespace {
+
+// An extension object as the start of a member chain. It keeps its own reference, since
+// compiled code may outlive the context's extension list while the context goes down.
+class ExtensionObjectNode final : public ExprNode {
+public:
+    ExtensionObjectNode(IDispatch *object, BSTR name, bool listed)
+        : object_(object), name_(name), listed_(listed) {
+        object_->AddRef();
+    }
+    void Destroy() override {
+        object_->Release();
+        delete this;
+    }
+    bool Step(Progress &) override { return PushObject(object_) != nullptr && !ConditionPending(); }
+    // An unqualified extension's member lists without the object.
+    void List(TextBuffer &out) const override {
+        if (listed_) out.Append(name_);
+    }
+    TypeCode TypeOf() const override { return type_code::Object; }
+    int ElementClass() const override { return kOperandElement; }
+
+private:
+    IDispatch *object_;
+    BSTR name_;     // the extension's, which lives as long as the context
+    bool listed_;
+};
+
+bool KnowsMember(IDispatch *object, const std::wstring &member) {
+    static const IID kNullIid = {};
+    LPOLESTR names[] = {const_cast<LPOLESTR>(member.c_str())};
+    DISPID id = DISPID_UNKNOWN;
+    return SUCCEEDED(object->GetIDsOfNames(kNullIid, names, 1, LOCALE_USER_DEFAULT, &id));
+}
+
+bool StartsChain(Token token) { return token == Token::Dot || token == Token::Bang; }
+
+Lookup Built(ExpressionParser &parser, ExprNode *node, ExprNode **factor) {
+    if (!node && !parser.Failed()) parser.Report(ErrorCode::OutOfMemory);
+    *factor = node;
+    return node ? Lookup::Found : Lookup::Failed;
+}
+
+}  // namespace
+
+Lookup ParseExtensionName(ExpressionParser &parser, const NameToken &name, MemberContext context,
+                          ExprNode **factor) {
+    MacroContext *macroContext = current::context;
+    if (!macroContext || !macroContext->modules) return Lookup::NotFound;
+    std::wstring text = NameText(name);
+    Token next = parser.Tokens().Current();
+    for (const Extension &extension : macroContext->modules->extensions.Extensions()) {
+        size_t length = SysStringLen(extension.name);
+        if (extension.qualified) {
+            if (!SameName(extension.name, text.c_str())) continue;
+            // A statement cannot be the object alone.
+            if (context == MemberContext::Call && !StartsChain(next)) return Lookup::NotFound;
+            ExprNode *object = new ExtensionObjectNode(extension.object, extension.name, true);
+            if (!object || !StartsChain(next)) return Built(parser, object, factor);
+            return Built(parser, ParseMemberAccess(parser, object, context), factor);
+        }
+        if (text.size() <= length || _wcsnicmp(text.c_str(), extension.name, length) != 0) continue;
+        std::wstring member = text.substr(length);
+        if (!KnowsMember(extension.object, member)) continue;
+        ExprNode *object = new ExtensionObjectNode(extension.object, extension.name, false);
+        if (!object) return Built(parser, nullptr, factor);
+        return Built(parser,
+                     ParseMemberAccessFrom(parser, object, member.c_str(), static_cast<int>(member.size()),
+                                           context),
+                     factor);
+    }
+    return Lookup::NotFound;
+}
+
+Lookup ParseWithMember(ExpressionParser &parser, MemberContext context, ExprNode **factor) {
+    ExprNode *object = MakeWithObjectElement(CurrentCompiler());
+    if (!object) return Lookup::Failed;
+    return Built(parser, ParseMemberAccess(parser, object, context), factor);
+}
 
 ExprNode *ParseVariableTarget(ExpressionParser &parser, const NameToken &name) {
     Compiler &compiler = CurrentCompiler();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/expr_node.h"
+#include "language/expression_members.h"
 #include "language/expression_scope.h"
 
 namespace qv {
@@ -38,6 +39,16 @@ ExpressionScope &BodyScope();
 // Parses an assignment target or call at a name: the variable with its indexes, or
 // null with nothing consumed when the name is not a variable.
 ExprNode *ParseVariableTarget(ExpressionParser &parser, const NameToken &name);
+
+// A name that stands for an extension the host added, parsed with its member chain for
+// the context (Call: the start of a statement). The extensions answer in the order they
+// were added: a qualified one for its own name (the object itself, which a statement
+// must follow with a member), an unqualified one for a name that begins with its name
+// and continues with a member its object knows. NotFound consumes nothing.
+Lookup ParseExtensionName(ExpressionParser &parser, const NameToken &name, MemberContext context,
+                          ExprNode **factor);
+// `.` member of the innermost With block with its chain; the lexer stands on the `.`.
+Lookup ParseWithMember(ExpressionParser &parser, MemberContext context, ExprNode **factor);
 
 // The name token at the current position, with its type character taken; its text is
 // copied into the buffer, since the lexer's token text changes as it advances.

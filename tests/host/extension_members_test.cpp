@@ -1,0 +1,154 @@
+// Extensions seen from a macro: a qualified extension's name is its object, an
+// unqualified one's members are global names; member calls and property puts as
+// statements and inside With blocks reach the object.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../unit/fake_callback.h"
+#include "quorvel.h"
+
+namespace {
+
+const wchar_t kTallyType[] =
+    L"=Tally\n"
+    L"Add&(n&)\n"
+    L"Total& = NewTotal&\n"
+    L"Label$ = NewLabel$";
+
+// The implementation: its functions in the order of the description's entries.
+class Tally {
+public:
+    virtual long STDMETHODCALLTYPE Add(long n) { return total += n; }
+    virtual long STDMETHODCALLTYPE GetTotal() { return total; }
+    virtual void STDMETHODCALLTYPE PutTotal(long value) { total = value; }
+    virtual BSTR STDMETHODCALLTYPE GetLabel() { return SysAllocString(label.c_str()); }
+    virtual void STDMETHODCALLTYPE PutLabel(BSTR value) { label = value ? value : L""; }
+
+    long total = 0;
+    std::wstring label;
+};
+
+void WINAPI Forget(void *, void *) {}
+
+class ExtensionMembersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CODEUNIT created = QV_CreateCodeUnit();
+        ASSERT_NE(created, nullptr);
+        unit = static_cast<ICodeUnit *>(created);
+        ASSERT_EQ(unit->SetCallBack(&callback), S_OK);
+        type = OA_CreateTypeW(kTallyType);
+        ASSERT_NE(type, nullptr);
+        object = OA_CreateDispatch(type, Forget, &tally, &tally.label);
+        ASSERT_NE(object, nullptr);
+    }
+    void TearDown() override {
+        if (unit) unit->Release();
+        if (object) object->Release();
+        if (type) type->Release();
+    }
+
+    void Add(const wchar_t *name) {
+        BSTR text = SysAllocString(name);
+        EXPECT_EQ(unit->AddExtension(text, object), S_OK);
+        SysFreeString(text);
+    }
+    // Runs the lines as the body of Main; answers the error number (0 when none).
+    long RunMain(const std::wstring &body) {
+        callback.macros[L"C:\\M\\ext.qvb"] = L"Sub Main\r\n" + body + L"End Sub\r\n";
+        BSTR name = SysAllocString(L"C:\\M\\ext.qvb");
+        VARIANT_BOOL ok = 0;
+        EXPECT_EQ(unit->Start(name, &ok), S_OK);
+        SysFreeString(name);
+        if (ok != VARIANT_TRUE) return QV_ErrorNumber(unit) ? QV_ErrorNumber(unit) : -1;
+        VARIANT_BOOL active = VARIANT_TRUE;
+        EXPECT_EQ(unit->Run(0, &active), S_OK);
+        long number = QV_ErrorNumber(unit);
+        VARIANT_BOOL halted = 0;
+        if (number) unit->HaltAll(&halted);
+        return number;
+    }
+
+    FakeCallBack callback;
+    ICodeUnit *unit = nullptr;
+    ITypeInfo *type = nullptr;
+    IDispatch *object = nullptr;
+    Tally tally;
+};
+
+TEST_F(ExtensionMembersTest, QualifiedNameIsTheObject) {
+    Add(L"App.");
+    EXPECT_EQ(RunMain(L"App.Total = 5\r\n"
+                      L"App.Add 2\r\n"
+                      L"App.Add(3)\r\n"
+                      L"Debug.Print CStr(App.Total + App.Add(10))\r\n"
+                      L"App.Label = \"a+c\"\r\n"
+                      L"Dim o As Object\r\n"
+                      L"Set o = App\r\n"
+                      L"o.Label = o.Label & \"!\"\r\n"
+                      L"Debug.Print o.Label\r\n"),
+              0);
+    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"30\r\n", L"a+c!\r\n"}));
+    EXPECT_EQ(tally.total, 20);
+}
+
+TEST_F(ExtensionMembersTest, UnqualifiedMembersAreGlobalNames) {
+    Add(L"");
+    EXPECT_EQ(RunMain(L"Total = 4\r\n"
+                      L"Add 3\r\n"
+                      L"Label = \"x\"\r\n"
+                      L"Debug.Print CStr(Total); Label\r\n"),
+              0);
+    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"7x\r\n"}));
+    // A name the object does not know stays an implicit variable.
+    callback.printed.clear();
+    EXPECT_EQ(RunMain(L"Other = 2\r\nDebug.Print CStr(Other)\r\n"), 0);
+    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"2\r\n"}));
+}
+
+TEST_F(ExtensionMembersTest, PrefixedExtensionNamesItsMembers) {
+    Add(L"Tally");
+    EXPECT_EQ(RunMain(L"TallyAdd 6\r\nDebug.Print CStr(TallyTotal)\r\n"), 0);
+    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"6\r\n"}));
+}
+
+TEST_F(ExtensionMembersTest, WithBlockMembers) {
+    Add(L"App.");
+    EXPECT_EQ(RunMain(L"With App\r\n"
+                      L"    .Total = 1\r\n"
+                      L"    .Add 4\r\n"
+                      L"    .Label = \"w\"\r\n"
+                      L"    Debug.Print .Label & CStr(.Total)\r\n"
+                      L"End With\r\n"),
+              0);
+    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"w5\r\n"}));
+}
+
+TEST_F(ExtensionMembersTest, GoToIntoOrOutOfWithBlock) {
+    Add(L"App.");
+    const wchar_t *const bodies[] = {
+        L"GoTo Inside\r\nWith App\r\nInside:\r\n    .Add 1\r\nEnd With\r\n",
+        L"With App\r\n    GoTo Outside\r\nEnd With\r\nOutside:\r\nWith App\r\n"
+        L"    .Add 1\r\nEnd With\r\n",
+    };
+    // The second leaves the first block's slot below the new one, which is still its own.
+    EXPECT_EQ(RunMain(bodies[0]), 10035);
+    EXPECT_EQ(RunMain(bodies[1]), 0);
+}
+
+TEST_F(ExtensionMembersTest, MemberErrors) {
+    Add(L"App.");
+    struct Case {
+        const wchar_t *body;
+        long number;
+    };
+    const Case cases[] = {
+        {L"App.Missing 1\r\n", 10091},
+        {L".Add 1\r\n", 10609},
+    };
+    for (const Case &c : cases) EXPECT_EQ(RunMain(c.body), c.number) << c.body;
+}
+
+}  // namespace
