@@ -2,15 +2,15 @@
 // that keep the rows sound at compile time.
 //
 // A builtin is not a code object of its own: its row names the token, the result type
-// (0 for an instruction), one specification character per argument, the flags (bit 15
+// (0 for an instruction), one signature character per argument, the flags (bit 15
 // pure, so calls with constant arguments fold at compile time; bit i argument i may be
 // omitted) and the routine. The routine receives the row's token (one routine may
-// serve several builtins), the argument values in specification order (null for an
+// serve several builtins), the argument values in signature order (null for an
 // omitted or missing argument) and the result value (null for an instruction). It
 // reads with the typed reads of the Value protocol and answers through the result's
 // typed stores; errors are raised, never thrown, and leave the result at its default.
 // Each family file holds a zero-terminated row list; BuiltinListValid runs under
-// static_assert there, so a row with too many arguments, an unknown specification
+// static_assert there, so a row with too many arguments, an unknown signature
 // character or an optional bit beyond its argument count does not compile.
 #pragma once
 
@@ -43,7 +43,7 @@ using BuiltinRoutine = void (*)(Token token, Value *const *arguments, Value *res
 struct BuiltinDescriptor {
     Token token;              // EndOfLine (0) ends a list
     TypeCode result;          // 0: an instruction
-    const char *arguments;    // one specification character per argument
+    const char *arguments;    // one signature character per argument
     uint16_t flags;
     BuiltinRoutine routine;   // null: raises 10901 when called
 
@@ -56,7 +56,7 @@ struct BuiltinDescriptor {
     }
 };
 
-// The specification characters and the TypeCode each stands for: '/' any numeric type,
+// The signature characters and the TypeCode each stands for: '/' any numeric type,
 // '?' Variant, 'S' string category (String, fixed-length string or Variant, never
 // converted), 's' one-dimensional String array, '~' Boolean, and the type characters
 // '%' Integer, '&' Long, '!' Single, '#' Double, '@' Currency, '$' String.
@@ -73,7 +73,7 @@ struct BuiltinDescriptor {
     X('@', type_code::Currency) \
     X('$', type_code::String)
 
-// The TypeCode of a specification character; 0 for a character that is none.
+// The TypeCode of a signature character; 0 for a character that is none.
 constexpr TypeCode ArgumentKindType(char c) {
 #define X(character, type) \
     if (c == character) return type;

@@ -1,4 +1,4 @@
-// Builtin calls: argument binding by the specification text, the call element, the
+// Builtin calls: argument binding by the signature text, the call element, the
 // instruction statement and the folding of pure calls with constant arguments.
 #include "builtins/builtin_call.h"
 

@@ -1,5 +1,5 @@
 // Calls of builtins in compiled code: binding the written arguments to the row's
-// specification positions, the call element that runs the routine, constant folding of
+// signature positions, the call element that runs the routine, constant folding of
 // pure calls, and the statement form of builtin instructions.
 //
 // Arguments are matched to positions from left to right: an argument whose TypeCode

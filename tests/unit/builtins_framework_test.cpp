@@ -1,5 +1,5 @@
 // The builtin framework: row validity, the registry's builtin tables, argument binding
-// by the specification text, `$` and type characters, folding of pure calls, listings,
+// by the signature text, `$` and type characters, folding of pure calls, listings,
 // the instruction statement and the framework's own errors (10900 to 10902).
 #include <gtest/gtest.h>
 

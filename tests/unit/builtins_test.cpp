@@ -1,5 +1,5 @@
 // Builtin routines run through their call element: constant arguments of their own
-// type (or Variants), omitted positions, adaptation to the specification, the result
+// type (or Variants), omitted positions, adaptation to the signature, the result
 // slot, Null and Empty, `$` forms and the errors each raises.
 #include <gtest/gtest.h>
 
