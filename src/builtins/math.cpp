@@ -25,13 +25,6 @@ bool PlainArgument(Value *argument, VARIANT *out) {
     return Resolve(out);
 }
 
-void StoreInteger(Value *result, short n) {
-    VariantHolder v;
-    v.v.vt = VT_I2;
-    v.v.iVal = n;
-    result->StoreVariant(&v.v);
-}
-
 constexpr LONGLONG kCurrencyUnit = 10000;
 
 bool AbsInPlace(VARIANT &v) {
