@@ -275,11 +275,8 @@ ExprNode *FoldBuiltinCall(ExpressionParser &parser, BuiltinCallNode *call) {
     VARIANT value;
     VariantInit(&value);
     int number = 0;
-    // The routine's error belongs to the line being compiled: while the call runs the
-    // context does not report, so that the error only reaches the capture.
-    MacroContext *context = CurrentMacroContext();
-    bool reporting = context && context->reporting;
-    if (context) context->reporting = false;
+    // The routine's error belongs to the line being compiled: the capture keeps it for
+    // the report below.
     {
         CompileTimeErrors errors;
         if (call->Execute() && StackDepth() == depth + 1) StackTop()->GetVariant(&value);
@@ -287,7 +284,6 @@ ExprNode *FoldBuiltinCall(ExpressionParser &parser, BuiltinCallNode *call) {
         // A fold never suspends: nothing of it may stay behind.
         while (StackDepth() > depth) StackPop();
     }
-    if (context) context->reporting = reporting;
     if (number) {
         VariantClear(&value);
         DestroyCode(call);
