@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "engine/name_index.h"
 #include "host/language_services.h"
 #include "host/run_record.h"
 #include "language/compiler_symbols.h"
@@ -66,6 +67,11 @@ private:
 
 // The context's module list (MacroContext::modules).
 struct ModuleSet {
+    ModuleSet() = default;
+    ~ModuleSet() { index.Release(); }
+    ModuleSet(const ModuleSet &) = delete;
+    ModuleSet &operator=(const ModuleSet &) = delete;
+
     Module *first = nullptr;
     ExtensionSet extensions;   // and the context's type list
 
@@ -73,6 +79,10 @@ struct ModuleSet {
     Module *At(int index) const;
     void Insert(Module *module);
     void Remove(Module *module);
+
+private:
+    uint32_t count = 0;
+    mutable NameIndex index;   // new modules go in front: the unindexed ones come first
 };
 
 // Resolve: the macro manager's single entry for Load, Start, Unload and IsMacro.
