@@ -109,7 +109,10 @@ void ModuleSet::Remove(Module *module) {
 
 void DestroyModule(Module *module) {
     MacroContext &context = module->context;
-    if (context.modules) context.modules->Remove(module);
+    if (context.modules) {
+        context.modules->handlers.Unbind(module);
+        context.modules->Remove(module);
+    }
     bool compiled = !module->placeholder;
     std::vector<Module *> uses;
     uses.swap(module->uses);
@@ -478,5 +481,7 @@ void StartPendingModule(MacroContext &context, BSTR macroAndCommand) {
         SysFreeString(command);
     }
 }
+
+Module *CompilingModule() { return compilingModule; }
 
 }  // namespace qv

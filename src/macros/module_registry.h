@@ -14,6 +14,7 @@
 #include "host/run_record.h"
 #include "language/compiler_symbols.h"
 #include "macros/extensions.h"
+#include "macros/handler_binding.h"
 
 namespace qv {
 
@@ -74,6 +75,7 @@ struct ModuleSet {
 
     Module *first = nullptr;
     ExtensionSet extensions;   // and the context's type list
+    HandlerList handlers;
 
     Module *Find(const wchar_t *name, UINT length) const;
     Module *At(int index) const;
@@ -94,6 +96,9 @@ void DestroyModule(Module *module);
 void DestroyAllModules(MacroContext &context);
 // Releases one load count, destroying the module when it was the last.
 void ReleaseModule(Module *module);
+
+// The module whose text the compiler is compiling, or null.
+Module *CompilingModule();
 
 // A public procedure visible from the module being compiled: of its uses (in order,
 // each with its own uses), then of the modules the host loaded. Null when none.
