@@ -66,21 +66,17 @@ BuiltinCallNode::~BuiltinCallNode() {
 
 void BuiltinCallNode::Destroy() { delete this; }
 
-namespace {
-
-// Adapts the argument on top of the stack to its position: "S" positions keep strings
-// and Variants as they are, a "/" position keeps Null (Abs, Int and Fix answer Null for
-// it), and a user-defined type reaches a "?" position unchanged (TypeName and Len name
-// or measure it; other routines refuse it when they read it).
-void AdaptArgument(char kind) {
+// "S" positions keep strings and Variants as they are, a "/" position keeps Null (Abs,
+// Int and Fix answer Null for it), and a user-defined type reaches a "?" position
+// unchanged (TypeName and Len name or measure it; other routines refuse it when they
+// read it).
+void AdaptBuiltinArgument(char kind) {
     if (kind == 'S') return;
     Value *top = StackTop();
     if (kind == '?' && top && (top->KindFlags() & kKindUserType)) return;
     if (kind == '/' && top && top->IsNull()) return;
     AdaptTop(ArgumentKindType(kind));
 }
-
-}  // namespace
 
 // State: 0 start (push the result slot); 1 + 2i evaluate argument i; 2 + 2i adapt it;
 // 1 + 2n run the routine.
@@ -106,7 +102,7 @@ bool BuiltinCallNode::Step(Progress &progress) {
             if (!slots_[index]->Execute()) return false;
             continue;
         }
-        AdaptArgument(row_->arguments[index]);
+        AdaptBuiltinArgument(row_->arguments[index]);
         if (ErrorPending()) return false;
     }
     Value *arguments[kMaxBuiltinArguments] = {};
@@ -178,6 +174,32 @@ TypeCode BuiltinResultType(const BuiltinDescriptor &row, VARTYPE typeCharacter) 
     return written == row.result ? row.result : 0;
 }
 
+int BuiltinArgumentPosition(const BuiltinDescriptor &row, int position, TypeCode offered,
+                            ErrorCode *refused) {
+    int count = row.ArgumentCount();
+    if (position >= count) {
+        *refused = ErrorCode::WrongNumberParameters;
+        return -1;
+    }
+    while (position < count - 1 && !Suits(row.arguments[position], offered) && row.Optional(position))
+        ++position;
+    char kind = row.arguments[position];
+    bool arrayPosition = IsArrayType(ArgumentKindType(kind));
+    if ((position < count - 1 || arrayPosition) && !Suits(kind, offered)) {
+        *refused = arrayPosition ? ErrorCode::ExpectingArrayVar : ErrorCode::ExpressionDoesNotMatchParameter;
+        return -1;
+    }
+    return position;
+}
+
+// The host's set lives with the context; the compiler's own set serves a compiler
+// without one (and tests that block words for a compile).
+bool BuiltinBlocked(Token token) {
+    MacroContext *context = CurrentMacroContext();
+    if (context && context->blockedKeywords.IsBlocked(token)) return true;
+    return current::compiler && current::compiler->Blocked().IsBlocked(token);
+}
+
 namespace {
 
 // Binds arguments up to the end of the list (`)` with parentheses, the end of the
@@ -204,17 +226,11 @@ bool BindArguments(ExpressionParser &parser, const BuiltinDescriptor &row, ExprN
         }
         ExprNode *argument = parser.ParseExpression(true);
         if (!argument) return false;
-        TypeCode offered = argument->TypeOf();
-        while (position < count - 1 && !Suits(row.arguments[position], offered) &&
-               row.Optional(position))
-            ++position;
-        char kind = row.arguments[position];
-        bool arrayPosition = IsArrayType(ArgumentKindType(kind));
-        if ((position < count - 1 && !Suits(kind, offered)) ||
-            (arrayPosition && !Suits(kind, offered))) {
+        ErrorCode refused = ErrorCode::ExpressionDoesNotMatchParameter;
+        position = BuiltinArgumentPosition(row, position, argument->TypeOf(), &refused);
+        if (position < 0) {
             DestroyCode(argument);
-            parser.Report(arrayPosition ? ErrorCode::ExpectingArrayVar
-                                        : ErrorCode::ExpressionDoesNotMatchParameter);
+            parser.Report(refused);
             return false;
         }
         slots[position++] = argument;
@@ -323,7 +339,7 @@ namespace {
 
 // A builtin the host has disabled reports 10540 where it is written.
 bool Blocked(ExpressionParser &parser, Token token) {
-    if (!current::compiler || !current::compiler->Blocked().IsBlocked(token)) return false;
+    if (!BuiltinBlocked(token)) return false;
     parser.Report(ErrorCode::ThisLanguageFeatureHasBeen);
     return true;
 }

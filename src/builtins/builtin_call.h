@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include "builtins/builtin.h"
+#include "engine/error_codes_enum.h"
 #include "engine/expr_node.h"
 #include "language/expression_scope.h"
 #include "language/line_array.h"
@@ -100,6 +101,20 @@ Lookup ParseBuiltinFactor(ExpressionParser &parser, const NameToken &name, ExprN
 // result is dropped); the lexer stands after the name and its type character. Null
 // after an error, and with *found false when the token has no row.
 Statement *ParseBuiltinStatement(ExpressionParser &parser, Token token, bool *found);
+
+// The binding rules both the compiler and the direct evaluator apply to an argument of
+// TypeCode offered written after the arguments bound up to position: the position it
+// takes (optional positions it does not suit are passed over), or -1 with refused set
+// (10019 beyond the last position, 10542 for an array position, else 10500).
+int BuiltinArgumentPosition(const BuiltinDescriptor &row, int position, TypeCode offered,
+                            ErrorCode *refused);
+
+// Adapts the argument on top of the ValueStack to its position's signature character.
+void AdaptBuiltinArgument(char kind);
+
+// Whether the builtin's token is disabled: in the host's blocked keywords of the
+// current context, or in the current compiler's own set.
+bool BuiltinBlocked(Token token);
 
 // Folds a call whose arguments are all constants: runs the routine once and answers a
 // ConstantNode holding the result (the call is destroyed), or the call itself when it

@@ -1,6 +1,6 @@
 // The names a constant expression can see while a module compiles: the constants of
-// the procedure and the module. Variables are refused (10614); builtins join when the
-// builtin tables have rows.
+// the procedure and the module, and the builtin functions. Variables are refused
+// (10614).
 #include <wchar.h>
 
 #include "engine/current.h"
@@ -40,7 +40,11 @@ public:
     }
 
     Lookup CallProcedure(DirectEvaluator &, const NameToken &) override { return Lookup::NotFound; }
-    Lookup CallBuiltin(DirectEvaluator &, const NameToken &) override { return Lookup::NotFound; }
+    // Builtins are evaluated at compile time whether pure or not: a Const takes the
+    // value the call gives while the module compiles.
+    Lookup CallBuiltin(DirectEvaluator &evaluator, const NameToken &name) override {
+        return evaluator.CallBuiltinFunction(name);
+    }
     Lookup PushGlobalObject(DirectEvaluator &, const NameToken &) override { return Lookup::NotFound; }
     Lookup PushWithObject(DirectEvaluator &) override { return Lookup::NotFound; }
 };

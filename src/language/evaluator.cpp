@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "builtins/builtin_call.h"
 #include "engine/condition_flags.h"
 #include "engine/current.h"
 #include "engine/value_stack.h"
@@ -62,12 +63,12 @@ bool IsWordToken(const Lexer &lexer) {
 
 void DirectEvaluator::Report(ErrorCode code, const wchar_t *extra) {
     if (!failed_) errors_.LexError(static_cast<int>(code), extra, lexer_.Column());
-    failed_ = true;
+    failed_ = reported_ = true;
 }
 
 void DirectEvaluator::ReportAt(ErrorCode code, int column) {
     if (!failed_) errors_.LexError(static_cast<int>(code), nullptr, column);
-    failed_ = true;
+    failed_ = reported_ = true;
 }
 
 bool DirectEvaluator::EndsTextHere() const { return EndsText(lexer_.Current()); }
@@ -81,7 +82,7 @@ bool DirectEvaluator::Evaluate() {
         Report(ErrorCode::BasicBusyCannotProvideRequested);
         return false;
     }
-    if (depth_ == 0) failed_ = false;
+    if (depth_ == 0) failed_ = reported_ = false;
     uint32_t start = Stack().Depth();
     if (++depth_ > kMaxNesting) Report(ErrorCode::ExpectingExpression);
     bool ok = !failed_ && Primary() && Climb(0);
@@ -140,7 +141,7 @@ bool DirectEvaluator::Primary() {
         ok = Parenthesized() && Continuation();
     } else if (lexer_.Current() == Token::Dot) {
         ok = WithObject() && Continuation();
-    } else if (IsNameToken(lexer_.Current())) {
+    } else if (IsNameToken(lexer_.Current()) || IsBuiltinToken(lexer_.Current())) {
         ok = Name() && Continuation();
     } else {
         ok = Literal();

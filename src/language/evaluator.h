@@ -33,6 +33,7 @@ namespace qv {
 class DirectEvaluator;
 class MemberCall;
 class Value;
+struct BuiltinDescriptor;
 
 // The names an evaluation can see. At compile time there is no frame: only constants
 // and builtins; at run time the frame's procedure, its module and the engine's global
@@ -88,6 +89,14 @@ public:
     // receives how many were pushed.
     bool EvaluateArguments(int *count);
 
+    // For scopes: a builtin of the name's token (the function row first, then the
+    // instruction row, which reports 10581) with its arguments, its result pushed; 10540
+    // when the host disabled it. NotFound (nothing consumed) when the token has none.
+    Lookup CallBuiltinFunction(const NameToken &name);
+    // For scopes: the named member of the object on top of the ValueStack (an
+    // unqualified extension's member), with its arguments; the result replaces it.
+    bool CallMemberNamed(const wchar_t *member, int length);
+
     // Reports a compile-style error at the current token and fails the evaluation.
     void Report(ErrorCode code, const wchar_t *extra = nullptr);
     void ReportAt(ErrorCode code, int column);
@@ -107,6 +116,8 @@ private:
     bool Index();
     bool UserTypeElement();
     bool Member(bool bangTaken = false);
+    bool InvokeMember(std::wstring &member, bool bang);
+    bool BuiltinArguments(const BuiltinDescriptor &row, int *positions, int *pushed);
     bool MemberName(bool bangTaken, bool bang, std::wstring *member);
     bool MemberArguments(MemberCall &call, int *count);
     bool EndsTextHere() const;
@@ -117,6 +128,7 @@ private:
     EvaluationScope &scope_;
     LexErrorSink &errors_;
     bool failed_ = false;
+    bool reported_ = false;    // an error went to the sink (a failure may be a raise only)
     bool bangTaken_ = false;   // a `!` the lexer took as a type character
     bool assignTarget_ = false;
     int depth_ = 0;

@@ -31,6 +31,15 @@ bool DirectEvaluator::Member(bool bangTaken) {
     std::wstring member;
     bool bang = bangTaken || lexer_.Current() == Token::Bang;
     if ((bang || lexer_.Current() == Token::Dot) && !MemberName(bangTaken, bang, &member)) return false;
+    return InvokeMember(member, bang);
+}
+
+bool DirectEvaluator::CallMemberNamed(const wchar_t *member, int length) {
+    std::wstring name(member, static_cast<size_t>(length));
+    return InvokeMember(name, false);
+}
+
+bool DirectEvaluator::InvokeMember(std::wstring &member, bool bang) {
     std::unique_ptr<MemberCall> call(new (std::nothrow) MemberCall);
     if (!call) {
         Report(ErrorCode::OutOfMemory);
@@ -108,7 +117,9 @@ bool DirectEvaluator::EvaluateConstant(VARIANT *value) {
     Stack().PopTo(start);
     if (number) {
         VariantClear(value);
-        if (!failed_) errors_.LexError(number, nullptr, lexer_.Column());
+        // A run-time error is the line's error unless one was reported already.
+        if (!reported_) errors_.LexError(number, nullptr, lexer_.Column());
+        reported_ = true;
         failed_ = true;
         return false;
     }
@@ -127,10 +138,22 @@ bool DirectEvaluator::EvaluateText(EvaluationMode mode) {
     return false;
 }
 
+namespace {
+
+// Storage, or the by-reference Variant through which a by-reference parameter bound to
+// a Variant temporary is pushed: an assignment reaches what it points at.
+bool Assignable(Value *target) {
+    if (target->StorageKind() == StorageKind::Storage) return true;
+    VARIANT *variant = target->VariantStorage();
+    return variant && variant->vt == (VT_BYREF | VT_VARIANT);
+}
+
+}  // namespace
+
 bool DirectEvaluator::AssignTop(EvaluationMode mode) {
     Value *target = Stack().Top(2), *value = Stack().Top(1);
     if (!target || !value) return false;
-    if (target->StorageKind() != StorageKind::Storage) {
+    if (!Assignable(target)) {
         Report(ErrorCode::AssignValueExpression);
         Stack().Pop(2);
         return false;
