@@ -4,6 +4,7 @@
 #include "language/language_services.h"
 
 #include <new>
+#include <string>
 
 #include "engine/call.h"
 #include "engine/code_pool.h"
@@ -12,6 +13,8 @@
 #include "engine/runtime_error.h"
 #include "host/macro_context.h"
 #include "language/compiler.h"
+#include "language/evaluator_requests.h"
+#include "language/runtime_scope.h"
 #include "language/keyword_list.h"
 #include "language/keyword_registry.h"
 #include "macros/module_registry.h"
@@ -77,11 +80,19 @@ public:
         StartPendingModule(context, macroAndCommand);
     }
 
-    // The immediate evaluator and host calls of procedures are not built yet.
-    BSTR EvaluateText(MacroContext &, BSTR, int) override { return NotBuilt<BSTR>(); }
-    void AssignText(MacroContext &, BSTR, int, BSTR) override { NotBuilt<int>(); }
-    IDispatch *EvaluateObject(MacroContext &, BSTR, int) override {
-        return NotBuilt<IDispatch *>();
+    // Evaluations in the scope of the frame at the depth; their errors are run-time
+    // errors of the evaluation (the error record, condition bit 8).
+    BSTR EvaluateText(MacroContext &, BSTR expression, int depth) override {
+        FrameScope scope(depth);
+        return EvaluateToText(expression, scope, evaluationErrors);
+    }
+    void AssignText(MacroContext &, BSTR target, int depth, BSTR text) override {
+        FrameScope scope(depth);
+        EvaluatePut(target, text, scope, evaluationErrors);
+    }
+    IDispatch *EvaluateObject(MacroContext &, BSTR expression, int depth) override {
+        FrameScope scope(depth);
+        return EvaluateToObject(expression, scope, evaluationErrors);
     }
     // A Sub or Function of a module loaded by the host, run in a call frame with the
     // host's arguments adapted to its parameters.
@@ -103,6 +114,22 @@ public:
     }
 
 private:
+    // The evaluator reports what it finds wrong in the text as compile errors; during
+    // an evaluation they are raised like the run-time errors of what it runs, with the
+    // extra text in the message.
+    class EvaluationErrors final : public LexErrorSink {
+    public:
+        void LexError(int number, const wchar_t *extra, int) override {
+            if (!extra) return RaiseError(number);
+            BSTR message = ErrorText(number);
+            std::wstring text(message ? message : L"", SysStringLen(message));
+            SysFreeString(message);
+            text.append(L" '").append(extra).append(L"'");
+            RaiseError(number, text.c_str());
+        }
+    };
+    EvaluationErrors evaluationErrors;
+
     static ProcedureSymbol *FindCallable(MacroContext &context, BSTR name) {
         for (Module *m = context.modules ? context.modules->first : nullptr; m; m = m->next) {
             if (m->mode != LoadMode::Host) continue;

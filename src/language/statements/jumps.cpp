@@ -126,6 +126,11 @@ Value *InnermostWithObject(int withLine) {
     return current::valueStack->At(InnermostSlotPosition(frame) + 1);
 }
 
+Value *FrameWithObject(CallFrame *frame) {
+    if (!frame || frame->WithCount() < kEntriesPerSlot) return nullptr;
+    return current::valueStack->At(InnermostSlotPosition(frame) + 1);
+}
+
 namespace {
 
 // The object of a With block, as the start of a member access.

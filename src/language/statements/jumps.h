@@ -49,6 +49,9 @@ void PopWithSlots(int withLine);
 // The object of the innermost slot, which must be the slot of withLine (else 10035).
 class Value;
 Value *InnermostWithObject(int withLine);
+// The object of a frame's innermost With slot (any frame of the chain), or null when
+// the frame has none.
+Value *FrameWithObject(CallFrame *frame);
 
 // `.` at the start of a factor: an element that pushes (a copy of) the object of the
 // innermost open With block, for the member access that follows it. 10609 when no With

@@ -41,8 +41,6 @@ Value *VariableStorage(VariableSymbol *symbol) {
 
 VariableNode *VariableNode::Create(qv::VariableSymbol *symbol) { return new VariableNode(symbol); }
 
-namespace {
-
 // A by-reference parameter may be an alias of an argument temporary or of a reference
 // (an array or user-type element); either is on the ValueStack only once (popping
 // destroys it), so it is pushed as another reference to the same storage.
@@ -58,8 +56,6 @@ bool PushStorage(Value *storage) {
     reference->pvarVal = variant;
     return true;
 }
-
-}  // namespace
 
 bool VariableNode::Execute() {
     Value *storage = VariableStorage(symbol_);

@@ -33,6 +33,11 @@ private:
 // use. Null (an error raised) when none can be had.
 Value *VariableStorage(VariableSymbol *symbol);
 
+// Pushes a variable's storage so that the value on the ValueStack is that storage (or a
+// reference to it), never a copy: a value the Arena owns is pushed as a new reference.
+// False when out of memory.
+bool PushStorage(Value *storage);
+
 // The scope of the procedure being compiled.
 ExpressionScope &BodyScope();
 

@@ -1,0 +1,263 @@
+// Evaluate, Evaluate put and EvaluateObject in the scope of a frame of a macro paused
+// with Step: each call depth sees its own activation of a recursive procedure, module
+// names, builtins, user Functions, the frame's With object and the host's extensions.
+// Errors go to the error record only: no notification, no change of state.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host_unit_fixture.h"
+
+namespace {
+
+const wchar_t kTallyType[] =
+    L"=Tally\n"
+    L"Add&(n&)\n"
+    L"Total& = NewTotal&\n"
+    L"Label$ = NewLabel$";
+
+class Tally {
+public:
+    virtual long STDMETHODCALLTYPE Add(long n) { return total += n; }
+    virtual long STDMETHODCALLTYPE GetTotal() { return total; }
+    virtual void STDMETHODCALLTYPE PutTotal(long value) { total = value; }
+    virtual BSTR STDMETHODCALLTYPE GetLabel() { return SysAllocString(label.c_str()); }
+    virtual void STDMETHODCALLTYPE PutLabel(BSTR value) { label = value ? value : L""; }
+
+    long total = 0;
+    std::wstring label;
+};
+
+void WINAPI Forget(void *, void *) {}
+
+constexpr short kInnermostLine = 13;   // reached first by the deepest Down
+constexpr short kWithLine = 20;
+
+constexpr wchar_t kMacro[] =
+    L"Dim counter As Integer\r\n"                   // 1
+    L"Const Limit = 3\r\n"                          // 2
+    L"Function Twice(n)\r\n"                        // 3
+    L"    Twice = n * 2\r\n"                        // 4
+    L"End Function\r\n"                             // 5
+    L"Function Broken(n)\r\n"                       // 6
+    L"    Broken = n / (n - n)\r\n"                 // 7
+    L"End Function\r\n"                             // 8
+    L"Sub Down(level As Integer)\r\n"               // 9
+    L"    Dim tag As String\r\n"                    // 10
+    L"    tag = \"L\" & level\r\n"                  // 11
+    L"    If level < 2 Then Down level + 1\r\n"     // 12
+    L"    counter = counter + level\r\n"            // 13
+    L"End Sub\r\n"                                  // 14
+    L"Sub Main\r\n"                                 // 15
+    L"    Dim x As Integer, s As String\r\n"        // 16
+    L"    x = 7: s = \"abc\"\r\n"                   // 17
+    L"    Down 1\r\n"                               // 18
+    L"    With App\r\n"                             // 19
+    L"        .Add x\r\n"                           // 20
+    L"    End With\r\n"                             // 21
+    L"End Sub\r\n";                                 // 22
+
+class EvaluateTest : public HostUnitTest {
+protected:
+    void SetUp() override {
+        HostUnitTest::SetUp();
+        type = OA_CreateTypeW(kTallyType);
+        ASSERT_NE(type, nullptr);
+        object = OA_CreateDispatch(type, Forget, &tally, &tally.label);
+        ASSERT_NE(object, nullptr);
+        BSTR name = SysAllocString(L"App.");
+        ASSERT_EQ(unit->AddExtension(name, object), S_OK);
+        SysFreeString(name);
+        callback.macros[L"eval.qvb"] = kMacro;
+    }
+    void TearDown() override {
+        VARIANT_BOOL ok;
+        unit->HaltAll(&ok);
+        HostUnitTest::TearDown();
+        if (object) object->Release();
+        if (type) type->Release();
+    }
+
+    void StartAndStepTo(short line) {
+        BSTR name = SysAllocString(L"eval.qvb");
+        VARIANT_BOOL ok = 0;
+        ASSERT_EQ(unit->Start(name, &ok), S_OK);
+        SysFreeString(name);
+        ASSERT_EQ(ok, VARIANT_TRUE);
+        for (int i = 0; i < 100; ++i) {
+            VARIANT_BOOL active = 0;
+            ASSERT_EQ(unit->Step(&active), S_OK);
+            ASSERT_EQ(active, VARIANT_TRUE) << "the macro ended before line " << line;
+            short at = 0;
+            unit->get_LineNum(&at);
+            if (at == line) return;
+        }
+        FAIL() << "line " << line << " not reached";
+    }
+
+    // The text of the expression's value; number receives the error record's number.
+    std::wstring Evaluate(const wchar_t *expression, short depth, long *number = nullptr) {
+        BSTR text = SysAllocString(expression);
+        BSTR result = nullptr;
+        EXPECT_EQ(unit->get_Evaluate(text, depth, &result), S_OK);
+        SysFreeString(text);
+        if (number) *number = QV_ErrorNumber(unit);
+        return Take(result);
+    }
+    long Put(const wchar_t *target, short depth, const wchar_t *value) {
+        BSTR t = SysAllocString(target), v = SysAllocString(value);
+        EXPECT_EQ(unit->put_Evaluate(t, depth, v), S_OK);
+        SysFreeString(t);
+        SysFreeString(v);
+        return QV_ErrorNumber(unit);
+    }
+    std::wstring ErrorDesc() {
+        BSTR text = nullptr;
+        EXPECT_EQ(unit->get_ErrorDesc(&text), S_OK);
+        return Take(text);
+    }
+
+    struct Case {
+        const wchar_t *expression;
+        short depth;
+        const wchar_t *text;
+        long number;
+    };
+    void Check(const std::vector<Case> &cases) {
+        for (const Case &c : cases) {
+            long number = -1;
+            std::wstring text = Evaluate(c.expression, c.depth, &number);
+            std::string label = testing::PrintToString(std::wstring(c.expression)) + " at " +
+                                std::to_string(c.depth) + ": " + testing::PrintToString(ErrorDesc());
+            EXPECT_EQ(text, c.text) << label;
+            EXPECT_EQ(number, c.number) << label;
+        }
+    }
+
+    ITypeInfo *type = nullptr;
+    IDispatch *object = nullptr;
+    Tally tally;
+};
+
+TEST_F(EvaluateTest, EachDepthSeesItsOwnActivation) {
+    StartAndStepTo(kInnermostLine);
+    Check({
+        {L"level", 0, L"2%", 0},
+        {L"level", 1, L"1%", 0},
+        {L"tag & \"/\" & level", 0, L"\"L2/2\"", 0},
+        {L"tag & \"/\" & level", 1, L"\"L1/1\"", 0},
+        {L"x * 10 + Len(s)", 2, L"73&", 0},
+        {L"counter + Limit", 0, L"3%", 0},
+        {L"level%", 0, L"2%", 0},
+        {L"x", 0, L"", 10551},
+        {L"level&", 0, L"", 10543},
+        {L"level (", 0, L"", 10542},
+        {L"level level", 0, L"", 10576},
+    });
+}
+
+TEST_F(EvaluateTest, BuiltinsAndUserFunctions) {
+    StartAndStepTo(kInnermostLine);
+    Check({
+        {L"Len(tag)", 0, L"2&", 0},
+        {L"UCase$(s) & Mid(s, 2)", 2, L"\"ABCbc\"", 0},
+        {L"InStr(3, \"abcbc\", \"bc\")", 0, L"4&", 0},
+        {L"Twice(level) + Twice(Twice(1))", 0, L"8%", 0},
+        {L"Twice(n := level)", 1, L"2%", 0},
+        {L"Twice", 0, L"", 10627},
+        {L"Twice(1, 2)", 0, L"", 10019},
+        {L"Mid(s, 0)", 2, L"", 10619},
+        {L"Left(s)", 2, L"", 10500},
+        {L"Down", 0, L"", 10627},
+        {L"Down(2) & counter", 0, L"\"2\"", 0},
+    });
+    // A Function that fails reports its own error with the line it failed on.
+    EXPECT_EQ(Evaluate(L"Broken(1)", 0), L"");
+    EXPECT_EQ(ErrorDesc(), L"Divide by zero.");
+    BSTR line = nullptr;
+    ASSERT_EQ(unit->ErrorLine(&line), S_OK);
+    EXPECT_EQ(Take(line), L"[eval.qvb|Broken#  7] Broken = n / (n - n)");
+    // The calls ran to their end: the paused macro goes on where it was.
+    short depth = 0, at = 0;
+    unit->get_StackDepth(&depth);
+    unit->get_LineNum(&at);
+    EXPECT_EQ(depth, 3);
+    EXPECT_EQ(at, kInnermostLine);
+}
+
+TEST_F(EvaluateTest, PutAssignsToVariables) {
+    StartAndStepTo(kInnermostLine);
+    EXPECT_EQ(Put(L"tag", 1, L"\"z\" & level"), 0);
+    EXPECT_EQ(Put(L"x", 2, L"5"), 0);
+    EXPECT_EQ(Put(L"counter", 0, L"Let 40"), 0);
+    Check({
+        {L"tag", 1, L"\"z1\"", 0},
+        {L"tag", 0, L"\"L2\"", 0},
+        {L"x", 2, L"5%", 0},
+        {L"counter", 0, L"40%", 0},
+    });
+    EXPECT_EQ(Put(L"x + 1", 2, L"5"), 10549);
+    EXPECT_EQ(Put(L"Limit", 0, L"5"), 10549);
+    EXPECT_EQ(Put(L"level", 0, L"1/0"), 10061);
+    EXPECT_EQ(Evaluate(L"level", 0), L"2%");
+}
+
+TEST_F(EvaluateTest, ErrorsGoToTheRecordOnly) {
+    StartAndStepTo(kInnermostLine);
+    std::vector<int> before = callback.notifications;
+    VARIANT_BOOL stopped = 1, evaluating = 1;
+    EXPECT_EQ(Evaluate(L"1/0", 0), L"");
+    EXPECT_EQ(ErrorDesc(), L"Divide by zero.");
+    EXPECT_EQ(callback.notifications, before);
+    unit->IsStopped(&stopped);
+    unit->Evaluating(&evaluating);
+    EXPECT_EQ(stopped, 0);
+    EXPECT_EQ(evaluating, 0);
+    // The next evaluation starts with a clear record.
+    long number = -1;
+    EXPECT_EQ(Evaluate(L"1 + 1", 0, &number), L"2%");
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(Evaluate(L".Total", 0, &number), L"");
+    EXPECT_EQ(number, 10552);
+    // The exported form answers the same.
+    BSTRA text = CU_Evaluate(unit, "Left(tag, 1)", 1);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text, SysStringByteLen(reinterpret_cast<BSTR>(text))), "\"L\"");
+    OA_SysFreeStringA(text);
+    CU_EvaluatePut(unit, "tag", 1, "\"q\"");
+    EXPECT_EQ(Evaluate(L"tag", 1), L"\"q\"");
+}
+
+TEST_F(EvaluateTest, WithObjectAndExtensions) {
+    StartAndStepTo(kWithLine);
+    tally.total = 4;
+    Check({
+        {L".Total", 0, L"4&", 0},
+        {L"App.Add(x) + .Total", 0, L"22&", 0},
+        {L".Missing", 0, L"", 10091},
+    });
+    EXPECT_EQ(Put(L".Label", 0, L"s & \"!\""), 0);
+    EXPECT_EQ(tally.label, L"abc!");
+    IDispatch *found = nullptr;
+    BSTR app = SysAllocString(L"App");
+    ASSERT_EQ(unit->EvaluateObject(app, 0, &found), S_OK);
+    SysFreeString(app);
+    EXPECT_EQ(found, object);
+    if (found) found->Release();
+    found = CU_EvaluateObject(unit, "x", 0);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(QV_ErrorNumber(unit), 10080);
+}
+
+TEST_F(EvaluateTest, WithoutAFrameOnlyBuiltinsAndExtensions) {
+    tally.total = 9;
+    Check({
+        {L"Len(\"abc\") * 2", 0, L"6&", 0},
+        {L"App.Total", 0, L"9&", 0},
+        {L"x", 0, L"", 10551},
+        {L".Total", 0, L"", 10552},
+    });
+}
+
+}  // namespace
