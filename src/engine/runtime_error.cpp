@@ -49,13 +49,23 @@ BSTR ComposedMessage(int number, const wchar_t *message, const wchar_t *extra) {
 void RaiseInEvaluation(MacroContext &context, int number, const wchar_t *text) {
     if (ConditionSet(kRunTimeErrorPending | kEvaluationError)) return;
     if (context.compilePosition) context.compilePosition->MarkLineError();
+    // The listing is made before the bit is set: listing a constant reads its value,
+    // which gives nothing while an error is pending. An error raised by the listing
+    // itself is recorded without one.
+    static bool listing = false;
+    ErrorFrame *top = context.topFrame;
+    BSTR line = nullptr;
+    if (!listing && top && top != context.evaluations->startFrame) {
+        listing = true;
+        line = top->LineReference();
+        listing = false;
+    }
     SetCondition(kEvaluationError);
     BSTR message = text ? Copy(text) : ErrorText(number);
     context.errorRecord.Clear();
     context.errorRecord.number = number;
     context.errorRecord.description = message;
-    ErrorFrame *top = context.topFrame;
-    if (top && top != context.evaluations->startFrame) context.errorRecord.lineText = top->LineReference();
+    context.errorRecord.lineText = line;
 }
 
 void RaiseInRun(MacroContext &context, int number, const wchar_t *text, long datum) {

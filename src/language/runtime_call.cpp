@@ -7,6 +7,9 @@
 // arguments are known the result slot and one entry per parameter are pushed above the
 // written values: a reference to each value (so variables still pass by reference),
 // adapted to the parameter's type. After the call the result replaces them all.
+//
+// While a statement is in progress (the host evaluates from inside one of its
+// callbacks) no call can run: 10201.
 #include <vector>
 
 #include "engine/call.h"
@@ -16,6 +19,7 @@
 #include "engine/frame_arrays.h"
 #include "engine/runtime_error.h"
 #include "engine/value_stack.h"
+#include "host/macro_context.h"
 #include "language/evaluator.h"
 #include "language/expression.h"
 #include "language/statements/procedures.h"
@@ -176,7 +180,23 @@ bool RunToEnd(uint32_t depth) {
 
 }  // namespace
 
+namespace {
+
+// A statement in progress (the host evaluates from inside one of its callbacks) owns
+// the ContinuationStack's top record and its pending list: no call can run then.
+bool CallsCanRun() {
+    MacroContext *context = CurrentMacroContext();
+    ContinuationStack *stack = current::continuations;
+    return context && stack && !context->InsideStep() && stack->PendingCount() == 0;
+}
+
+}  // namespace
+
 bool CallWithEvaluatedArguments(DirectEvaluator &evaluator, Procedure *procedure) {
+    if (!CallsCanRun()) {
+        RaiseError(ErrorCode::BasicBusyCannotProvideRequested);
+        return false;
+    }
     uint32_t start = Stack().Depth();
     ArgumentReader reader(evaluator, *procedure);
     bool ok = reader.Read();

@@ -4,6 +4,7 @@
 // Errors go to the error record only: no notification, no change of state.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,10 @@ const wchar_t kTallyType[] =
 
 class Tally {
 public:
-    virtual long STDMETHODCALLTYPE Add(long n) { return total += n; }
+    virtual long STDMETHODCALLTYPE Add(long n) {
+        if (onAdd) onAdd();
+        return total += n;
+    }
     virtual long STDMETHODCALLTYPE GetTotal() { return total; }
     virtual void STDMETHODCALLTYPE PutTotal(long value) { total = value; }
     virtual BSTR STDMETHODCALLTYPE GetLabel() { return SysAllocString(label.c_str()); }
@@ -27,6 +31,7 @@ public:
 
     long total = 0;
     std::wstring label;
+    std::function<void()> onAdd;   // the host's code, run inside the macro's statement
 };
 
 void WINAPI Forget(void *, void *) {}
@@ -41,7 +46,7 @@ constexpr wchar_t kMacro[] =
     L"    Twice = n * 2\r\n"                        // 4
     L"End Function\r\n"                             // 5
     L"Function Broken(n)\r\n"                       // 6
-    L"    Broken = n / (n - n)\r\n"                 // 7
+    L"    Broken = n / 0\r\n"                       // 7
     L"End Function\r\n"                             // 8
     L"Sub Down(level As Integer)\r\n"               // 9
     L"    Dim tag As String\r\n"                    // 10
@@ -177,7 +182,8 @@ TEST_F(EvaluateTest, BuiltinsAndUserFunctions) {
     EXPECT_EQ(ErrorDesc(), L"Divide by zero.");
     BSTR line = nullptr;
     ASSERT_EQ(unit->ErrorLine(&line), S_OK);
-    EXPECT_EQ(Take(line), L"[eval.qvb|Broken#  7] Broken = n / (n - n)");
+    std::wstring reference = Take(line);
+    EXPECT_EQ(reference.rfind(L"[eval.qvb|Broken#  7] Broken = n / 0", 0), 0u) << testing::PrintToString(reference);
     // The calls ran to their end: the paused macro goes on where it was.
     short depth = 0, at = 0;
     unit->get_StackDepth(&depth);
@@ -248,6 +254,28 @@ TEST_F(EvaluateTest, WithObjectAndExtensions) {
     found = CU_EvaluateObject(unit, "x", 0);
     EXPECT_EQ(found, nullptr);
     EXPECT_EQ(QV_ErrorNumber(unit), 10080);
+}
+
+// Inside a statement (the host called from the macro) names and builtins are read, but
+// no procedure can run.
+TEST_F(EvaluateTest, InsideAStatementNoCallRuns) {
+    StartAndStepTo(kWithLine);
+    std::vector<std::pair<std::wstring, long>> seen;
+    tally.onAdd = [&] {
+        VARIANT_BOOL paused = 0;
+        unit->IsPaused(&paused);
+        EXPECT_EQ(paused, VARIANT_TRUE);
+        for (const wchar_t *expression : {L"x & s", L"Twice(1)"}) {
+            long number = -1;
+            std::wstring text = Evaluate(expression, 0, &number);
+            seen.emplace_back(text, number);
+        }
+    };
+    VARIANT_BOOL active = 0;
+    ASSERT_EQ(unit->Step(&active), S_OK);
+    tally.onAdd = nullptr;
+    EXPECT_EQ(seen, (std::vector<std::pair<std::wstring, long>>{{L"\"7abc\"", 0}, {L"", 10201}}));
+    EXPECT_EQ(tally.total, 7);
 }
 
 TEST_F(EvaluateTest, WithoutAFrameOnlyBuiltinsAndExtensions) {

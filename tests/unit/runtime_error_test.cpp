@@ -211,12 +211,12 @@ TEST_F(RaiseTest, ServiceAndCallErrorsFillTheException) {
     context->errorRecord.Clear();
 }
 
-TEST_F(RaiseTest, EvaluateFailsWithoutAnEvaluatorAndLeavesTheState) {
+TEST_F(RaiseTest, EvaluateErrorLeavesTheState) {
     BSTR expression = SysAllocString(L"1/0");
     BSTR text = nullptr;
     EXPECT_EQ(unit->get_Evaluate(expression, 0, &text), S_OK);
     EXPECT_EQ(Take(text), L"");
-    EXPECT_EQ(context->errorRecord.number, 10902);
+    EXPECT_EQ(context->errorRecord.number, 10061);
     EXPECT_EQ(context->State(), qv::RunState::Idle);
     EXPECT_FALSE(qv::ConditionPending());
     EXPECT_EQ(Notified(), Codes{});
