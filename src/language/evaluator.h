@@ -85,6 +85,10 @@ public:
     // property instead of reading it (EvaluatePut's target).
     void SetAssignTarget(bool target) { assignTarget_ = target; }
 
+    // Whether the text is a call (it started with `Call`): a Sub may be called, and the
+    // text has no value to show.
+    bool CallMode() const { return callMode_; }
+
     // For scopes: `(` arguments `)` (or none), evaluated onto the ValueStack; count
     // receives how many were pushed.
     bool EvaluateArguments(int *count);
@@ -131,6 +135,7 @@ private:
     bool reported_ = false;    // an error went to the sink (a failure may be a raise only)
     bool bangTaken_ = false;   // a `!` the lexer took as a type character
     bool assignTarget_ = false;
+    bool callMode_ = false;
     int depth_ = 0;
 };
 

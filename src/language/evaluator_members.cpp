@@ -127,9 +127,8 @@ bool DirectEvaluator::EvaluateConstant(VARIANT *value) {
 }
 
 bool DirectEvaluator::EvaluateText(EvaluationMode mode) {
-    if (mode == EvaluationMode::Call || lexer_.Current() == Token::Call) {
-        if (lexer_.Current() == Token::Call) lexer_.Advance();
-    }
+    callMode_ = mode == EvaluationMode::Call || lexer_.Current() == Token::Call;
+    if (lexer_.Current() == Token::Call) lexer_.Advance();
     uint32_t start = current::valueStack ? Stack().Depth() : 0;
     if (!Evaluate()) return false;
     if (EndsTextHere()) return true;

@@ -36,8 +36,9 @@ BSTR EvaluateToText(const wchar_t *text, EvaluationScope &scope, LexErrorSink &e
     Lexer lexer(errors);
     DirectEvaluator evaluator(lexer, scope, errors);
     if (!EvaluateWhole(lexer, evaluator, text, EvaluationMode::Value)) return nullptr;
+    // A call shows nothing, as a Call statement drops the value.
     StringSink sink;
-    current::valueStack->Top(1)->Print(&sink);
+    if (!evaluator.CallMode()) current::valueStack->Top(1)->Print(&sink);
     current::valueStack->Pop();
     return evaluator.Failed() ? nullptr : sink.Detach();
 }

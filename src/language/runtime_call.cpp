@@ -206,9 +206,12 @@ bool CallWithEvaluatedArguments(DirectEvaluator &evaluator, Procedure *procedure
         ok = false;
     }
     if (ok) {
-        uint32_t depth = current::continuations ? current::continuations->Depth() : 0;
-        int count = procedure->ParameterCount();
-        if (!procedure->Run(count) && !RunToEnd(depth)) {
+        uint32_t depth = current::continuations->Depth();
+        uint32_t slot = Stack().Depth() - static_cast<uint32_t>(procedure->ParameterCount());
+        bool ran = procedure->Run(procedure->ParameterCount()) || RunToEnd(depth);
+        // An End in the called code ends the whole run: nothing of the evaluation's
+        // frame or values is left then.
+        if (!ran || current::continuations->Depth() != depth || Stack().Depth() != slot) {
             RaiseError(ErrorCode::FunctionTerminatedDuringEvaluation);
             ok = false;
         }

@@ -125,7 +125,8 @@ ProcedureSymbol *FrameScope::FindProcedure(const wchar_t *name) const {
     return nullptr;
 }
 
-// Subs and Functions with a body, and Property Get; the call runs to its end.
+// Functions with a body and Property Get, and Subs in a text that starts with `Call`;
+// the call runs to its end.
 Lookup FrameScope::CallProcedure(DirectEvaluator &evaluator, const NameToken &name) {
     std::wstring text = NameText(name);
     ProcedureSymbol *symbol = FindProcedure(text.c_str());
@@ -134,6 +135,10 @@ Lookup FrameScope::CallProcedure(DirectEvaluator &evaluator, const NameToken &na
         symbol->propertyKind != static_cast<int>(Token::Get))
         return Lookup::NotFound;
     Procedure *procedure = AsProcedure(symbol);
+    if (!procedure->ReturnsValue() && !evaluator.CallMode()) {
+        evaluator.ReportAt(ErrorCode::SubsCannotUsedInExpressions, name.column);
+        return Lookup::Failed;
+    }
     if (TypeCharacterDiffers(name, procedure->resultType) || (name.typeCharacter && !procedure->resultType)) {
         evaluator.ReportAt(ErrorCode::FunctionDefinedWithDifferentValue, name.column);
         return Lookup::Failed;

@@ -55,13 +55,16 @@ constexpr wchar_t kMacro[] =
     L"    counter = counter + level\r\n"            // 13
     L"End Sub\r\n"                                  // 14
     L"Sub Main\r\n"                                 // 15
-    L"    Dim x As Integer, s As String\r\n"        // 16
+    L"    Dim x As Integer, s As String, o\r\n"     // 16
     L"    x = 7: s = \"abc\"\r\n"                   // 17
     L"    Down 1\r\n"                               // 18
     L"    With App\r\n"                             // 19
     L"        .Add x\r\n"                           // 20
     L"    End With\r\n"                             // 21
-    L"End Sub\r\n";                                 // 22
+    L"End Sub\r\n"                                  // 22
+    L"Function Quit()\r\n"                          // 23
+    L"    End\r\n"                                  // 24
+    L"End Function\r\n";                            // 25
 
 class EvaluateTest : public HostUnitTest {
 protected:
@@ -174,8 +177,12 @@ TEST_F(EvaluateTest, BuiltinsAndUserFunctions) {
         {L"Twice(1, 2)", 0, L"", 10019},
         {L"Mid(s, 0)", 2, L"", 10619},
         {L"Left(s)", 2, L"", 10500},
-        {L"Down", 0, L"", 10627},
-        {L"Down(2) & counter", 0, L"\"2\"", 0},
+        {L"Call Down", 0, L"", 10627},
+        {L"Down(2)", 0, L"", 10581},
+        {L"Call Down(2)", 0, L"", 0},
+        {L"counter", 0, L"2%", 0},
+        {L"Call Twice(3) ' a comment", 0, L"", 0},
+        {L"Call Twice(3) 4", 0, L"", 10576},
     });
     // A Function that fails reports its own error with the line it failed on.
     EXPECT_EQ(Evaluate(L"Broken(1)", 0), L"");
@@ -245,10 +252,20 @@ TEST_F(EvaluateTest, WithObjectAndExtensions) {
     });
     EXPECT_EQ(Put(L".Label", 0, L"s & \"!\""), 0);
     EXPECT_EQ(tally.label, L"abc!");
+    // The host's code called from an evaluation sees it in progress.
+    VARIANT_BOOL evaluating = 0;
+    tally.onAdd = [&] { unit->Evaluating(&evaluating); };
+    EXPECT_EQ(Evaluate(L"App.Add(1)", 0), L"12&");
+    tally.onAdd = nullptr;
+    EXPECT_EQ(evaluating, VARIANT_TRUE);
+    EXPECT_EQ(Put(L"o", 0, L"Set App"), 0);
     IDispatch *found = nullptr;
     BSTR app = SysAllocString(L"App");
     ASSERT_EQ(unit->EvaluateObject(app, 0, &found), S_OK);
     SysFreeString(app);
+    EXPECT_EQ(found, object);
+    if (found) found->Release();
+    found = CU_EvaluateObject(unit, "o", 0);
     EXPECT_EQ(found, object);
     if (found) found->Release();
     found = CU_EvaluateObject(unit, "x", 0);
@@ -276,6 +293,19 @@ TEST_F(EvaluateTest, InsideAStatementNoCallRuns) {
     tally.onAdd = nullptr;
     EXPECT_EQ(seen, (std::vector<std::pair<std::wstring, long>>{{L"\"7abc\"", 0}, {L"", 10201}}));
     EXPECT_EQ(tally.total, 7);
+}
+
+// End in a called Function ends the run; the evaluation fails without touching what
+// the run left behind.
+TEST_F(EvaluateTest, EndInACalledFunction) {
+    StartAndStepTo(kInnermostLine);
+    long number = -1;
+    EXPECT_EQ(Evaluate(L"1 + Quit()", 0, &number), L"");
+    EXPECT_EQ(number, 10525);
+    VARIANT_BOOL idle = 0;
+    unit->IsIdle(&idle);
+    EXPECT_EQ(idle, VARIANT_TRUE);
+    EXPECT_EQ(Evaluate(L"Len(\"ab\")", 0, &number), L"2&");
 }
 
 TEST_F(EvaluateTest, WithoutAFrameOnlyBuiltinsAndExtensions) {
