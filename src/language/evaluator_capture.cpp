@@ -14,8 +14,9 @@ namespace qv {
 // condition bit 8) and has no compile position (so the raise does not mark the line
 // as reported: the compiler reports it afterwards with the line's position) and is
 // not reporting (a raise while reporting would be reported at once, without a
-// position, and then again by the compiler). The record, the position and the
-// reporting mark in effect before are put back at the end.
+// position, and then again by the compiler). The position and the reporting mark in
+// effect before are put back at the end, and the record too unless a compile error
+// was reported meanwhile.
 struct CompileTimeErrors::Saved {
     Evaluation evaluation;
     ErrorRecord record;
@@ -45,7 +46,10 @@ CompileTimeErrors::~CompileTimeErrors() {
     context_->PopEvaluation(saved_->evaluation);
     context_->compilePosition = saved_->position;
     context_->reporting = saved_->reporting;
-    context_->errorRecord = saved_->record;
+    // A compile error reported meanwhile (the captured error is reported as one) is
+    // what the host reads after the compile; otherwise the record is as it was.
+    if (context_->errorRecord.number) saved_->record.Clear();
+    else context_->errorRecord = saved_->record;
     delete saved_;
 }
 

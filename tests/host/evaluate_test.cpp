@@ -64,7 +64,26 @@ constexpr wchar_t kMacro[] =
     L"End Sub\r\n"                                  // 22
     L"Function Quit()\r\n"                          // 23
     L"    End\r\n"                                  // 24
-    L"End Function\r\n";                            // 25
+    L"End Function\r\n"                             // 25
+    L"Function Sum(ParamArray v())\r\n"
+    L"    Dim i, total\r\n"
+    L"    For i = 0 To UBound(v)\r\n"
+    L"        total = total + v(i)\r\n"
+    L"    Next\r\n"
+    L"    Sum = total\r\n"
+    L"End Function\r\n"
+    L"Function Opt(a, Optional b)\r\n"
+    L"    Opt = a - 10 * IsMissing(b)\r\n"
+    L"End Function\r\n"
+    L"Function Bump(k As Integer)\r\n"
+    L"    k = k + 1\r\n"
+    L"    Bump = k\r\n"
+    L"End Function\r\n"
+    L"Type Pt\r\n"
+    L"    X As Integer\r\n"
+    L"    Y As Long\r\n"
+    L"End Type\r\n"
+    L"Dim p As Pt, arr(2) As Long\r\n";
 
 class EvaluateTest : public HostUnitTest {
 protected:
@@ -199,6 +218,43 @@ TEST_F(EvaluateTest, BuiltinsAndUserFunctions) {
     EXPECT_EQ(at, kInnermostLine);
 }
 
+TEST_F(EvaluateTest, ArgumentsOfUserFunctions) {
+    StartAndStepTo(kInnermostLine);
+    Check({
+        {L"Sum(1, 2, level)", 0, L"5%", 0},
+        {L"Sum()", 0, L"Empty", 0},
+        {L"Opt(1)", 0, L"11%", 0},
+        {L"Opt(1, 2)", 0, L"1%", 0},
+        {L"Opt(b := 1, a := 2)", 0, L"2%", 0},
+        {L"Opt(, 2)", 0, L"", 10539},
+        {L"Opt(a := 1, 2)", 0, L"", 10512},
+        {L"Opt(c := 1)", 0, L"", 10628},
+        {L"Opt(1, a := 2)", 0, L"", 10629},
+        {L"Bump(\"x\")", 2, L"", 10080},
+    });
+    // A variable of the parameter's type passes by reference.
+    Check({
+        {L"Bump(x) * 10 + x", 2, L"88%", 0},
+        {L"x", 2, L"8%", 0},
+        {L"Bump(x + 1)", 2, L"10%", 0},
+        {L"x", 2, L"8%", 0},
+    });
+}
+
+TEST_F(EvaluateTest, ElementsOfArraysAndUserTypes) {
+    StartAndStepTo(kInnermostLine);
+    EXPECT_EQ(Put(L"arr(1)", 0, L"level * 3"), 0);
+    EXPECT_EQ(Put(L"p.Y", 0, L"40"), 0);
+    Check({
+        {L"arr(1) + arr(0)", 0, L"6&", 0},
+        {L"UBound(arr)", 0, L"2&", 0},
+        {L"p.Y + p.X", 0, L"40&", 0},
+        {L"arr(3)", 0, L"", 10023},
+        {L"p.Z", 0, L"", 10554},
+        {L"level(1)", 0, L"", 10542},
+    });
+}
+
 TEST_F(EvaluateTest, PutAssignsToVariables) {
     StartAndStepTo(kInnermostLine);
     EXPECT_EQ(Put(L"tag", 1, L"\"z\" & level"), 0);
@@ -306,6 +362,30 @@ TEST_F(EvaluateTest, EndInACalledFunction) {
     unit->IsIdle(&idle);
     EXPECT_EQ(idle, VARIANT_TRUE);
     EXPECT_EQ(Evaluate(L"Len(\"ab\")", 0, &number), L"2&");
+}
+
+// A builtin the host disabled is refused by evaluations, constants and compiled code.
+TEST_F(EvaluateTest, BlockedBuiltins) {
+    BSTR blocked = SysAllocString(L"Len");
+    ASSERT_EQ(unit->put_BlockedKeywords(blocked), S_OK);
+    SysFreeString(blocked);
+    Check({
+        {L"Len(\"abc\")", 0, L"", 10540},
+        {L"UCase$(\"a\")", 0, L"\"A\"", 0},
+    });
+    const wchar_t *const macros[] = {
+        L"Const d = Len(\"abc\")\r\nSub Main\r\nEnd Sub\r\n",
+        L"Sub Main\r\n    Debug.Print Len(\"abc\")\r\nEnd Sub\r\n",
+    };
+    for (const wchar_t *text : macros) {
+        callback.macros[L"blocked.qvb"] = text;
+        BSTR name = SysAllocString(L"blocked.qvb");
+        VARIANT_BOOL ok = -1;
+        EXPECT_EQ(unit->Start(name, &ok), S_OK);
+        SysFreeString(name);
+        EXPECT_EQ(ok, 0);
+        EXPECT_EQ(QV_ErrorNumber(unit), 10540) << testing::PrintToString(std::wstring(text));
+    }
 }
 
 TEST_F(EvaluateTest, WithoutAFrameOnlyBuiltinsAndExtensions) {
