@@ -260,11 +260,14 @@ TEST_F(EvaluateTest, PutAssignsToVariables) {
     EXPECT_EQ(Put(L"tag", 1, L"\"z\" & level"), 0);
     EXPECT_EQ(Put(L"x", 2, L"5"), 0);
     EXPECT_EQ(Put(L"counter", 0, L"Let 40"), 0);
+    EXPECT_EQ(Put(L"level", 1, L"level + 4"), 0);
     Check({
         {L"tag", 1, L"\"z1\"", 0},
         {L"tag", 0, L"\"L2\"", 0},
         {L"x", 2, L"5%", 0},
         {L"counter", 0, L"40%", 0},
+        {L"level", 1, L"5%", 0},
+        {L"level", 0, L"2%", 0},
     });
     EXPECT_EQ(Put(L"x + 1", 2, L"5"), 10549);
     EXPECT_EQ(Put(L"Limit", 0, L"5"), 10549);
