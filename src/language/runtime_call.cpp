@@ -21,6 +21,7 @@
 #include "engine/value_stack.h"
 #include "host/macro_context.h"
 #include "language/evaluator.h"
+#include "language/runtime_scope.h"
 #include "language/expression.h"
 #include "language/statements/procedures.h"
 #include "language/statements/procedures_scope.h"

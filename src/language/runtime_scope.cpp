@@ -20,8 +20,6 @@
 
 namespace qv {
 
-bool CallWithEvaluatedArguments(DirectEvaluator &evaluator, Procedure *procedure);
-
 namespace {
 
 // The name as a zero-terminated text for the symbol lists.

@@ -51,4 +51,9 @@ private:
     ModuleCode *module_ = nullptr;
 };
 
+// Calls procedure with `(` arguments `)` (or none) at the evaluator's current token and
+// runs it to its end (runtime_call.cpp); its result is pushed. False after an error
+// (10525 when the call did not end normally, 10201 while a statement is in progress).
+bool CallWithEvaluatedArguments(DirectEvaluator &evaluator, Procedure *procedure);
+
 }  // namespace qv
