@@ -7,24 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "../unit/fake_callback.h"
-#include "quorvel.h"
+#include "host_unit_fixture.h"
 
 namespace {
 
-std::wstring Take(BSTR text) {
-    std::wstring result = text ? std::wstring(text, SysStringLen(text)) : std::wstring();
-    SysFreeString(text);
-    return result;
-}
-
-class MacroModulesTest : public ::testing::Test {
+class MacroModulesTest : public HostUnitTest {
 protected:
     void SetUp() override {
-        CODEUNIT created = QV_CreateCodeUnit();
-        ASSERT_NE(created, nullptr);
-        unit = static_cast<ICodeUnit *>(created);
-        ASSERT_EQ(unit->SetCallBack(&callback), S_OK);
+        HostUnitTest::SetUp();
         callback.macros[L"C:\\M\\lib.qvb"] =
             L"Sub Main\r\n    Debug.Print \"lib main\"\r\nEnd Sub\r\n"
             L"Function Twice(n)\r\n    Twice = n * 2\r\nEnd Function\r\n";
@@ -32,33 +22,11 @@ protected:
             L"'#Uses \"lib.qvb\"\r\nSub Main\r\n    Debug.Print \"main main\"\r\nEnd Sub\r\n"
             L"Sub Go()\r\n    Debug.Print CStr(Twice(2))\r\nEnd Sub\r\n";
     }
-    void TearDown() override {
-        if (unit) unit->Release();
-    }
-
-    bool Load(const wchar_t *name) { return Request(&ICodeUnit::Load, name); }
-    bool Start(const wchar_t *name) { return Request(&ICodeUnit::Start, name); }
-    bool Unload(const wchar_t *name) { return Request(&ICodeUnit::Unload, name); }
-    bool IsMacro(const wchar_t *name) { return Request(&ICodeUnit::IsMacro, name); }
-
-    bool Request(HRESULT (STDMETHODCALLTYPE ICodeUnit::*request)(BSTR, VARIANT_BOOL *),
-                 const wchar_t *name) {
-        BSTR text = SysAllocString(name);
-        VARIANT_BOOL ok = 0;
-        HRESULT hr = (unit->*request)(text, &ok);
-        SysFreeString(text);
-        EXPECT_EQ(hr, S_OK);
-        return ok == VARIANT_TRUE;
-    }
-
     std::wstring LoadedName(int index) {
         BSTR text = nullptr;
         EXPECT_EQ(unit->LoadedMacroName(index, &text), S_OK);
         return Take(text);
     }
-
-    FakeCallBack callback;
-    ICodeUnit *unit = nullptr;
 };
 
 TEST_F(MacroModulesTest, DependencyIsLoadedFirstAndGoesWithItsUser) {
