@@ -145,7 +145,10 @@ TEST_F(ExtensionMembersTest, MemberErrors) {
         long number;
     };
     const Case cases[] = {
-        {L"App.Missing 1\r\n", 10091},
+        // Members of a described object bind when the macro compiles; through a
+        // generic Object variable they are found only when the call runs.
+        {L"App.Missing 1\r\n", 10550},
+        {L"Dim o As Object\r\nSet o = App\r\no.Missing 1\r\n", 10091},
         {L".Add 1\r\n", 10609},
     };
     for (const Case &c : cases) EXPECT_EQ(RunMain(c.body), c.number) << c.body;
