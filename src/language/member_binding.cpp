@@ -286,11 +286,17 @@ TypeCode DefaultMemberType(TypeCode classCode) {
 
 bool RequiredInterface(TypeCode classCode, IID *iid) { return ClassInterface(classCode, iid); }
 
+const wchar_t *ClassName(TypeCode classCode) {
+    const TypeEntry *entry = ClassEntry(classCode);
+    return entry && entry->type ? entry->name : nullptr;
+}
+
 struct HookInstaller {
     HookInstaller() {
         SetObjectClassLookup(ObjectClassByName);
         SetDefaultMemberTypeLookup(DefaultMemberType);
         SetClassInterfaceLookup(RequiredInterface);
+        SetObjectClassNameLookup(ClassName);
     }
 };
 
