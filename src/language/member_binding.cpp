@@ -280,6 +280,7 @@ TypeCode ObjectClassByName(const wchar_t *name) {
 }
 
 TypeCode DefaultMemberType(TypeCode classCode) {
+    if (!ClassEntry(classCode)) return 0;
     Binder binder(nullptr, true);
     return binder.Bind(classCode, nullptr, BindKind::Value, nullptr, 0, kDefaultLinks);
 }

@@ -237,3 +237,201 @@ TEST_F(ExtensionTypesTest, KeywordsNameExtensionsAndMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A type library made at run time: App, the extension's dispatch interface, leads to
+// Docs through its Docs property and Docs to Doc through its default member Item; Spare
+// is reached by nothing; _Inner is reached but its name is not usable; Tint's type is an
+// enumeration.
+class MadeLibrary {
+public:
+    MadeLibrary() {
+        if (FAILED(CreateTypeLib2(SYS_WIN32, L"made.tlb", &lib))) return;
+        lib->SetGuid(Guid(0));
+        lib->SetName(const_cast<LPOLESTR>(L"Made"));
+        ITypeLib *stdole = nullptr;
+        if (FAILED(LoadRegTypeLib(IID_StdOle, 2, 0, LOCALE_NEUTRAL, &stdole))) return;
+        stdole->GetTypeInfoOfGuid(IID_IDispatch, &dispatch);
+        stdole->Release();
+        const wchar_t *const names[] = {L"App", L"Docs", L"Doc", L"Spare", L"_Inner"};
+        for (int i = 0; i < 5; ++i) {
+            if (FAILED(lib->CreateTypeInfo(const_cast<LPOLESTR>(names[i]), TKIND_DISPATCH, &made[i])))
+                return;
+            made[i]->SetGuid(Guid(i + 1));
+            made[i]->QueryInterface(IID_ITypeInfo, reinterpret_cast<void **>(&info[i]));
+            HREFTYPE base = 0;
+            made[i]->AddRefTypeInfo(dispatch, &base);
+            made[i]->AddImplType(0, base);
+        }
+        ICreateTypeInfo *color = nullptr;
+        if (FAILED(lib->CreateTypeInfo(const_cast<LPOLESTR>(L"Color"), TKIND_ENUM, &color))) return;
+        color->LayOut();
+        ITypeInfo *colorInfo = nullptr;
+        color->QueryInterface(IID_ITypeInfo, reinterpret_cast<void **>(&colorInfo));
+        Property(0, 0, L"Docs", Reference(0, info[1]), nullptr);
+        Property(0, 1, L"Inner", Reference(0, info[4]), nullptr);
+        Property(0, 2, L"Tint", Reference(0, colorInfo), nullptr);
+        TYPEDESC longType = {{nullptr}, VT_I4};
+        Property(1, 0, L"Item", Reference(1, info[2]), &longType, DISPID_VALUE);
+        Property(1, 1, L"Count", longType, nullptr);
+        TYPEDESC text = {{nullptr}, VT_BSTR};
+        Property(2, 0, L"Title", text, nullptr, DISPID_VALUE);
+        Property(3, 0, L"Unused", text, nullptr);
+        Property(4, 0, L"Deep", text, nullptr);
+        for (int i = 0; i < 5; ++i) made[i]->LayOut();
+        colorInfo->Release();
+        color->Release();
+        ready = true;
+    }
+    ~MadeLibrary() {
+        for (int i = 0; i < 5; ++i) {
+            if (info[i]) info[i]->Release();
+            if (made[i]) made[i]->Release();
+        }
+        if (dispatch) dispatch->Release();
+        if (lib) lib->Release();
+    }
+    ITypeInfo *App() const { return info[0]; }
+    bool ready = false;
+
+private:
+    static GUID Guid(int n) {
+        GUID id = {0x6b1f2a40, 0x3c2d, 0x4e5f, {0x90, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x00}};
+        id.Data4[7] = static_cast<unsigned char>(n);
+        return id;
+    }
+    // A pointer to the referenced type, kept alive with the library.
+    TYPEDESC Reference(int in, ITypeInfo *to) {
+        HREFTYPE ref = 0;
+        made[in]->AddRefTypeInfo(to, &ref);
+        targets.push_back(new TYPEDESC{});
+        targets.back()->vt = VT_USERDEFINED;
+        targets.back()->hreftype = ref;
+        TYPEDESC pointer = {};
+        pointer.vt = VT_PTR;
+        pointer.lptdesc = targets.back();
+        return pointer;
+    }
+    void Property(int in, UINT index, const wchar_t *name, TYPEDESC result, TYPEDESC *parameter,
+                  MEMBERID id = -1) {
+        ELEMDESC argument = {};
+        if (parameter) {
+            argument.tdesc = *parameter;
+            argument.paramdesc.wParamFlags = PARAMFLAG_FIN;
+        }
+        FUNCDESC f = {};
+        f.memid = id != -1 ? id : static_cast<MEMBERID>(100 + index);
+        f.funckind = FUNC_DISPATCH;
+        f.invkind = INVOKE_PROPERTYGET;
+        f.callconv = CC_STDCALL;
+        f.cParams = parameter ? 1 : 0;
+        f.lprgelemdescParam = parameter ? &argument : nullptr;
+        f.elemdescFunc.tdesc = result;
+        made[in]->AddFuncDesc(index, &f);
+        LPOLESTR names[] = {const_cast<LPOLESTR>(name), const_cast<LPOLESTR>(L"Index")};
+        made[in]->SetFuncAndParamNames(index, names, parameter ? 2 : 1);
+    }
+
+    ICreateTypeLib2 *lib = nullptr;
+    ITypeInfo *dispatch = nullptr;
+    ICreateTypeInfo *made[5] = {};
+    ITypeInfo *info[5] = {};
+    std::vector<TYPEDESC *> targets;
+
+public:
+    MadeLibrary(const MadeLibrary &) = delete;
+    MadeLibrary &operator=(const MadeLibrary &) = delete;
+};
+
+// An object of the library's App type; members are only bound, never invoked here.
+class MadeApp final : public IDispatch {
+public:
+    explicit MadeApp(ITypeInfo *type) : type(type) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override {
+        *object = IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) ? this : nullptr;
+        if (!*object) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *count) override {
+        *count = 1;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo **out) override {
+        type->AddRef();
+        *out = type;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID, DISPID *ids) override {
+        return DispGetIDsOfNames(type, names, count, ids);
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *,
+                                     UINT *) override {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    ULONG references = 1;
+
+private:
+    ITypeInfo *type;
+};
+
+// The library and the object outlive the unit, which TearDown releases.
+class MadeLibraryTest : public ExtensionTypesTest {
+protected:
+    MadeLibrary library;
+    MadeApp app{library.App()};
+};
+
+TEST_F(MadeLibraryTest, ReachableTypesOfAMadeLibrary) {
+    ASSERT_TRUE(library.ready);
+    struct Case {
+        const wchar_t *name;
+        std::vector<std::wstring> types;
+    };
+    const Case cases[] = {
+        {L"A.", {L"A.", L"Docs", L"Doc"}},
+        {L"+A.", {L"A.", L"Docs", L"Doc", L"Spare"}},
+        {L"*", {L"App", L"Docs", L"Doc", L"Spare"}},
+    };
+    for (const Case &c : cases) {
+        unit->Release();
+        unit = static_cast<ICodeUnit *>(QV_CreateCodeUnit());
+        ASSERT_NE(unit, nullptr);
+        ASSERT_EQ(unit->SetCallBack(&callback), S_OK);
+        Add(c.name, &app);
+        EXPECT_EQ(TypeNames(), c.types) << c.name;
+    }
+    unit->Release();
+    unit = static_cast<ICodeUnit *>(QV_CreateCodeUnit());
+    ASSERT_EQ(unit->SetCallBack(&callback), S_OK);
+    Add(L"A.", &app);
+    // Results of registered classes are typed, so their members bind in turn; a Docs
+    // value given an index reaches its default member Item, a Doc.
+    struct Body {
+        const wchar_t *body;
+        long number;
+    };
+    const Body bodies[] = {
+        {L"x = A.Docs.Count * \"a\"\r\n", 10538},
+        {L"x = A.Docs.Item(1).Title * 2\r\n", 10538},
+        {L"x = A.Docs(1).Title * 2\r\n", 10538},
+        {L"x = A.Docs.Item(\"a\")\r\n", 10081},
+        {L"x = A.Docs.Item()\r\n", 10627},
+        {L"x = A.Docs.Item(1, 2)\r\n", 10019},
+        {L"x = A.Docs.Cont\r\n", 10550},
+        {L"x = A.Docs.Item(1).Titel\r\n", 10550},
+        {L"Dim d As Doc\r\nx = d.Title * 2\r\n", 10538},
+        {L"Dim s As Spare\r\n", 10606},
+        // Late bound once the class is not known: the call fails when it runs.
+        {L"x = A.Tint.Anything\r\n", 10091},
+    };
+    for (const Body &b : bodies) EXPECT_EQ(RunMain(b.body), b.number) << b.body;
+    std::wstring keywords = Keywords();
+    EXPECT_NE(keywords.find(L" Title "), std::wstring::npos);
+    EXPECT_EQ(keywords.find(L" Unused "), std::wstring::npos);
+}
+
+}  // namespace
