@@ -217,6 +217,17 @@ TEST_F(ExtensionTypesTest, TypedObjectVariables) {
     for (const Case &c : cases) EXPECT_EQ(RunMain(c.body), c.number) << c.body;
 }
 
+TEST_F(ExtensionTypesTest, UnqualifiedMembersBindAndRun) {
+    Add(L"", dictionary);
+    EXPECT_EQ(RunMain(L"Add \"k\", 5\r\n"
+                      L"Item(\"k\") = Item(\"k\") + 1\r\n"
+                      L"Debug.Print CStr(Count + 1); Item(\"k\"); Exists(\"k\")\r\n"),
+              0);
+    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"26%True\r\n"}));
+    EXPECT_EQ(RunMain(L"Add \"k\"\r\n"), 10627);
+    EXPECT_EQ(RunMain(L"x = Exists(\"k\", 1)\r\n"), 10019);
+}
+
 TEST_F(ExtensionTypesTest, KeywordsNameExtensionsAndMembers) {
     Add(L"FS.", files);
     Add(L"", dictionary);
