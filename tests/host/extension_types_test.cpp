@@ -187,6 +187,16 @@ TEST_F(ExtensionTypesTest, TypedObjectVariables) {
               0);
     EXPECT_EQ(callback.printed,
               (std::vector<std::wstring>{L"kernel32.dll\r\n", L"True\r\n", L"kernel32.dll\r\n"}));
+    // The display form names the object's dispatch type.
+    callback.printed.clear();
+    EXPECT_EQ(RunMain(L"Dim f As File\r\n"
+                      L"Debug.Print f\r\n"
+                      L"Set f = FS.GetFile(\"" + path + L"\")\r\n"
+                      L"Debug.Print f\r\n"),
+              0);
+    ASSERT_EQ(callback.printed.size(), 2u);
+    EXPECT_EQ(callback.printed[0], L"Nothing\r\n");
+    EXPECT_EQ(callback.printed[1].substr(0, 7), L"[IFile@") << callback.printed[1].c_str();
     // An object without the class's interface is refused and the variable keeps its
     // object.
     callback.printed.clear();
