@@ -176,60 +176,66 @@ private:
         return optional > counted ? counted : optional;
     }
 
+    // The result type: a put's assigned value, a function's result, or the parameter
+    // flagged as the return value of an HRESULT function; those parameters and the
+    // collecting one do not count.
+    static TypeCode FunctionResult(const FUNCDESC &f, ITypeInfo *type, int *counted) {
+        *counted = f.cParams;
+        const ELEMDESC *last = f.cParams > 0 ? &f.lprgelemdescParam[f.cParams - 1] : nullptr;
+        TypeCode answer = 0;
+        if (f.invkind & (INVOKE_PROPERTYPUT | INVOKE_PROPERTYPUTREF)) {
+            answer = last ? TypeOfDescription(type, &last->tdesc) : type_code::Variant;
+            if (last) --*counted;
+        } else if (f.elemdescFunc.tdesc.vt == VT_HRESULT) {
+            bool result = last && (last->paramdesc.wParamFlags & PARAMFLAG_FRETVAL);
+            if (result) answer = TypeOfDescription(type, &last->tdesc);
+            if (result) --*counted;
+        } else if (f.elemdescFunc.tdesc.vt != VT_VOID) {
+            answer = TypeOfDescription(type, &f.elemdescFunc.tdesc);
+        }
+        return answer;
+    }
+
     Outcome BindFunction(Bound &bound, const std::wstring &member, BindKind kind, const BindArgument *arguments,
                          int count) {
         const FUNCDESC &f = *bound.pointer.lpfuncdesc;
-        ITypeInfo *type = bound.type;
         Outcome outcome;
         if (kind == BindKind::Call && f.invkind != INVOKE_FUNC) Report(ErrorCode::CallProperty);
-        int counted = f.cParams;
-        const ELEMDESC *last = counted > 0 ? &f.lprgelemdescParam[counted - 1] : nullptr;
-        if (f.invkind & (INVOKE_PROPERTYPUT | INVOKE_PROPERTYPUTREF)) {
-            outcome.answer = last ? TypeOfDescription(type, &last->tdesc) : type_code::Variant;
-            if (last) --counted;
-        } else if (f.elemdescFunc.tdesc.vt == VT_VOID) {
-            outcome.answer = 0;
-        } else if (f.elemdescFunc.tdesc.vt == VT_HRESULT) {
-            bool result = last && (last->paramdesc.wParamFlags & PARAMFLAG_FRETVAL);
-            outcome.answer = result ? TypeOfDescription(type, &last->tdesc) : 0;
-            if (result) --counted;
-        } else {
-            outcome.answer = TypeOfDescription(type, &f.elemdescFunc.tdesc);
-        }
+        int counted = 0;
+        outcome.answer = FunctionResult(f, bound.type, &counted);
         bool collector = f.cParamsOpt == -1 && counted > 0;
         if (collector) --counted;
-        int required = collector ? counted : counted - OptionalCount(f, counted);
         outcome.counted = counted;
-        if (count > counted && !collector) {
-            Pend(outcome, ErrorCode::WrongNumberParameters);
-            return outcome;
-        }
+        if (count > counted && !collector) Pend(outcome, ErrorCode::WrongNumberParameters);
+        else CheckArguments(f, bound.type, member, arguments, count, collector, outcome);
+        return outcome;
+    }
+
+    // Each argument finds its parameter (by position or name) and must suit its type;
+    // every required parameter must be given. The first error is left pending.
+    void CheckArguments(const FUNCDESC &f, ITypeInfo *type, const std::wstring &member,
+                        const BindArgument *arguments, int count, bool collector, Outcome &outcome) {
+        int counted = outcome.counted;
         std::vector<bool> given(static_cast<size_t>(counted), false);
         for (int i = 0; i < count && !outcome.pending; ++i) {
-            int parameter = i;
-            if (arguments[i].name) {
-                parameter = NamedParameter(type, member, arguments[i].name);
-                if (parameter < 0 || parameter >= counted) {
-                    Pend(outcome, ErrorCode::NoSuchNamedParameter);
-                    break;
-                }
+            int parameter = arguments[i].name ? NamedParameter(type, member, arguments[i].name) : i;
+            if (arguments[i].name && (parameter < 0 || parameter >= counted)) {
+                Pend(outcome, ErrorCode::NoSuchNamedParameter);
+                break;
             }
-            if (parameter < counted) {
-                if (given[parameter]) {
-                    Pend(outcome, ErrorCode::ParameterAlreadyHasValue);
-                    break;
-                }
-                if (arguments[i].type) given[parameter] = true;
+            if (parameter < counted && given[parameter]) {
+                Pend(outcome, ErrorCode::ParameterAlreadyHasValue);
+                break;
             }
-            if (!arguments[i].type) continue;
-            TypeCode wanted = parameter < counted
-                                  ? TypeOfDescription(type, &f.lprgelemdescParam[parameter].tdesc)
-                                  : type_code::Variant;
+            if (!arguments[i].type) continue;   // omitted
+            if (parameter < counted) given[parameter] = true;
+            TypeCode wanted = parameter < counted ? TypeOfDescription(type, &f.lprgelemdescParam[parameter].tdesc)
+                                                  : type_code::Variant;
             if (!IsCompatible(arguments[i].type, wanted)) Pend(outcome, MismatchFor(i));
         }
+        int required = collector ? counted : counted - OptionalCount(f, counted);
         for (int p = 0; p < required && !outcome.pending; ++p)
             if (!given[p]) Pend(outcome, ErrorCode::ParameterRequiresExpression);
-        return outcome;
     }
 
     Outcome BindVariable(Bound &bound, BindKind kind, int count) {
