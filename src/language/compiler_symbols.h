@@ -12,9 +12,11 @@
 #include <oleauto.h>
 
 #include <stdint.h>
+#include <wchar.h>
 
 #include "engine/code_object.h"
 #include "engine/code_pool.h"
+#include "engine/name_index.h"
 #include "language/line_array.h"
 #include "values/type_code.h"
 #include "values/user_type.h"
@@ -33,12 +35,17 @@ public:
     T *At(uint32_t index) const { return index < count ? items[index] : nullptr; }
     // The first item whose Name() equals name without regard to case.
     T *Find(const wchar_t *name) const;
-    void Reset() { items = nullptr; count = capacity = 0; }
+    void Reset() {
+        items = nullptr;
+        count = capacity = 0;
+        index.Release();
+    }
 
 private:
     T **items = nullptr;
     uint32_t count = 0;
     uint32_t capacity = 0;
+    mutable NameIndex index;   // from NameIndex::kIndexFrom items on
 };
 
 template <typename T>
@@ -60,8 +67,19 @@ bool PoolList<T>::Append(T *item) {
 template <typename T>
 T *PoolList<T>::Find(const wchar_t *name) const {
     if constexpr (requires(T *t) { t->Name(); }) {
-        for (uint32_t i = 0; i < count; ++i)
-            if (SameName(items[i]->Name(), name)) return items[i];
+        if (!name) return nullptr;
+        if (count < NameIndex::kIndexFrom || !index.Prepare(count, items)) {
+            for (uint32_t i = 0; i < count; ++i)
+                if (SameName(items[i]->Name(), name)) return items[i];
+            return nullptr;
+        }
+        for (uint32_t i = index.Indexed(); i < count; ++i) {
+            const wchar_t *itemName = items[i]->Name();
+            index.Add(items[i], itemName, itemName ? wcslen(itemName) : 0, FoldAsciiName);
+        }
+        return static_cast<T *>(index.Lookup(name, wcslen(name), FoldAsciiName, [name](void *item) {
+            return SameName(static_cast<T *>(item)->Name(), name);
+        }));
     }
     return nullptr;
 }

@@ -56,13 +56,33 @@ bool BodyRunner::Step(Progress &progress) {
 
 // The module list.
 
+namespace {
+
+bool SameModuleName(const Module *m, const wchar_t *name, UINT length) {
+    return SysStringLen(m->name) == length &&
+           CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, m->name, length, name, length) ==
+               CSTR_EQUAL;
+}
+
+wchar_t FoldPathCharacter(wchar_t c) {
+    return static_cast<wchar_t>(reinterpret_cast<UINT_PTR>(CharUpperW(
+        reinterpret_cast<LPWSTR>(static_cast<UINT_PTR>(c)))));
+}
+
+}  // namespace
+
 Module *ModuleSet::Find(const wchar_t *name, UINT length) const {
-    for (Module *m = first; m; m = m->next)
-        if (SysStringLen(m->name) == length &&
-            CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, m->name, length, name, length) ==
-                CSTR_EQUAL)
-            return m;
-    return nullptr;
+    if (count < NameIndex::kIndexFrom || !index.Prepare(count, nullptr)) {
+        for (Module *m = first; m; m = m->next)
+            if (SameModuleName(m, name, length)) return m;
+        return nullptr;
+    }
+    Module *m = first;
+    for (uint32_t fresh = count - index.Indexed(); fresh > 0 && m; --fresh, m = m->next)
+        index.Add(m, m->name, SysStringLen(m->name), FoldPathCharacter);
+    return static_cast<Module *>(index.Lookup(name, length, FoldPathCharacter, [&](void *entry) {
+        return SameModuleName(static_cast<Module *>(entry), name, length);
+    }));
 }
 
 Module *ModuleSet::At(int index) const {
@@ -74,19 +94,25 @@ Module *ModuleSet::At(int index) const {
 void ModuleSet::Insert(Module *module) {
     module->next = first;
     first = module;
+    ++count;
 }
 
 void ModuleSet::Remove(Module *module) {
     for (Module **at = &first; *at; at = &(*at)->next)
         if (*at == module) {
             *at = module->next;
+            --count;
+            index.Invalidate();
             return;
         }
 }
 
 void DestroyModule(Module *module) {
     MacroContext &context = module->context;
-    if (context.modules) context.modules->Remove(module);
+    if (context.modules) {
+        context.modules->handlers.Unbind(module);
+        context.modules->Remove(module);
+    }
     bool compiled = !module->placeholder;
     std::vector<Module *> uses;
     uses.swap(module->uses);
@@ -457,5 +483,7 @@ void StartPendingModule(MacroContext &context, BSTR macroAndCommand) {
         SysFreeString(command);
     }
 }
+
+Module *CompilingModule() { return compilingModule; }
 
 }  // namespace qv

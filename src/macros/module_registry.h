@@ -9,10 +9,12 @@
 
 #include <vector>
 
+#include "engine/name_index.h"
 #include "host/language_services.h"
 #include "host/run_record.h"
 #include "language/compiler_symbols.h"
 #include "macros/extensions.h"
+#include "macros/handler_binding.h"
 
 namespace qv {
 
@@ -66,13 +68,23 @@ private:
 
 // The context's module list (MacroContext::modules).
 struct ModuleSet {
+    ModuleSet() = default;
+    ~ModuleSet() { index.Release(); }
+    ModuleSet(const ModuleSet &) = delete;
+    ModuleSet &operator=(const ModuleSet &) = delete;
+
     Module *first = nullptr;
     ExtensionSet extensions;   // and the context's type list
+    HandlerList handlers;
 
     Module *Find(const wchar_t *name, UINT length) const;
     Module *At(int index) const;
     void Insert(Module *module);
     void Remove(Module *module);
+
+private:
+    uint32_t count = 0;
+    mutable NameIndex index;   // new modules go in front: the unindexed ones come first
 };
 
 // Resolve: the macro manager's single entry for Load, Start, Unload and IsMacro.
@@ -84,6 +96,9 @@ void DestroyModule(Module *module);
 void DestroyAllModules(MacroContext &context);
 // Releases one load count, destroying the module when it was the last.
 void ReleaseModule(Module *module);
+
+// The module whose text the compiler is compiling, or null.
+Module *CompilingModule();
 
 // A public procedure visible from the module being compiled: of its uses (in order,
 // each with its own uses), then of the modules the host loaded. Null when none.

@@ -3,6 +3,7 @@
 // errors of a directive are reported at its line.
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,42 @@ TEST_F(MacroModulesTest, DependencyIsLoadedFirstAndGoesWithItsUser) {
     EXPECT_TRUE(Unload(L"C:\\M\\main.qvb"));
     EXPECT_EQ(callback.notifications, (std::vector<int>{9, 9, 10, 10}));
     EXPECT_FALSE(IsMacro(L"C:\\M\\lib.qvb"));
+}
+
+// From six modules on the list is searched through its index table: every module stays
+// findable, in any case, after unloads and after loads that follow a lookup. (A module
+// loaded later holds a load count of each earlier host-loaded one, so only the most
+// recent can go.)
+TEST_F(MacroModulesTest, ManyModulesStayFindableAcrossLoadsAndUnloads) {
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 14; ++i) {
+        names.push_back(L"C:\\M\\Many" + std::to_wstring(i) + L".qvb");
+        callback.macros[names.back()] = L"Sub P" + std::to_wstring(i) + L"\r\nEnd Sub\r\n";
+    }
+    std::vector<bool> loaded(names.size(), false);
+    auto check = [&](const char *when) {
+        for (size_t i = 0; i < names.size(); ++i) {
+            std::wstring upper = names[i];
+            for (wchar_t &c : upper) c = static_cast<wchar_t>(towupper(c));
+            EXPECT_EQ(IsMacro(upper.c_str()), loaded[i]) << when << ": module " << i;
+        }
+    };
+    for (size_t i = 0; i < names.size(); ++i) {
+        ASSERT_TRUE(Load(names[i].c_str()));
+        loaded[i] = true;
+        check("after a load");
+    }
+    EXPECT_EQ(LoadedName(0), names.back());
+    EXPECT_FALSE(Unload(names[3].c_str()));
+    check("after a refused unload");
+    for (size_t i : {13u, 12u, 11u}) {
+        ASSERT_TRUE(Unload(names[i].c_str()));
+        loaded[i] = false;
+        check("after an unload");
+    }
+    ASSERT_TRUE(Load(names[12].c_str()));
+    loaded[12] = true;
+    check("after a reload");
 }
 
 TEST_F(MacroModulesTest, ProcedureOfADependencyIsCallable) {

@@ -56,11 +56,13 @@ bool AssignmentStatement::Step(Progress &progress) {
 }
 
 // A String target takes the text of any scalar with Let (the value protocol's Assign
-// only copies strings into strings).
+// only copies strings into strings). User-type values have no Variant type (asking
+// raises 10080), so they are told apart by their kind before it is asked.
 void AssignmentStatement::Store(Value *target, Value *source) const {
-    bool text = mode_ == AssignMode::Let && target->VarType() == VT_BSTR && !target->IsArray() &&
+    bool text = mode_ == AssignMode::Let && !((target->KindFlags() | source->KindFlags()) & kKindUserType) &&
+                target->VarType() == VT_BSTR && !target->IsArray() &&
                 !(target->KindFlags() & kKindVariantOrObject) && source->VarType() != VT_BSTR &&
-                !source->IsArray() && !(source->KindFlags() & kKindUserType);
+                !source->IsArray();
     if (!text) return target->Assign(source, mode_);
     BSTR s = source->GetString(true);
     if (ErrorPending()) return SysFreeString(s);
@@ -102,9 +104,10 @@ Procedure *PropertyAssigner(const wchar_t *name, bool set) {
     return nullptr;
 }
 
-// The value after "=" for a target of the given type; arrays take an array value.
+// The value after "=" for a target of the given type; arrays take an array value. A
+// user-type target takes only a value of its own type (10080 here, at compile time).
 ExprNode *ParseValue(ExpressionParser &parser, TypeCode target) {
-    if (IsArrayType(target) || IsUserType(target)) return parser.ParseExpression(true);
+    if (IsArrayType(target)) return parser.ParseExpression(true);
     return parser.ParseExpressionOfType(target);
 }
 

@@ -2,6 +2,8 @@
 // Debug.Print, Wait and Rem.
 #pragma once
 
+#include <windows.h>
+
 #include "engine/call.h"
 #include "language/keyword_registry.h"
 #include "language/line_array.h"
@@ -37,6 +39,12 @@ private:
     explicit ExpressionStatement(ExprNode *expression) : expression_(expression) {}
     ExprNode *expression_;
 };
+
+// Whether Wait's slices must pump messages instead of sleeping (see SystemWithoutThreadSleep).
+bool SystemWithoutThreadSleep();
+// One Wait slice as a private message loop on a hidden window with a timer: false when
+// a quit message arrived instead (the macro is then halted).
+bool WaitSliceWithMessages(DWORD milliseconds);
 
 // The Call, Debug and Wait statements (Rem is the framework's).
 extern const HandlerFamily kCallsOutputFamily;

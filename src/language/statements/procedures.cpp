@@ -14,6 +14,7 @@
 #include "language/compiler.h"
 #include "language/compiler_procedures.h"
 #include "language/statements/declarations.h"
+#include "macros/handler_binding.h"
 
 namespace qv {
 
@@ -398,6 +399,7 @@ Statement *ProcedureHandler::ParseItem(int scope, bool &handled) const {
     if (named) {
         CheckUnique(compiler, *procedure);
         main = CheckMain(compiler, *procedure);
+        BindHandlerPrototypes(compiler, *procedure);
     }
     TakeComment(compiler, *procedure);
     // A continued header counts its lines: the body starts after the last one.

@@ -43,10 +43,12 @@ VariableNode *VariableNode::Create(qv::VariableSymbol *symbol) { return new Vari
 
 namespace {
 
-// A by-reference parameter may be an alias of an argument temporary; a temporary is on
-// the ValueStack only once (popping destroys it), so it is pushed as a reference to it.
+// A by-reference parameter may be an alias of an argument temporary or of a reference
+// (an array or user-type element); either is on the ValueStack only once (popping
+// destroys it), so it is pushed as another reference to the same storage.
 bool PushStorage(Value *storage) {
-    if (storage->StorageKind() != StorageKind::Temporary) return current::valueStack->Push(storage);
+    if (!storage->InArena()) return current::valueStack->Push(storage);
+    if (storage->StorageKind() != StorageKind::Temporary) return storage->MakeRef() != nullptr;
     VARIANT *variant = storage->VariantStorage();
     if (!variant) return storage->MakeRef() != nullptr;
     Value *holder = PushDefault(type_code::Variant);
