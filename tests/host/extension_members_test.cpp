@@ -145,7 +145,16 @@ TEST_F(ExtensionMembersTest, MemberErrors) {
         long number;
     };
     const Case cases[] = {
-        {L"App.Missing 1\r\n", 10091},
+        // Members of a described object bind when the macro compiles; through a
+        // generic Object variable they are found only when the call runs.
+        {L"App.Missing 1\r\n", 10550},
+        {L"Dim o As Object\r\nSet o = App\r\no.Missing 1\r\n", 10091},
+        {L"App.Total = \"x\"\r\n", 10080},
+        {L"App.Total(1) = 2\r\n", 10019},
+        {L"x = App.Add\r\n", 10627},
+        {L"App.Add \"a\"\r\n", 10081},
+        {L"x = App.Label * 2\r\n", 10538},
+        {L"App.Total\r\n", 10559},
         {L".Add 1\r\n", 10609},
     };
     for (const Case &c : cases) EXPECT_EQ(RunMain(c.body), c.number) << c.body;
