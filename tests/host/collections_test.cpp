@@ -10,27 +10,17 @@
 
 namespace {
 
-IDispatch *Create(const wchar_t *progId) {
-    CLSID clsid;
-    IDispatch *object = nullptr;
-    if (FAILED(CLSIDFromProgID(progId, &clsid))) return nullptr;
-    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                reinterpret_cast<void **>(&object))))
-        return nullptr;
-    return object;
-}
-
 class CollectionsTest : public HostUnitTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
         HostUnitTest::SetUp();
-        dictionary = Create(L"Scripting.Dictionary");
-        files = Create(L"Scripting.FileSystemObject");
+        dictionary = CreateByProgId(L"Scripting.Dictionary");
+        files = CreateByProgId(L"Scripting.FileSystemObject");
         ASSERT_NE(dictionary, nullptr);
         ASSERT_NE(files, nullptr);
-        Add(L"D.", dictionary);
-        Add(L"Files.", files);
+        AddExtension(L"D.", dictionary);
+        AddExtension(L"Files.", files);
     }
     void TearDown() override {
         HostUnitTest::TearDown();
@@ -38,12 +28,6 @@ protected:
         if (files) files->Release();
         CoUninitialize();
     }
-    void Add(const wchar_t *name, IDispatch *object) {
-        BSTR text = SysAllocString(name);
-        EXPECT_EQ(unit->AddExtension(text, object), S_OK);
-        SysFreeString(text);
-    }
-
     IDispatch *dictionary = nullptr;
     IDispatch *files = nullptr;
 };

@@ -6,54 +6,29 @@
 #include <string>
 #include <vector>
 
-#include "../unit/fake_callback.h"
-#include "quorvel.h"
+#include "host_unit_fixture.h"
 
 namespace {
 
-std::wstring Take(BSTR text) {
-    std::wstring result = text ? std::wstring(text, SysStringLen(text)) : std::wstring();
-    SysFreeString(text);
-    return result;
-}
-
-IDispatch *Create(const wchar_t *progId) {
-    CLSID clsid;
-    IDispatch *object = nullptr;
-    if (FAILED(CLSIDFromProgID(progId, &clsid))) return nullptr;
-    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                reinterpret_cast<void **>(&object))))
-        return nullptr;
-    return object;
-}
-
 const wchar_t kFile[] = L"C:\\windows\\system32\\kernel32.dll";
 
-class ExtensionTypesTest : public ::testing::Test {
+class ExtensionTypesTest : public HostUnitTest {
 protected:
     void SetUp() override {
         CoInitialize(nullptr);
-        CODEUNIT created = QV_CreateCodeUnit();
-        ASSERT_NE(created, nullptr);
-        unit = static_cast<ICodeUnit *>(created);
-        ASSERT_EQ(unit->SetCallBack(&callback), S_OK);
-        files = Create(L"Scripting.FileSystemObject");
-        dictionary = Create(L"Scripting.Dictionary");
+        HostUnitTest::SetUp();
+        files = CreateByProgId(L"Scripting.FileSystemObject");
+        dictionary = CreateByProgId(L"Scripting.Dictionary");
         ASSERT_NE(files, nullptr) << "the scripting runtime is not registered";
         ASSERT_NE(dictionary, nullptr);
     }
     void TearDown() override {
-        if (unit) unit->Release();
+        HostUnitTest::TearDown();
         if (files) files->Release();
         if (dictionary) dictionary->Release();
         CoUninitialize();
     }
 
-    void Add(const wchar_t *name, IDispatch *object) {
-        BSTR text = SysAllocString(name);
-        EXPECT_EQ(unit->AddExtension(text, object), S_OK);
-        SysFreeString(text);
-    }
     std::vector<std::wstring> TypeNames() {
         std::vector<std::wstring> names;
         for (short i = 0;; ++i) {
@@ -67,29 +42,12 @@ protected:
         }
         return names;
     }
-    // Runs the lines as the body of Main; answers the error number (0 when none).
-    long RunMain(const std::wstring &body) {
-        callback.macros[L"C:\\M\\types.qvb"] = L"Sub Main\r\n" + body + L"End Sub\r\n";
-        BSTR name = SysAllocString(L"C:\\M\\types.qvb");
-        VARIANT_BOOL ok = 0;
-        EXPECT_EQ(unit->Start(name, &ok), S_OK);
-        SysFreeString(name);
-        if (ok != VARIANT_TRUE) return QV_ErrorNumber(unit) ? QV_ErrorNumber(unit) : -1;
-        VARIANT_BOOL active = VARIANT_TRUE;
-        EXPECT_EQ(unit->Run(0, &active), S_OK);
-        long number = QV_ErrorNumber(unit);
-        VARIANT_BOOL halted = 0;
-        if (number) unit->HaltAll(&halted);
-        return number;
-    }
     std::wstring Keywords() {
         BSTR text = nullptr;
         EXPECT_EQ(unit->Keywords(&text), S_OK);
         return Take(text);
     }
 
-    FakeCallBack callback;
-    ICodeUnit *unit = nullptr;
     IDispatch *files = nullptr;
     IDispatch *dictionary = nullptr;
 };
@@ -125,14 +83,14 @@ TEST_F(ExtensionTypesTest, RegistrationModes) {
         unit->Release();
         unit = static_cast<ICodeUnit *>(QV_CreateCodeUnit());
         ASSERT_NE(unit, nullptr);
-        Add(c.name, c.dictionary ? dictionary : files);
+        AddExtension(c.name, c.dictionary ? dictionary : files);
         EXPECT_EQ(TypeNames(), c.types) << c.name;
     }
 }
 
 TEST_F(ExtensionTypesTest, KnownNamesAreNotRegisteredAgain) {
-    Add(L"+FS.", files);
-    Add(L"+D.", dictionary);
+    AddExtension(L"+FS.", files);
+    AddExtension(L"+D.", dictionary);
     // Every candidate of the dictionary's registration is known by now but the files'
     // coclass, which stood for the first extension's own type.
     std::vector<std::wstring> names = TypeNames();
@@ -142,7 +100,7 @@ TEST_F(ExtensionTypesTest, KnownNamesAreNotRegisteredAgain) {
 }
 
 TEST_F(ExtensionTypesTest, MembersBindWhenTheMacroCompiles) {
-    Add(L"FS.", files);
+    AddExtension(L"FS.", files);
     struct Case {
         const wchar_t *body;
         long number;
@@ -173,7 +131,7 @@ TEST_F(ExtensionTypesTest, MembersBindWhenTheMacroCompiles) {
 }
 
 TEST_F(ExtensionTypesTest, TypedObjectVariables) {
-    Add(L"+FS.", files);
+    AddExtension(L"+FS.", files);
     std::wstring path = kFile;
     EXPECT_EQ(RunMain(L"Dim f As File\r\n"
                       L"Set f = FS.GetFile(\"" + path + L"\")\r\n"
@@ -228,7 +186,7 @@ TEST_F(ExtensionTypesTest, TypedObjectVariables) {
 }
 
 TEST_F(ExtensionTypesTest, UnqualifiedMembersBindAndRun) {
-    Add(L"", dictionary);
+    AddExtension(L"", dictionary);
     EXPECT_EQ(RunMain(L"Add \"k\", 5\r\n"
                       L"Item(\"k\") = Item(\"k\") + 1\r\n"
                       L"Debug.Print CStr(Count + 1); Item(\"k\"); Exists(\"k\")\r\n"),
@@ -239,8 +197,8 @@ TEST_F(ExtensionTypesTest, UnqualifiedMembersBindAndRun) {
 }
 
 TEST_F(ExtensionTypesTest, KeywordsNameExtensionsAndMembers) {
-    Add(L"FS.", files);
-    Add(L"", dictionary);
+    AddExtension(L"FS.", files);
+    AddExtension(L"", dictionary);
     std::wstring keywords = Keywords();
     size_t first = keywords.find(L"\r\n");
     size_t second = keywords.find(L"\r\n", first + 2);
@@ -252,7 +210,7 @@ TEST_F(ExtensionTypesTest, KeywordsNameExtensionsAndMembers) {
     EXPECT_EQ(line.find(L" Item "), line.rfind(L" Item "));
     // The types registered with "+" add their members.
     EXPECT_EQ(line.find(L" OpenAsTextStream "), std::wstring::npos);
-    Add(L"+F2.", files);
+    AddExtension(L"+F2.", files);
     std::wstring more = Keywords();
     EXPECT_NE(more.find(L" OpenAsTextStream "), std::wstring::npos);
 }
@@ -422,13 +380,13 @@ TEST_F(MadeLibraryTest, ReachableTypesOfAMadeLibrary) {
         unit = static_cast<ICodeUnit *>(QV_CreateCodeUnit());
         ASSERT_NE(unit, nullptr);
         ASSERT_EQ(unit->SetCallBack(&callback), S_OK);
-        Add(c.name, &app);
+        AddExtension(c.name, &app);
         EXPECT_EQ(TypeNames(), c.types) << c.name;
     }
     unit->Release();
     unit = static_cast<ICodeUnit *>(QV_CreateCodeUnit());
     ASSERT_EQ(unit->SetCallBack(&callback), S_OK);
-    Add(L"A.", &app);
+    AddExtension(L"A.", &app);
     // Results of registered classes are typed, so their members bind in turn; a Docs
     // value given an index reaches its default member Item, a Doc.
     struct Body {

@@ -1,6 +1,6 @@
 // A CodeUnit created through the exports with a fake callback installed, shared by the
-// host tests, with RunMain to run a few lines as a macro's Main; and Take, which turns a
-// BSTR result into a string and frees it.
+// host tests, with helpers for its requests and RunMain to run a few lines as a macro's
+// Main; Take, which turns a BSTR result into a string and frees it; and CreateByProgId.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,17 @@ inline std::wstring Take(BSTR text) {
     return result;
 }
 
+// An in-process automation server's object by its program identifier, or null.
+inline IDispatch *CreateByProgId(const wchar_t *progId) {
+    CLSID clsid;
+    IDispatch *object = nullptr;
+    if (FAILED(CLSIDFromProgID(progId, &clsid))) return nullptr;
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                reinterpret_cast<void **>(&object))))
+        return nullptr;
+    return object;
+}
+
 class HostUnitTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -26,6 +37,12 @@ protected:
     }
     void TearDown() override {
         if (unit) unit->Release();
+    }
+
+    void AddExtension(const wchar_t *name, IDispatch *object) {
+        BSTR text = SysAllocString(name);
+        EXPECT_EQ(unit->AddExtension(text, object), S_OK);
+        SysFreeString(text);
     }
 
     bool Load(const wchar_t *name) { return Request(&ICodeUnit::Load, name); }
