@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_dispatch.h"
 #include "host_unit_fixture.h"
 
 namespace {
@@ -323,45 +324,11 @@ public:
     MadeLibrary &operator=(const MadeLibrary &) = delete;
 };
 
-// An object of the library's App type; members are only bound, never invoked here.
-class MadeApp final : public IDispatch {
-public:
-    explicit MadeApp(ITypeInfo *type) : type(type) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override {
-        *object = IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) ? this : nullptr;
-        if (!*object) return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *count) override {
-        *count = 1;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo **out) override {
-        type->AddRef();
-        *out = type;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID, DISPID *ids) override {
-        return DispGetIDsOfNames(type, names, count, ids);
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *,
-                                     UINT *) override {
-        return DISP_E_MEMBERNOTFOUND;
-    }
-    ULONG references = 1;
-
-private:
-    ITypeInfo *type;
-};
-
 // The library and the object outlive the unit, which TearDown releases.
 class MadeLibraryTest : public ExtensionTypesTest {
 protected:
     MadeLibrary library;
-    MadeApp app{library.App()};
+    FakeDispatch app{library.App()};
 };
 
 TEST_F(MadeLibraryTest, ReachableTypesOfAMadeLibrary) {

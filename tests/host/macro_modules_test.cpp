@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_dispatch.h"
 #include "host_unit_fixture.h"
 
 namespace {
@@ -186,44 +187,6 @@ TEST_F(MacroModulesTest, MacroRunRefusalsAreRunTimeErrors) {
 
 namespace {
 
-// An automation object that only answers its type information.
-class TypedObject final : public IDispatch {
-public:
-    explicit TypedObject(ITypeInfo *type) : type_(type) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
-        if (iid != IID_IUnknown && iid != IID_IDispatch) {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        *out = this;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *count) override {
-        *count = type_ ? 1 : 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo **type) override {
-        *type = type_;
-        if (!type_) return E_NOTIMPL;
-        type_->AddRef();
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override {
-        return DISP_E_UNKNOWNNAME;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *,
-                                     EXCEPINFO *, UINT *) override {
-        return DISP_E_MEMBERNOTFOUND;
-    }
-    ULONG references = 1;
-
-private:
-    ITypeInfo *type_;
-};
-
 ITypeInfo *MadeType() {
     static METHODDATA methods[] = {
         {const_cast<OLECHAR *>(L"Caption"), nullptr, 1, 0, CC_STDCALL, 0, DISPATCH_PROPERTYGET, VT_BSTR},
@@ -237,10 +200,10 @@ ITypeInfo *MadeType() {
 TEST_F(MacroModulesTest, ExtensionsGetTypeEntriesInOrder) {
     ITypeInfo *type = MadeType();
     ASSERT_NE(type, nullptr);
-    TypedObject app(type), global(type), untyped(nullptr);
+    FakeDispatch app(type), global(type), untyped(nullptr);
     struct Added {
         const wchar_t *name;
-        TypedObject *object;
+        FakeDispatch *object;
     };
     const Added added[] = {{L"+App.", &app}, {L"", &untyped}, {L"-Tools", &global}};
     for (const Added &a : added) {
