@@ -69,6 +69,7 @@ ITypeComp *ClassComp(ITypeInfo *type) {
 ExtensionSet::ExtensionSet() { AddType(L"Object", 6, nullptr); }
 
 ExtensionSet::~ExtensionSet() {
+    typeIndex.Release();
     for (Extension &e : extensions) {
         SysFreeString(e.name);
         if (e.object) e.object->Release();
@@ -136,9 +137,20 @@ const TypeEntry *ExtensionSet::TypedEntry(int index) const {
 }
 
 const TypeEntry *ExtensionSet::FindType(const wchar_t *name) const {
-    for (const TypeEntry &t : types)
-        if (SameName(t.name, name)) return &t;
-    return nullptr;
+    if (!name) return nullptr;
+    uint32_t count = static_cast<uint32_t>(types.size());
+    if (count < NameIndex::kIndexFrom || !typeIndex.Prepare(count, nullptr)) {
+        for (const TypeEntry &t : types)
+            if (SameName(t.name, name)) return &t;
+        return nullptr;
+    }
+    for (uint32_t i = typeIndex.Indexed(); i < count; ++i)
+        typeIndex.Add(reinterpret_cast<void *>(static_cast<uintptr_t>(i) + 1), types[i].name,
+                      SysStringLen(types[i].name), FoldAsciiName);
+    void *found = typeIndex.Lookup(name, wcslen(name), FoldAsciiName, [&](void *entry) {
+        return SameName(types[reinterpret_cast<uintptr_t>(entry) - 1].name, name);
+    });
+    return found ? &types[reinterpret_cast<uintptr_t>(found) - 1] : nullptr;
 }
 
 const TypeEntry *ExtensionSet::FindClass(TypeCode classCode) const {

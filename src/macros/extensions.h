@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/name_index.h"
 #include "values/type_code.h"
 
 namespace qv {
@@ -63,6 +64,7 @@ public:
 private:
     std::vector<Extension> extensions;
     std::vector<TypeEntry> types;
+    mutable NameIndex typeIndex;   // holds entry numbers + 1 (the vector moves its entries)
     int nextClass = 0;             // never reset: every entry takes the next number
     int compileDepth = 0;
 };
