@@ -9,9 +9,9 @@ size_t LocalArraySize() { return ArrayStorageSize(); }
 
 Value *ConstructLocalArray(void *memory, TypeCode type, int count, const long *lower,
                            const long *upper, const UserTypeLayout *layout) {
-    ArrayBounds bounds[kMaxArrayDimensions];
+    DimensionRange bounds[kMaxArrayDimensions];
     if (count > kMaxArrayDimensions) count = kMaxArrayDimensions;
-    for (int i = 0; i < count; ++i) bounds[i] = ArrayBounds{lower[i], upper[i]};
+    for (int i = 0; i < count; ++i) bounds[i] = DimensionRange{lower[i], upper[i]};
     return ConstructArrayStorage(memory, type, count, count ? bounds : nullptr, layout);
 }
 

@@ -14,9 +14,11 @@
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "language/check_type.h"
+#include "language/compiler.h"
 #include "language/evaluator.h"
 #include "language/expression.h"
 #include "language/expression_elements.h"
+#include "language/member_binding.h"
 #include "language/member_call.h"
 #include "values/temporaries.h"
 #include "values/value.h"
@@ -127,6 +129,40 @@ bool ContinuesChain(Token token) {
     return token == Token::Dot || token == Token::Bang || token == Token::LeftParen;
 }
 
+// The result type of one step on a value of type object: an array result indexed, a
+// member of a known class bound, anything else late bound (a Variant, or nothing for a
+// call statement).
+TypeCode BindStep(ExpressionParser *parser, TypeCode object, const Access &step, BindKind kind) {
+    if (IsArrayType(object) && !step.name) return ElementType(object);
+    if (!IsObjectType(object) || IsArrayType(object)) return kind == BindKind::Call ? 0 : type_code::Variant;
+    BindArgument arguments[kMaxMemberArguments];
+    if (step.bang) {
+        arguments[0] = {type_code::String, nullptr};
+        return BindMember(parser, object, nullptr, kind, arguments, 1);
+    }
+    for (int i = 0; i < step.count && i < kMaxMemberArguments; ++i) {
+        bool named = (step.namedMask & (1u << i)) != 0;
+        arguments[i].type = step.arguments[i]->TypeOf();
+        arguments[i].name = named ? static_cast<NamedArgumentNode *>(step.arguments[i])->Name() : nullptr;
+    }
+    return BindMember(parser, object, step.name, kind, arguments, step.count);
+}
+
+// Binds the steps in order; in a statement the last one is a call, or, when `=` follows,
+// left to the assignment. Answers the type of the object the last step applies to.
+TypeCode BindSteps(ExpressionParser &parser, TypeCode object, std::vector<Access> &steps, MemberContext context,
+                   bool deferLast) {
+    TypeCode type = object;
+    for (size_t i = 0; i < steps.size() && !parser.Failed(); ++i) {
+        bool last = i + 1 == steps.size();
+        if (last && deferLast) return type;
+        BindKind kind = last && context == MemberContext::Call ? BindKind::Call : BindKind::Value;
+        type = BindStep(&parser, type, steps[i], kind);
+        steps[i].type = type;
+    }
+    return type;
+}
+
 }  // namespace
 
 namespace {
@@ -164,6 +200,10 @@ ExprNode *ParseChain(ExpressionParser &parser, ExprNode *object, const wchar_t *
                 lexer.Current() != Token::Equal;
     if (bare && (!steps.back().name || steps.back().bang)) parser.Report(ErrorCode::DefaultPropertyUsageInvalid);
     else if (bare) ParseStepArguments(parser, &steps.back(), false);
+    bool deferLast = context == MemberContext::Call && lexer.Current() == Token::Equal;
+    TypeCode lastObject = 0;
+    if (!parser.Failed() && !steps.empty())
+        lastObject = BindSteps(parser, object->TypeOf(), steps, context, deferLast);
     if (parser.Failed() || steps.empty()) {
         DestroyAll(steps);
         DestroyCode(object);
@@ -171,6 +211,7 @@ ExprNode *ParseChain(ExpressionParser &parser, ExprNode *object, const wchar_t *
     }
     MemberAccessNode *chain = MemberAccessNode::Create(object, steps.data(), static_cast<int>(steps.size()), context);
     if (!chain) parser.Report(ErrorCode::OutOfMemory);
+    else if (deferLast) chain->DeferLastStep(lastObject);
     return chain;
 }
 
@@ -213,7 +254,7 @@ void MemberAccessNode::Destroy() {
 }
 
 TypeCode MemberAccessNode::TypeOf() const {
-    return context_ == MemberContext::Call ? 0 : type_code::Variant;
+    return context_ == MemberContext::Call ? 0 : steps_[count_ - 1].type;
 }
 
 int MemberAccessNode::PositionCount() const {
@@ -314,6 +355,12 @@ private:
 
 CodeObject *MemberAccessNode::MakeAssignment(int mode, ExprNode *value) {
     putMode_ = mode == 3 ? 3 : 2;
+    // The put is bound now that its kind is known; the value must suit what it assigns.
+    if (deferred_) {
+        Access &last = steps_[count_ - 1];
+        last.type = BindStep(nullptr, deferredObject_, last, putMode_ == 3 ? BindKind::PutRef : BindKind::Put);
+        if (last.type && !IsCompatible(value->TypeOf(), last.type)) CurrentCompiler().Error(ErrorCode::TypeMismatch);
+    }
     CodeObject *assignment = new MemberAssignment(this, value, mode);
     if (!assignment) {
         DestroyCode(value);

@@ -22,6 +22,7 @@ public:
         int count;
         ExprNode **arguments;   // NamedArgumentNode for the named ones
         uint32_t namedMask;     // bit i: argument i is named
+        TypeCode type;          // the step's result type, bound at compile time
     };
 
     // Takes ownership of object and of the steps' names and arguments (the step array is
@@ -35,8 +36,15 @@ public:
     // object.member = value: the value runs first, then the chain, whose last step puts
     // the value (Let) or the reference (Set, mode 3). Takes this element and value.
     CodeObject *MakeAssignment(int mode, ExprNode *value) override;
-    // A property get yields a Variant, a call statement nothing.
+    // The last step's bound result type (a Variant when its class is not known); a call
+    // statement yields nothing.
     TypeCode TypeOf() const override;
+    // A chain followed by `=` in a statement leaves its last step to the assignment,
+    // which binds it as a put on an object of this type.
+    void DeferLastStep(TypeCode objectType) {
+        deferred_ = true;
+        deferredObject_ = objectType;
+    }
     int ElementClass() const override { return kOperandElement; }
 
 protected:
@@ -53,6 +61,8 @@ private:
     int count_;
     MemberContext context_;
     int putMode_ = 0;   // the assignment mode once this chain is an assignment's target
+    bool deferred_ = false;
+    TypeCode deferredObject_ = 0;
 };
 
 // Parses `.` name [`(` arguments `)`], `!` name and `(` arguments `)` steps after

@@ -5,6 +5,8 @@
 
 #include <new>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/call.h"
 #include "engine/code_pool.h"
@@ -53,8 +55,7 @@ public:
         return SysAllocString(module ? module->name : L"");
     }
 
-    // Extensions are kept with their type entries; their members are not yet bound as
-    // names at compile time.
+    // Extensions are kept with their type entries and the types registered for them.
     void AddExtension(MacroContext &context, BSTR name, IDispatch *object) override {
         if (context.modules && object) context.modules->extensions.Add(name, object);
     }
@@ -70,7 +71,13 @@ public:
                                                  : nullptr;
         return SysAllocString(entry ? entry->name : L"");
     }
-    BSTR Keywords(MacroContext &) override { return KeywordListText({}); }
+    // The keyword text with the extensions' names and their types' members.
+    BSTR Keywords(MacroContext &context) override {
+        if (!context.modules) return KeywordListText({});
+        std::vector<std::wstring> words = context.modules->extensions.KeywordWords();
+        std::vector<std::wstring_view> views(words.begin(), words.end());
+        return KeywordListText(views);
+    }
 
     // Break points and jumps need the call frames.
     bool ToggleBreak(MacroContext &, BSTR, int) override { return false; }

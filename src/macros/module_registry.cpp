@@ -306,9 +306,11 @@ CompileResult CompileNewModule(MacroContext &context, const wchar_t *name, UINT 
         ActivePool active(module->pool);
         Module *outer = compilingModule;
         compilingModule = module;
+        context.modules->extensions.BindForCompile();
         int errors = context.compiler->CompileModule(moduleName, text ? text : L"",
                                                      SysStringLen(text),
                                                      mode == LoadMode::Run, module->code);
+        context.modules->extensions.UnbindAfterCompile();
         compilingModule = outer;
         if (errors) result = CompileResult::SyntaxErrors;
     }

@@ -57,7 +57,7 @@ ErrorCode ReadDescriptor(ArrayStream &stream, SAFEARRAY **slot, ElementLayout la
     ErrorCode result = TransferShort(stream, true, &count);
     if (result != ErrorCode::None) return result;
     if (count < 0 || count > kMaxArrayDimensions) return ErrorCode::ErrorOccurredDuringFileOperation;
-    ArrayBounds bounds[kMaxArrayDimensions];
+    DimensionRange bounds[kMaxArrayDimensions];
     for (int i = count - 1; i >= 0; --i) {
         long cells = 0, lower = 0;
         result = TransferLong(stream, true, &cells);

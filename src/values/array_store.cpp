@@ -24,7 +24,7 @@ constexpr LayoutRow kLayouts[] = {
 
 // Each dimension's element count, summed up as a 64-bit product that stops growing past
 // the limit, so no later 32-bit multiplication can wrap.
-unsigned long long ByteCount(int count, const ArrayBounds *bounds, ULONG elementSize) {
+unsigned long long ByteCount(int count, const DimensionRange *bounds, ULONG elementSize) {
     unsigned long long total = elementSize;
     for (int i = 0; i < count; ++i) {
         long long cells = static_cast<long long>(bounds[i].upper) - bounds[i].lower + 1;
@@ -36,12 +36,12 @@ unsigned long long ByteCount(int count, const ArrayBounds *bounds, ULONG element
 }
 
 // The platform keeps the dimensions last first: rgsabound[0] is the last dimension.
-SAFEARRAYBOUND StoredBound(const ArrayBounds &bounds) {
+SAFEARRAYBOUND StoredBound(const DimensionRange &bounds) {
     long long cells = static_cast<long long>(bounds.upper) - bounds.lower + 1;
     return {static_cast<ULONG>(cells < 0 ? 0 : cells), bounds.lower};
 }
 
-SAFEARRAY *CreateAutomation(VARTYPE varType, int count, const ArrayBounds *bounds) {
+SAFEARRAY *CreateAutomation(VARTYPE varType, int count, const DimensionRange *bounds) {
     SAFEARRAYBOUND platform[kMaxArrayDimensions];
     for (int i = 0; i < count; ++i) platform[i] = StoredBound(bounds[i]);
     return SafeArrayCreate(varType, static_cast<UINT>(count), platform);  // reverses them
@@ -49,7 +49,7 @@ SAFEARRAY *CreateAutomation(VARTYPE varType, int count, const ArrayBounds *bound
 
 // Raw arrays have a bare descriptor with the storage size; their fresh storage is
 // zeroed here because a fixed-length string's empty state is all zero characters.
-SAFEARRAY *CreateRaw(ULONG size, int count, const ArrayBounds *bounds) {
+SAFEARRAY *CreateRaw(ULONG size, int count, const DimensionRange *bounds) {
     SAFEARRAY *array = nullptr;
     if (FAILED(SafeArrayAllocDescriptor(static_cast<UINT>(count), &array))) return nullptr;
     array->cbElements = size;
@@ -66,8 +66,8 @@ ULONG ElementSize(SAFEARRAY *array) { return array->cbElements; }
 
 // Preserving ReDim: same number of dimensions, all but the last unchanged, and the last
 // keeping its lower bound; only its upper bound moves.
-ErrorCode CheckPreserved(SAFEARRAY *array, int count, const ArrayBounds *bounds) {
-    ArrayBounds current[kMaxArrayDimensions];
+ErrorCode CheckPreserved(SAFEARRAY *array, int count, const DimensionRange *bounds) {
+    DimensionRange current[kMaxArrayDimensions];
     if (ArrayShape(array, current) != count) return ErrorCode::ArrayLowerBoundLargerThan;
     for (int i = 0; i + 1 < count; ++i) {
         if (current[i].lower != bounds[i].lower || current[i].upper != bounds[i].upper)
@@ -117,7 +117,7 @@ ElementLayout AutomationLayout(VARTYPE varType) {
     return {varType, 0};
 }
 
-ErrorCode CheckBounds(int count, const ArrayBounds *bounds, ULONG elementSize, BoundsRule rule) {
+ErrorCode CheckBounds(int count, const DimensionRange *bounds, ULONG elementSize, BoundsRule rule) {
     if (count > kMaxArrayDimensions) return ErrorCode::TooManyDimensionsMoreThan;
     if (count < 1) return ErrorCode::ArrayHasDifferentNumberIndexes;
     bool declared = rule == BoundsRule::Declared;
@@ -133,7 +133,7 @@ ErrorCode CheckBounds(int count, const ArrayBounds *bounds, ULONG elementSize, B
     return ErrorCode::None;
 }
 
-ErrorCode CreateArray(ElementLayout layout, int count, const ArrayBounds *bounds, BoundsRule rule,
+ErrorCode CreateArray(ElementLayout layout, int count, const DimensionRange *bounds, BoundsRule rule,
                       SAFEARRAY **out) {
     *out = nullptr;
     if (layout.size == 0) return ErrorCode::TypeMismatch;
@@ -144,14 +144,14 @@ ErrorCode CreateArray(ElementLayout layout, int count, const ArrayBounds *bounds
     return *out ? ErrorCode::None : ErrorCode::AllocateLargeArray;
 }
 
-ErrorCode CheckPreservingRedim(SAFEARRAY *array, int count, const ArrayBounds *bounds) {
+ErrorCode CheckPreservingRedim(SAFEARRAY *array, int count, const DimensionRange *bounds) {
     if (count != DimensionCount(array)) return ErrorCode::ArrayLowerBoundLargerThan;
     ErrorCode check = CheckBounds(count, bounds, ElementSize(array), BoundsRule::ReDim);
     if (check == ErrorCode::None) check = CheckPreserved(array, count, bounds);
     return check;
 }
 
-ErrorCode RedimArray(SAFEARRAY **slot, ElementLayout layout, int count, const ArrayBounds *bounds,
+ErrorCode RedimArray(SAFEARRAY **slot, ElementLayout layout, int count, const DimensionRange *bounds,
                      bool preserve) {
     if (!preserve || !*slot) {
         ErrorCode erased = EraseArray(slot, false);
@@ -210,7 +210,7 @@ ErrorCode ArrayBound(SAFEARRAY *array, int dimension, bool upper, long *out) {
     return ErrorCode::None;
 }
 
-int ArrayShape(SAFEARRAY *array, ArrayBounds *bounds) {
+int ArrayShape(SAFEARRAY *array, DimensionRange *bounds) {
     int count = DimensionCount(array);
     if (count > kMaxArrayDimensions) count = kMaxArrayDimensions;
     for (int i = 0; i < count; ++i) {
@@ -273,7 +273,7 @@ ErrorCode AssignArray(SAFEARRAY **target, SAFEARRAY *source) {
 
 ErrorCode ByteArrayFromString(SAFEARRAY **slot, BSTR text) {
     UINT length = SysStringLen(text);
-    ArrayBounds bounds = {0, static_cast<long>(2 * static_cast<long long>(length)) - 1};
+    DimensionRange bounds = {0, static_cast<long>(2 * static_cast<long long>(length)) - 1};
     SAFEARRAY *array = nullptr;
     ErrorCode made = CreateArray(AutomationLayout(VT_UI1), 1, &bounds, BoundsRule::EmptyAllowed, &array);
     if (made == ErrorCode::None && length > 0) {
@@ -302,7 +302,7 @@ ErrorCode StringFromByteArray(SAFEARRAY *array, BSTR *out) {
 }
 
 ErrorCode VariantArrayOf(int count, const VARIANT *values, SAFEARRAY **out) {
-    ArrayBounds bounds = {0, count - 1};
+    DimensionRange bounds = {0, count - 1};
     ErrorCode made = CreateArray(AutomationLayout(VT_VARIANT), 1, &bounds, BoundsRule::EmptyAllowed, out);
     if (made != ErrorCode::None || count == 0) return made;
     VARIANT *cells = nullptr;

@@ -30,7 +30,7 @@ constexpr int kMaxArrayDimensions = 6;
 constexpr unsigned long long kMaxArrayBytes = 0x7FFFFFFFull;
 
 // One dimension as the language writes it: lower To upper, both inclusive.
-struct ArrayBounds {
+struct DimensionRange {
     long lower;
     long upper;
 };
@@ -54,20 +54,20 @@ inline ElementLayout RawLayout(ULONG size) { return {VT_EMPTY, size}; }
 enum class BoundsRule { Declared, ReDim, EmptyAllowed };
 
 // Validate count dimensions of bounds (first dimension first) under rule.
-ErrorCode CheckBounds(int count, const ArrayBounds *bounds, ULONG elementSize, BoundsRule rule);
+ErrorCode CheckBounds(int count, const DimensionRange *bounds, ULONG elementSize, BoundsRule rule);
 
 // Create a new array with zeroed elements (0, null strings, Empty, null objects).
-ErrorCode CreateArray(ElementLayout layout, int count, const ArrayBounds *bounds,
+ErrorCode CreateArray(ElementLayout layout, int count, const DimensionRange *bounds,
                       BoundsRule rule, SAFEARRAY **out);
 
 // ReDim of the array in slot. Without preserve (or when the slot is empty) the old
 // array is destroyed and a new one made; with preserve only the last dimension may
 // change, and only its upper bound.
-ErrorCode RedimArray(SAFEARRAY **slot, ElementLayout layout, int count, const ArrayBounds *bounds,
+ErrorCode RedimArray(SAFEARRAY **slot, ElementLayout layout, int count, const DimensionRange *bounds,
                      bool preserve);
 
 // The checks of a preserving ReDim of an existing array, without changing it.
-ErrorCode CheckPreservingRedim(SAFEARRAY *array, int count, const ArrayBounds *bounds);
+ErrorCode CheckPreservingRedim(SAFEARRAY *array, int count, const DimensionRange *bounds);
 
 // Erase: a dynamic array is destroyed and the slot set to null; a fixed array keeps its
 // shape with every element reset. A locked array cannot be erased (10021).
@@ -83,7 +83,7 @@ int DimensionCount(const SAFEARRAY *array);
 ErrorCode ArrayBound(SAFEARRAY *array, int dimension, bool upper, long *out);
 
 // All bounds, first dimension first, at most kMaxArrayDimensions; answers the count.
-int ArrayShape(SAFEARRAY *array, ArrayBounds *bounds);
+int ArrayShape(SAFEARRAY *array, DimensionRange *bounds);
 
 // Total number of elements (0 for a missing array).
 ULONG ElementCount(SAFEARRAY *array);

@@ -36,7 +36,7 @@ const wchar_t *ElementTypeName(VARTYPE varType) {
 
 BSTR ArrayDisplayText(SAFEARRAY *array, const wchar_t *typeName) {
     wchar_t shape[kDisplayCapacity] = L"(";
-    ArrayBounds bounds[kMaxArrayDimensions];
+    DimensionRange bounds[kMaxArrayDimensions];
     int count = ArrayShape(array, bounds);
     size_t used = 1;
     for (int i = 0; i < count; ++i) {

@@ -112,7 +112,7 @@ bool ElementVariant(void *address, VARTYPE varType, VARIANT *out) {
 }
 
 // The bounds of a ReDim, popped: lower then upper per dimension, first dimension lowest.
-bool PopBounds(int count, ArrayBounds *bounds) {
+bool PopBounds(int count, DimensionRange *bounds) {
     if (count < 1 || count > kMaxArrayDimensions) {
         StackPop(count > 0 ? 2 * count : 0);
         Raise(count < 1 ? ErrorCode::ArrayHasDifferentNumberIndexes : ErrorCode::TooManyDimensionsMoreThan);
@@ -196,7 +196,7 @@ bool ArrayValue::Unlocked() {
     return false;
 }
 
-bool ArrayValue::CreateDeclared(int count, const ArrayBounds *bounds) {
+bool ArrayValue::CreateDeclared(int count, const DimensionRange *bounds) {
     SAFEARRAY *array = nullptr;
     if (!Check(CreateArray(layout_, count, bounds, BoundsRule::Declared, &array))) return false;
     Replace(array);
@@ -351,7 +351,7 @@ void ArrayValue::TransferElement(Value *streamNumber, Value *element, void *addr
 }
 
 void ArrayValue::ReDim(int count, VARTYPE elementType) {
-    ArrayBounds bounds[kMaxArrayDimensions];
+    DimensionRange bounds[kMaxArrayDimensions];
     if (!PopBounds(count, bounds)) return;
     if (fixed_) {
         // A fixed array is made once, with its declared bounds, and keeps its shape.
@@ -513,7 +513,7 @@ void SetArrayErrorObserver(ArrayErrorObserver observer) { errorObserver = observ
 
 size_t ArrayStorageSize() { return sizeof(ArrayValue); }
 
-ArrayValue *ConstructArrayStorage(void *memory, TypeCode type, int count, const ArrayBounds *declared,
+ArrayValue *ConstructArrayStorage(void *memory, TypeCode type, int count, const DimensionRange *declared,
                                   const UserTypeLayout *layout) {
     bool fixed = declared && count > 0;
     ArrayValue *value = ::new (memory) ArrayValue(qv::StorageKind::Storage, type, fixed, layout);
@@ -597,7 +597,7 @@ void IndexVariantArray(Value *self, VARIANT *v, int count, int mode) {
 }
 
 void FillFromStack(SAFEARRAY **slot, int n) {
-    ArrayBounds bounds = {0, n - 1};
+    DimensionRange bounds = {0, n - 1};
     SAFEARRAY *array = nullptr;
     ErrorCode made = EraseArray(slot, false);
     if (made == ErrorCode::None)

@@ -73,7 +73,7 @@ public:
 
     // Create a fixed array with its declared bounds (first dimension first); raises
     // 10505, 10506, 10507 or 10021 and leaves the array without elements on failure.
-    bool CreateDeclared(int count, const ArrayBounds *bounds);
+    bool CreateDeclared(int count, const DimensionRange *bounds);
 
 private:
     void ReadElement(int count);
@@ -105,7 +105,7 @@ private:
 // array is fixed and created at once (errors raised as CreateDeclared); without, it is
 // dynamic and starts without elements. Destroying the object destroys the array.
 size_t ArrayStorageSize();
-ArrayValue *ConstructArrayStorage(void *memory, TypeCode type, int count, const ArrayBounds *declared,
+ArrayValue *ConstructArrayStorage(void *memory, TypeCode type, int count, const DimensionRange *declared,
                                   const UserTypeLayout *layout = nullptr);
 
 // Temporaries and references on the ValueStack. PushArray takes ownership of array.

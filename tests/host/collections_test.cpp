@@ -6,65 +6,28 @@
 #include <string>
 #include <vector>
 
-#include "../unit/fake_callback.h"
-#include "quorvel.h"
+#include "host_unit_fixture.h"
 
 namespace {
 
-IDispatch *Create(const wchar_t *progId) {
-    CLSID clsid;
-    IDispatch *object = nullptr;
-    if (FAILED(CLSIDFromProgID(progId, &clsid))) return nullptr;
-    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                reinterpret_cast<void **>(&object))))
-        return nullptr;
-    return object;
-}
-
-class CollectionsTest : public ::testing::Test {
+class CollectionsTest : public HostUnitTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-        CODEUNIT created = QV_CreateCodeUnit();
-        ASSERT_NE(created, nullptr);
-        unit = static_cast<ICodeUnit *>(created);
-        ASSERT_EQ(unit->SetCallBack(&callback), S_OK);
-        dictionary = Create(L"Scripting.Dictionary");
-        files = Create(L"Scripting.FileSystemObject");
+        HostUnitTest::SetUp();
+        dictionary = CreateByProgId(L"Scripting.Dictionary");
+        files = CreateByProgId(L"Scripting.FileSystemObject");
         ASSERT_NE(dictionary, nullptr);
         ASSERT_NE(files, nullptr);
-        Add(L"D.", dictionary);
-        Add(L"Files.", files);
+        AddExtension(L"D.", dictionary);
+        AddExtension(L"Files.", files);
     }
     void TearDown() override {
-        if (unit) unit->Release();
+        HostUnitTest::TearDown();
         if (dictionary) dictionary->Release();
         if (files) files->Release();
         CoUninitialize();
     }
-    void Add(const wchar_t *name, IDispatch *object) {
-        BSTR text = SysAllocString(name);
-        EXPECT_EQ(unit->AddExtension(text, object), S_OK);
-        SysFreeString(text);
-    }
-    // Runs the lines as the body of Main; answers the error number (0 when none).
-    long RunMain(const std::wstring &body) {
-        callback.macros[L"C:\\M\\each.qvb"] = L"Sub Main\r\n" + body + L"End Sub\r\n";
-        BSTR name = SysAllocString(L"C:\\M\\each.qvb");
-        VARIANT_BOOL ok = 0;
-        EXPECT_EQ(unit->Start(name, &ok), S_OK);
-        SysFreeString(name);
-        if (ok != VARIANT_TRUE) return QV_ErrorNumber(unit) ? QV_ErrorNumber(unit) : -1;
-        VARIANT_BOOL active = VARIANT_TRUE;
-        EXPECT_EQ(unit->Run(0, &active), S_OK);
-        long number = QV_ErrorNumber(unit);
-        VARIANT_BOOL halted = 0;
-        if (number) unit->HaltAll(&halted);
-        return number;
-    }
-
-    FakeCallBack callback;
-    ICodeUnit *unit = nullptr;
     IDispatch *dictionary = nullptr;
     IDispatch *files = nullptr;
 };

@@ -9,24 +9,7 @@
 
 namespace {
 
-class CompiledMacroTest : public HostUnitTest {
-protected:
-
-    bool Load(const wchar_t *name) { return Request(&ICodeUnit::Load, name); }
-    bool Start(const wchar_t *name) { return Request(&ICodeUnit::Start, name); }
-    bool Unload(const wchar_t *name) { return Request(&ICodeUnit::Unload, name); }
-    bool IsMacro(const wchar_t *name) { return Request(&ICodeUnit::IsMacro, name); }
-
-    bool Request(HRESULT (STDMETHODCALLTYPE ICodeUnit::*request)(BSTR, VARIANT_BOOL *),
-                 const wchar_t *name) {
-        BSTR text = SysAllocString(name);
-        VARIANT_BOOL ok = 0;
-        HRESULT hr = (unit->*request)(text, &ok);
-        SysFreeString(text);
-        EXPECT_EQ(hr, S_OK);
-        return ok == VARIANT_TRUE;
-    }
-};
+using CompiledMacroTest = HostUnitTest;
 
 TEST_F(CompiledMacroTest, CompileErrorFillsTheRecordWithItsPosition) {
     callback.macros[L"bad.qvb"] = L"Sub Main\r\n    Dim a(5 To 1)\r\nEnd Sub\r\n";

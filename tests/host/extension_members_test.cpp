@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../unit/fake_callback.h"
-#include "quorvel.h"
+#include "host_unit_fixture.h"
 
 namespace {
 
@@ -32,47 +31,22 @@ public:
 
 void WINAPI Forget(void *, void *) {}
 
-class ExtensionMembersTest : public ::testing::Test {
+class ExtensionMembersTest : public HostUnitTest {
 protected:
     void SetUp() override {
-        CODEUNIT created = QV_CreateCodeUnit();
-        ASSERT_NE(created, nullptr);
-        unit = static_cast<ICodeUnit *>(created);
-        ASSERT_EQ(unit->SetCallBack(&callback), S_OK);
+        HostUnitTest::SetUp();
         type = OA_CreateTypeW(kTallyType);
         ASSERT_NE(type, nullptr);
         object = OA_CreateDispatch(type, Forget, &tally, &tally.label);
         ASSERT_NE(object, nullptr);
     }
     void TearDown() override {
-        if (unit) unit->Release();
+        HostUnitTest::TearDown();
         if (object) object->Release();
         if (type) type->Release();
     }
 
-    void Add(const wchar_t *name) {
-        BSTR text = SysAllocString(name);
-        EXPECT_EQ(unit->AddExtension(text, object), S_OK);
-        SysFreeString(text);
-    }
-    // Runs the lines as the body of Main; answers the error number (0 when none).
-    long RunMain(const std::wstring &body) {
-        callback.macros[L"C:\\M\\ext.qvb"] = L"Sub Main\r\n" + body + L"End Sub\r\n";
-        BSTR name = SysAllocString(L"C:\\M\\ext.qvb");
-        VARIANT_BOOL ok = 0;
-        EXPECT_EQ(unit->Start(name, &ok), S_OK);
-        SysFreeString(name);
-        if (ok != VARIANT_TRUE) return QV_ErrorNumber(unit) ? QV_ErrorNumber(unit) : -1;
-        VARIANT_BOOL active = VARIANT_TRUE;
-        EXPECT_EQ(unit->Run(0, &active), S_OK);
-        long number = QV_ErrorNumber(unit);
-        VARIANT_BOOL halted = 0;
-        if (number) unit->HaltAll(&halted);
-        return number;
-    }
-
-    FakeCallBack callback;
-    ICodeUnit *unit = nullptr;
+    void Add(const wchar_t *name) { AddExtension(name, object); }
     ITypeInfo *type = nullptr;
     IDispatch *object = nullptr;
     Tally tally;
@@ -145,7 +119,16 @@ TEST_F(ExtensionMembersTest, MemberErrors) {
         long number;
     };
     const Case cases[] = {
-        {L"App.Missing 1\r\n", 10091},
+        // Members of a described object bind when the macro compiles; through a
+        // generic Object variable they are found only when the call runs.
+        {L"App.Missing 1\r\n", 10550},
+        {L"Dim o As Object\r\nSet o = App\r\no.Missing 1\r\n", 10091},
+        {L"App.Total = \"x\"\r\n", 10080},
+        {L"App.Total(1) = 2\r\n", 10019},
+        {L"x = App.Add\r\n", 10627},
+        {L"App.Add \"a\"\r\n", 10081},
+        {L"x = App.Label * 2\r\n", 10538},
+        {L"App.Total\r\n", 10559},
         {L".Add 1\r\n", 10609},
     };
     for (const Case &c : cases) EXPECT_EQ(RunMain(c.body), c.number) << c.body;

@@ -7,24 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "../unit/fake_callback.h"
-#include "quorvel.h"
+#include "fake_dispatch.h"
+#include "host_unit_fixture.h"
 
 namespace {
 
-std::wstring Take(BSTR text) {
-    std::wstring result = text ? std::wstring(text, SysStringLen(text)) : std::wstring();
-    SysFreeString(text);
-    return result;
-}
-
-class MacroModulesTest : public ::testing::Test {
+class MacroModulesTest : public HostUnitTest {
 protected:
     void SetUp() override {
-        CODEUNIT created = QV_CreateCodeUnit();
-        ASSERT_NE(created, nullptr);
-        unit = static_cast<ICodeUnit *>(created);
-        ASSERT_EQ(unit->SetCallBack(&callback), S_OK);
+        HostUnitTest::SetUp();
         callback.macros[L"C:\\M\\lib.qvb"] =
             L"Sub Main\r\n    Debug.Print \"lib main\"\r\nEnd Sub\r\n"
             L"Function Twice(n)\r\n    Twice = n * 2\r\nEnd Function\r\n";
@@ -32,33 +23,11 @@ protected:
             L"'#Uses \"lib.qvb\"\r\nSub Main\r\n    Debug.Print \"main main\"\r\nEnd Sub\r\n"
             L"Sub Go()\r\n    Debug.Print CStr(Twice(2))\r\nEnd Sub\r\n";
     }
-    void TearDown() override {
-        if (unit) unit->Release();
-    }
-
-    bool Load(const wchar_t *name) { return Request(&ICodeUnit::Load, name); }
-    bool Start(const wchar_t *name) { return Request(&ICodeUnit::Start, name); }
-    bool Unload(const wchar_t *name) { return Request(&ICodeUnit::Unload, name); }
-    bool IsMacro(const wchar_t *name) { return Request(&ICodeUnit::IsMacro, name); }
-
-    bool Request(HRESULT (STDMETHODCALLTYPE ICodeUnit::*request)(BSTR, VARIANT_BOOL *),
-                 const wchar_t *name) {
-        BSTR text = SysAllocString(name);
-        VARIANT_BOOL ok = 0;
-        HRESULT hr = (unit->*request)(text, &ok);
-        SysFreeString(text);
-        EXPECT_EQ(hr, S_OK);
-        return ok == VARIANT_TRUE;
-    }
-
     std::wstring LoadedName(int index) {
         BSTR text = nullptr;
         EXPECT_EQ(unit->LoadedMacroName(index, &text), S_OK);
         return Take(text);
     }
-
-    FakeCallBack callback;
-    ICodeUnit *unit = nullptr;
 };
 
 TEST_F(MacroModulesTest, DependencyIsLoadedFirstAndGoesWithItsUser) {
@@ -218,44 +187,6 @@ TEST_F(MacroModulesTest, MacroRunRefusalsAreRunTimeErrors) {
 
 namespace {
 
-// An automation object that only answers its type information.
-class TypedObject final : public IDispatch {
-public:
-    explicit TypedObject(ITypeInfo *type) : type_(type) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
-        if (iid != IID_IUnknown && iid != IID_IDispatch) {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        *out = this;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *count) override {
-        *count = type_ ? 1 : 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo **type) override {
-        *type = type_;
-        if (!type_) return E_NOTIMPL;
-        type_->AddRef();
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override {
-        return DISP_E_UNKNOWNNAME;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *,
-                                     EXCEPINFO *, UINT *) override {
-        return DISP_E_MEMBERNOTFOUND;
-    }
-    ULONG references = 1;
-
-private:
-    ITypeInfo *type_;
-};
-
 ITypeInfo *MadeType() {
     static METHODDATA methods[] = {
         {const_cast<OLECHAR *>(L"Caption"), nullptr, 1, 0, CC_STDCALL, 0, DISPATCH_PROPERTYGET, VT_BSTR},
@@ -269,10 +200,10 @@ ITypeInfo *MadeType() {
 TEST_F(MacroModulesTest, ExtensionsGetTypeEntriesInOrder) {
     ITypeInfo *type = MadeType();
     ASSERT_NE(type, nullptr);
-    TypedObject app(type), global(type), untyped(nullptr);
+    FakeDispatch app(type), global(type), untyped(nullptr);
     struct Added {
         const wchar_t *name;
-        TypedObject *object;
+        FakeDispatch *object;
     };
     const Added added[] = {{L"+App.", &app}, {L"", &untyped}, {L"-Tools", &global}};
     for (const Added &a : added) {

@@ -3,52 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "fake_dispatch.h"
 #include "host_unit_fixture.h"
 
 namespace {
 
-// An object that does nothing but count its references.
-class CountedObject final : public IDispatch {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
-        if (iid != IID_IUnknown && iid != IID_IDispatch) {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        *out = this;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *count) override {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo **type) override {
-        *type = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override {
-        return DISP_E_UNKNOWNNAME;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *,
-                                     EXCEPINFO *, UINT *) override {
-        return DISP_E_MEMBERNOTFOUND;
-    }
-    ULONG references = 1;
-};
-
 class ModuleStorageTest : public HostUnitTest {
 protected:
-    bool Request(HRESULT (STDMETHODCALLTYPE ICodeUnit::*request)(BSTR, VARIANT_BOOL *),
-                 const wchar_t *name) {
-        BSTR text = SysAllocString(name);
-        VARIANT_BOOL ok = 0;
-        EXPECT_EQ((unit->*request)(text, &ok), S_OK);
-        SysFreeString(text);
-        return ok == VARIANT_TRUE;
-    }
     bool Call(const wchar_t *name) {
         BSTR text = SysAllocString(name);
         VARIANT_BOOL ok = 0;
@@ -88,7 +49,7 @@ TEST_F(ModuleStorageTest, UnloadReleasesObjectsHeldByModuleStorage) {
     };
     for (const HeldCase &c : cases) {
         callback.macros[L"C:\\M\\held.qvb"] = c.text;
-        CountedObject object;
+        FakeDispatch object;
         ASSERT_TRUE(Request(&ICodeUnit::Load, L"C:\\M\\held.qvb")) << c.what;
         EXPECT_TRUE(CallWith(L"Keep", &object)) << c.what;
         // The argument is gone; the variable still holds its reference.

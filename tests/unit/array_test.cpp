@@ -25,7 +25,7 @@
 
 namespace {
 
-using qv::ArrayBounds;
+using qv::DimensionRange;
 using qv::BoundsRule;
 using qv::ErrorCode;
 
@@ -47,7 +47,7 @@ short &IntegerAt(SAFEARRAY *array, std::initializer_list<long> indexes) {
 }
 
 std::wstring ShapeText(SAFEARRAY *array) {
-    ArrayBounds bounds[qv::kMaxArrayDimensions];
+    DimensionRange bounds[qv::kMaxArrayDimensions];
     int count = qv::ArrayShape(array, bounds);
     std::wstring text;
     for (int i = 0; i < count; ++i) {
@@ -61,7 +61,7 @@ std::wstring ShapeText(SAFEARRAY *array) {
 // bounds read back per dimension, and the first index varies fastest in storage.
 struct ShapeCase {
     int count;
-    ArrayBounds bounds[6];
+    DimensionRange bounds[6];
 };
 
 constexpr ShapeCase kShapes[] = {
@@ -126,7 +126,7 @@ TEST(ArrayLayout, ElementSizesAndReleaseFlags) {
     for (const auto &c : cases) {
         EXPECT_EQ(Layout(c.varType).size, c.size) << c.varType;
         Slot slot;
-        ArrayBounds bounds = {0, 0};
+        DimensionRange bounds = {0, 0};
         ASSERT_EQ(Number(qv::CreateArray(Layout(c.varType), 1, &bounds, BoundsRule::Declared, &slot.array)), 0)
             << c.varType;
         EXPECT_EQ(SafeArrayGetElemsize(slot.array), c.size) << c.varType;
@@ -135,7 +135,7 @@ TEST(ArrayLayout, ElementSizesAndReleaseFlags) {
     }
     EXPECT_EQ(Layout(VT_I8).size, 0u);  // no such arrays in the language
     SAFEARRAY *none = nullptr;
-    ArrayBounds bounds = {0, 0};
+    DimensionRange bounds = {0, 0};
     EXPECT_EQ(Number(qv::CreateArray(Layout(VT_I8), 1, &bounds, BoundsRule::Declared, &none)), 10080);
     EXPECT_EQ(none, nullptr);
 }
@@ -161,7 +161,7 @@ TEST(ArrayShape, IndexOutsideAnyDimensionIsOutOfRange) {
 
 TEST(ArrayShape, WrongIndexCountAndMissingArray) {
     Slot slot;
-    ArrayBounds bounds[] = {{1, 3}, {0, 9}};
+    DimensionRange bounds[] = {{1, 3}, {0, 9}};
     ASSERT_EQ(Number(qv::CreateArray(Layout(VT_I4), 2, bounds, BoundsRule::Declared, &slot.array)), 0);
     long indexes[] = {1, 0, 0};
     void *address = nullptr;
@@ -175,7 +175,7 @@ TEST(ArrayShape, WrongIndexCountAndMissingArray) {
 
 TEST(ArrayShape, BoundOfMissingDimensionIsOutOfRangeAndMinusOne) {
     Slot slot;
-    ArrayBounds bounds = {-4, 4};
+    DimensionRange bounds = {-4, 4};
     ASSERT_EQ(Number(qv::CreateArray(Layout(VT_BSTR), 1, &bounds, BoundsRule::Declared, &slot.array)), 0);
     struct {
         SAFEARRAY *array;
@@ -196,7 +196,7 @@ struct BoundsCase {
     const char *name;
     BoundsRule rule;
     int count;
-    ArrayBounds bounds[7];
+    DimensionRange bounds[7];
     int expected;
 };
 
@@ -234,19 +234,19 @@ TEST(ArrayBoundsRules, FailedCreationLeavesNoArray) {
 // variable without elements instead of crashing.
 TEST(ArrayAllocation, HugeArrayFailsCleanly) {
     Slot slot;
-    ArrayBounds small = {0, 3};
+    DimensionRange small = {0, 3};
     ASSERT_EQ(Number(qv::RedimArray(&slot.array, Layout(VT_I2), 1, &small, false)), 0);
-    ArrayBounds huge = {0, 0x7FFFFFFE};  // just inside the byte limit, beyond any free block
+    DimensionRange huge = {0, 0x7FFFFFFE};  // just inside the byte limit, beyond any free block
     EXPECT_EQ(Number(qv::RedimArray(&slot.array, Layout(VT_UI1), 1, &huge, false)), 10021);
     EXPECT_EQ(slot.array, nullptr);
-    ArrayBounds wide[] = {{1, 65536}, {1, 65536}};  // the 32-bit cell count would wrap to 0
+    DimensionRange wide[] = {{1, 65536}, {1, 65536}};  // the 32-bit cell count would wrap to 0
     EXPECT_EQ(Number(qv::RedimArray(&slot.array, Layout(VT_VARIANT), 2, wide, false)), 10021);
     EXPECT_EQ(slot.array, nullptr);
 }
 
 TEST(ArrayAllocation, PreserveGrowthBeyondLimitKeepsTheArray) {
     Slot slot;
-    ArrayBounds bounds[] = {{0, 99}, {0, 1}};
+    DimensionRange bounds[] = {{0, 99}, {0, 1}};
     ASSERT_EQ(Number(qv::RedimArray(&slot.array, Layout(VT_R8), 2, bounds, false)), 0);
     IntegerAt(slot.array, {5, 1}) = 77;
     bounds[1].upper = 10000000;
@@ -257,7 +257,7 @@ TEST(ArrayAllocation, PreserveGrowthBeyondLimitKeepsTheArray) {
 
 TEST(ArrayRedim, PreserveKeepsValuesWhileTheLastDimensionChanges) {
     Slot slot;
-    ArrayBounds bounds[] = {{1, 3}, {0, 2}};
+    DimensionRange bounds[] = {{1, 3}, {0, 2}};
     ASSERT_EQ(Number(qv::RedimArray(&slot.array, Layout(VT_I2), 2, bounds, true)), 0);
     for (long i = 1; i <= 3; ++i)
         for (long j = 0; j <= 2; ++j) IntegerAt(slot.array, {i, j}) = static_cast<short>(10 * i + j);
@@ -280,7 +280,7 @@ TEST(ArrayRedim, PreserveRejectsChangesOtherThanTheLastUpperBound) {
     struct {
         const char *name;
         int count;
-        ArrayBounds bounds[3];
+        DimensionRange bounds[3];
         int expected;
     } const cases[] = {
         {"first dimension upper", 2, {{1, 4}, {0, 2}}, 10024},
@@ -292,7 +292,7 @@ TEST(ArrayRedim, PreserveRejectsChangesOtherThanTheLastUpperBound) {
     };
     for (const auto &c : cases) {
         Slot slot;
-        ArrayBounds bounds[] = {{1, 3}, {0, 2}};
+        DimensionRange bounds[] = {{1, 3}, {0, 2}};
         ASSERT_EQ(Number(qv::RedimArray(&slot.array, Layout(VT_I2), 2, bounds, false)), 0);
         IntegerAt(slot.array, {2, 1}) = 21;
         EXPECT_EQ(Number(qv::RedimArray(&slot.array, Layout(VT_I2), c.count, c.bounds, true)), c.expected)
@@ -304,10 +304,10 @@ TEST(ArrayRedim, PreserveRejectsChangesOtherThanTheLastUpperBound) {
 
 TEST(ArrayRedim, WithoutPreserveStartsAfresh) {
     Slot slot;
-    ArrayBounds bounds = {0, 4};
+    DimensionRange bounds = {0, 4};
     ASSERT_EQ(Number(qv::RedimArray(&slot.array, Layout(VT_I2), 1, &bounds, false)), 0);
     IntegerAt(slot.array, {4}) = 9;
-    ArrayBounds other[] = {{-2, 2}, {1, 2}};
+    DimensionRange other[] = {{-2, 2}, {1, 2}};
     ASSERT_EQ(Number(qv::RedimArray(&slot.array, Layout(VT_I2), 2, other, false)), 0);
     EXPECT_EQ(ShapeText(slot.array), L"-2 To 2, 1 To 2");
     EXPECT_EQ(IntegerAt(slot.array, {2, 2}), 0);
@@ -315,7 +315,7 @@ TEST(ArrayRedim, WithoutPreserveStartsAfresh) {
 
 TEST(ArrayRedim, PreservedStringsSurviveAndNewOnesAreEmpty) {
     Slot slot;
-    ArrayBounds bounds = {1, 2};
+    DimensionRange bounds = {1, 2};
     ASSERT_EQ(Number(qv::RedimArray(&slot.array, Layout(VT_BSTR), 1, &bounds, true)), 0);
     long one = 1, two = 2;
     BSTR text = SysAllocString(L"kept");
@@ -337,7 +337,7 @@ TEST(ArrayRedim, PreservedStringsSurviveAndNewOnesAreEmpty) {
 }
 
 TEST(ArrayErase, FixedKeepsShapeAndResetsElementsDynamicIsFreed) {
-    ArrayBounds bounds[] = {{1, 3}, {0, 9}};
+    DimensionRange bounds[] = {{1, 3}, {0, 9}};
     Slot fixed, dynamic;
     ASSERT_EQ(Number(qv::CreateArray(Layout(VT_I2), 2, bounds, BoundsRule::Declared, &fixed.array)), 0);
     ASSERT_EQ(Number(qv::RedimArray(&dynamic.array, Layout(VT_I2), 2, bounds, false)), 0);
@@ -357,7 +357,7 @@ TEST(ArrayErase, FixedKeepsShapeAndResetsElementsDynamicIsFreed) {
 }
 
 TEST(ArrayErase, FixedStringsAndVariantsBecomeEmpty) {
-    ArrayBounds bounds = {0, 1};
+    DimensionRange bounds = {0, 1};
     Slot strings, variants;
     ASSERT_EQ(Number(qv::CreateArray(Layout(VT_BSTR), 1, &bounds, BoundsRule::Declared, &strings.array)), 0);
     ASSERT_EQ(Number(qv::CreateArray(Layout(VT_VARIANT), 1, &bounds, BoundsRule::Declared, &variants.array)), 0);
@@ -382,7 +382,7 @@ TEST(ArrayErase, FixedStringsAndVariantsBecomeEmpty) {
 // with 10021 and the array stays as it was.
 TEST(ArrayErase, LockedArrayIsNotDestroyed) {
     Slot slot;
-    ArrayBounds bounds = {0, 2};
+    DimensionRange bounds = {0, 2};
     ASSERT_EQ(Number(qv::RedimArray(&slot.array, Layout(VT_I4), 1, &bounds, false)), 0);
     ASSERT_EQ(SafeArrayLock(slot.array), S_OK);
     SAFEARRAY *before = slot.array;
@@ -399,9 +399,9 @@ TEST(ArrayErase, LockedArrayIsNotDestroyed) {
 
 TEST(ArrayAssign, TargetGetsAnIndependentCopy) {
     Slot source, target;
-    ArrayBounds bounds[] = {{1, 2}, {-1, 0}};
+    DimensionRange bounds[] = {{1, 2}, {-1, 0}};
     ASSERT_EQ(Number(qv::RedimArray(&source.array, Layout(VT_I2), 2, bounds, false)), 0);
-    ArrayBounds old = {0, 0};
+    DimensionRange old = {0, 0};
     ASSERT_EQ(Number(qv::RedimArray(&target.array, Layout(VT_I2), 1, &old, false)), 0);
     IntegerAt(source.array, {2, 0}) = 42;
     ASSERT_EQ(Number(qv::AssignArray(&target.array, source.array)), 0);
@@ -425,7 +425,7 @@ TEST(ArrayAssign, ReferenceElementsAreCopiedAsTheirValues) {
     V_VT(&byReference) = VT_I2 | VT_BYREF;
     V_I2REF(&byReference) = &callerVariable;
     Slot source, target;
-    ArrayBounds bounds = {0, 0};
+    DimensionRange bounds = {0, 0};
     ASSERT_EQ(Number(qv::RedimArray(&source.array, Layout(VT_VARIANT), 1, &bounds, false)), 0);
     long index = 0;
     void *address = nullptr;
@@ -441,7 +441,7 @@ TEST(ArrayAssign, ReferenceElementsAreCopiedAsTheirValues) {
 
 TEST(ArrayAssign, LockedTargetKeepsItsArray) {
     Slot source, target;
-    ArrayBounds bounds = {0, 1};
+    DimensionRange bounds = {0, 1};
     ASSERT_EQ(Number(qv::RedimArray(&source.array, Layout(VT_I2), 1, &bounds, false)), 0);
     ASSERT_EQ(Number(qv::RedimArray(&target.array, Layout(VT_I2), 1, &bounds, false)), 0);
     SAFEARRAY *before = target.array;
@@ -466,7 +466,7 @@ TEST(ArrayBytes, StringRoundTripsThroughAByteArray) {
     SysFreeString(text);
 
     // An odd last byte is dropped.
-    ArrayBounds odd = {0, 2};
+    DimensionRange odd = {0, 2};
     ASSERT_EQ(Number(qv::RedimArray(&slot.array, Layout(VT_UI1), 1, &odd, true)), 0);
     ASSERT_EQ(Number(qv::StringFromByteArray(slot.array, &text)), 0);
     EXPECT_EQ(SysStringLen(text), 1u);
@@ -479,7 +479,7 @@ TEST(ArrayBytes, StringRoundTripsThroughAByteArray) {
 
 TEST(ArrayBytes, OtherArraysAreNotStrings) {
     Slot integers, bytes;
-    ArrayBounds bounds[] = {{0, 1}, {0, 1}};
+    DimensionRange bounds[] = {{0, 1}, {0, 1}};
     ASSERT_EQ(Number(qv::RedimArray(&integers.array, Layout(VT_I2), 1, bounds, false)), 0);
     ASSERT_EQ(Number(qv::RedimArray(&bytes.array, Layout(VT_UI1), 2, bounds, false)), 0);
     BSTR text = nullptr;
@@ -517,7 +517,7 @@ TEST(ArrayOfVariants, EmptyListAndMissingPositions) {
 // fresh and erased elements are all zero bytes.
 TEST(ArrayRaw, StorageSizedElementsStartZeroAndKeepSizeThroughChanges) {
     Slot slot;
-    ArrayBounds bounds[] = {{1, 2}, {0, 1}};
+    DimensionRange bounds[] = {{1, 2}, {0, 1}};
     ASSERT_EQ(Number(qv::CreateArray(qv::RawLayout(20), 2, bounds, BoundsRule::Declared, &slot.array)), 0);
     EXPECT_EQ(qv::ElementVarType(slot.array), VT_EMPTY);
     long first[] = {1, 0}, last[] = {2, 1};
@@ -540,7 +540,7 @@ TEST(ArrayRaw, StorageSizedElementsStartZeroAndKeepSizeThroughChanges) {
 
 TEST(ArrayDisplay, BoundsThenElementType) {
     Slot two, none;
-    ArrayBounds bounds[] = {{1, 3}, {0, 9}};
+    DimensionRange bounds[] = {{1, 3}, {0, 9}};
     ASSERT_EQ(Number(qv::CreateArray(Layout(VT_I2), 2, bounds, BoundsRule::Declared, &two.array)), 0);
     struct {
         SAFEARRAY *array;
@@ -556,7 +556,7 @@ TEST(ArrayDisplay, BoundsThenElementType) {
         EXPECT_STREQ(text, c.expected);
         SysFreeString(text);
     }
-    ArrayBounds wide[6] = {{-2147483647 - 1, -2147483647}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}};
+    DimensionRange wide[6] = {{-2147483647 - 1, -2147483647}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}};
     ASSERT_EQ(Number(qv::CreateArray(Layout(VT_UI1), 6, wide, BoundsRule::Declared, &none.array)), 0);
     BSTR text = qv::ArrayDisplayText(none.array, qv::ElementTypeName(VT_UI1));
     EXPECT_STREQ(text, L"(-2147483648 To -2147483647, 0 To 1, 0 To 1, 0 To 1, 0 To 1, 0 To 1) As Byte");
@@ -601,7 +601,7 @@ template <typename T> T At(const std::vector<char> &data, size_t offset) {
 
 TEST(ArrayFile, DynamicArrayInRandomModeCarriesItsShapeLastDimensionFirst) {
     Slot source, target;
-    ArrayBounds bounds[] = {{1, 2}, {-1, 1}};
+    DimensionRange bounds[] = {{1, 2}, {-1, 1}};
     ASSERT_EQ(Number(qv::RedimArray(&source.array, Layout(VT_I2), 2, bounds, false)), 0);
     for (long i = 1; i <= 2; ++i)
         for (long j = -1; j <= 1; ++j) IntegerAt(source.array, {i, j}) = static_cast<short>(10 * i + j);
@@ -616,7 +616,7 @@ TEST(ArrayFile, DynamicArrayInRandomModeCarriesItsShapeLastDimensionFirst) {
     EXPECT_EQ(At<short>(stream.data, 18), 9);   // (1, -1)
     EXPECT_EQ(At<short>(stream.data, 20), 19);  // (2, -1): the first index varies fastest
 
-    ArrayBounds other = {0, 0};
+    DimensionRange other = {0, 0};
     ASSERT_EQ(Number(qv::RedimArray(&target.array, Layout(VT_I2), 1, &other, false)), 0);
     ASSERT_EQ(Number(qv::ArrayFileIO(stream, true, &target.array, Layout(VT_I2), false)), 0);
     EXPECT_EQ(ShapeText(target.array), L"1 To 2, -1 To 1");
@@ -632,7 +632,7 @@ TEST(ArrayFile, FixedArraysAndBinaryModeHaveNoDescriptor) {
     } const cases[] = {{true, true, 3 * 4}, {false, false, 3 * 4}, {false, true, 3 * 4}, {true, false, 3 * 4 + 10}};
     for (const auto &c : cases) {
         Slot slot;
-        ArrayBounds bounds = {0, 2};
+        DimensionRange bounds = {0, 2};
         ASSERT_EQ(Number(qv::CreateArray(Layout(VT_I4), 1, &bounds, BoundsRule::Declared, &slot.array)), 0);
         MemoryStream stream(c.random);
         ASSERT_EQ(Number(qv::ArrayFileIO(stream, false, &slot.array, Layout(VT_I4), c.fixed)), 0);
@@ -646,7 +646,7 @@ TEST(ArrayFile, EmptyDynamicArrayWritesZeroDimensionsAndReadingOneErases) {
     ASSERT_EQ(Number(qv::ArrayFileIO(stream, false, &slot.array, Layout(VT_R8), false)), 0);
     ASSERT_EQ(stream.data.size(), 2u);
     EXPECT_EQ(At<short>(stream.data, 0), 0);
-    ArrayBounds bounds = {0, 4};
+    DimensionRange bounds = {0, 4};
     ASSERT_EQ(Number(qv::RedimArray(&slot.array, Layout(VT_R8), 1, &bounds, false)), 0);
     ASSERT_EQ(Number(qv::ArrayFileIO(stream, true, &slot.array, Layout(VT_R8), false)), 0);
     EXPECT_EQ(slot.array, nullptr);
@@ -654,7 +654,7 @@ TEST(ArrayFile, EmptyDynamicArrayWritesZeroDimensionsAndReadingOneErases) {
 
 TEST(ArrayFile, StringsAreLengthPrefixedAndVariantsTyped) {
     Slot strings, variants;
-    ArrayBounds bounds = {0, 3};
+    DimensionRange bounds = {0, 3};
     ASSERT_EQ(Number(qv::CreateArray(Layout(VT_BSTR), 1, &bounds, BoundsRule::Declared, &strings.array)), 0);
     ASSERT_EQ(Number(qv::CreateArray(Layout(VT_VARIANT), 1, &bounds, BoundsRule::Declared, &variants.array)), 0);
     long index = 1;
@@ -694,7 +694,7 @@ TEST(ArrayFile, StringsAreLengthPrefixedAndVariantsTyped) {
 
 TEST(ArrayFile, ObjectsAndBadDataAreRefused) {
     Slot objects, variants;
-    ArrayBounds bounds = {0, 0};
+    DimensionRange bounds = {0, 0};
     ASSERT_EQ(Number(qv::CreateArray(Layout(VT_DISPATCH), 1, &bounds, BoundsRule::Declared, &objects.array)), 0);
     MemoryStream stream(false);
     EXPECT_EQ(Number(qv::ArrayFileIO(stream, false, &objects.array, Layout(VT_DISPATCH), true)), 10080);
@@ -724,7 +724,7 @@ TEST(ArrayFile, ObjectsAndBadDataAreRefused) {
 
 TEST(ArrayFile, RawDataMovesInChunksOfAtMost16384Bytes) {
     Slot slot;
-    ArrayBounds bounds = {1, 5000};
+    DimensionRange bounds = {1, 5000};
     ASSERT_EQ(Number(qv::CreateArray(Layout(VT_R8), 1, &bounds, BoundsRule::Declared, &slot.array)), 0);
     MemoryStream stream(false);
     ASSERT_EQ(Number(qv::ArrayFileIO(stream, false, &slot.array, Layout(VT_R8), true)), 0);
@@ -733,7 +733,7 @@ TEST(ArrayFile, RawDataMovesInChunksOfAtMost16384Bytes) {
 
 TEST(ArrayFile, FixedLengthStringsAreOneBytePerCharacter) {
     Slot slot;
-    ArrayBounds bounds = {0, 1};
+    DimensionRange bounds = {0, 1};
     ASSERT_EQ(Number(qv::CreateArray(qv::RawLayout(6), 1, &bounds, BoundsRule::Declared, &slot.array)), 0);
     void *address = nullptr;
     long index = 0;
@@ -801,14 +801,14 @@ protected:
     }
 
     // The array variable of a Dim: fixed with bounds, or dynamic with none.
-    qv::ArrayValue *Variable(qv::TypeCode element, std::initializer_list<ArrayBounds> bounds) {
+    qv::ArrayValue *Variable(qv::TypeCode element, std::initializer_list<DimensionRange> bounds) {
         int count = static_cast<int>(bounds.size());
         qv::TypeCode type = qv::WithDimensions(element, count ? count : qv::type_code::kAnyDimensions);
         void *memory = storage[used++];
         return qv::ConstructArrayStorage(memory, type, count, count ? bounds.begin() : nullptr);
     }
-    void PushBounds(std::initializer_list<ArrayBounds> bounds) {
-        for (const ArrayBounds &b : bounds) {
+    void PushBounds(std::initializer_list<DimensionRange> bounds) {
+        for (const DimensionRange &b : bounds) {
             qv::PushLong(b.lower);
             qv::PushLong(b.upper);
         }
@@ -1042,7 +1042,7 @@ TEST_F(ArrayValueTest, ArraysInVariants) {
 
 TEST_F(ArrayValueTest, TemporaryGivesACopyOfTheElement) {
     SAFEARRAY *array = nullptr;
-    ArrayBounds bounds = {0, 1};
+    DimensionRange bounds = {0, 1};
     ASSERT_EQ(Number(qv::CreateArray(Layout(VT_I4), 1, &bounds, BoundsRule::ReDim, &array)), 0);
     long one = 1, value = 11;
     SafeArrayPutElement(array, &one, &value);

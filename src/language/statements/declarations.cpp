@@ -3,6 +3,7 @@
 #include "language/statements/declarations.h"
 
 #include <wchar.h>
+#include <wctype.h>
 
 #include <new>
 
@@ -209,10 +210,12 @@ TypeCode ParseFixedLength(Compiler &compiler) {
 }
 
 ObjectClassLookup objectClassLookup = nullptr;
+ObjectClassNameLookup objectClassNameLookup = nullptr;
 
 }  // namespace
 
 void SetObjectClassLookup(ObjectClassLookup lookup) { objectClassLookup = lookup; }
+void SetObjectClassNameLookup(ObjectClassNameLookup lookup) { objectClassNameLookup = lookup; }
 
 TypeCode ParseAsClause(wchar_t firstLetter, bool allowAny, const UserTypeLayout **layout) {
     Compiler &compiler = CurrentCompiler();
@@ -277,7 +280,16 @@ void ListTypeName(TextBuffer &out, TypeCode type, const UserTypeLayout *layout) 
             out.Append(TokenText(row.token));
             return;
         }
-    out.Append(TokenText(Token::Object));
+    // A class lists by its entry's name, bracketed unless it is a plain name.
+    const wchar_t *name = IsObjectType(element) && element != type_code::Object && objectClassNameLookup
+                              ? objectClassNameLookup(element)
+                              : nullptr;
+    if (!name) return out.Append(TokenText(Token::Object));
+    bool plain = iswalpha(name[0]) != 0;
+    for (const wchar_t *p = name; *p && plain; ++p) plain = iswalnum(*p) || *p == L'_';
+    if (!plain) out.Append(L'[');
+    out.Append(name);
+    if (!plain) out.Append(L']');
 }
 
 void ListBounds(TextBuffer &out, const ArrayBounds &bounds) {

@@ -39,6 +39,9 @@ void ListBounds(TextBuffer &out, const ArrayBounds &bounds);
 // of its type entries); 0 for an unknown name.
 using ObjectClassLookup = TypeCode (*)(const wchar_t *name);
 void SetObjectClassLookup(ObjectClassLookup lookup);
+// The name of a known object class for listings (null when unknown).
+using ObjectClassNameLookup = const wchar_t *(*)(TypeCode classCode);
+void SetObjectClassNameLookup(ObjectClassNameLookup lookup);
 
 // Whether the token is one of the type names after As (Integer, String ...).
 bool IsBasicTypeName(Token token);

@@ -258,8 +258,8 @@ namespace {
 // compiled code may outlive the context's extension list while the context goes down.
 class ExtensionObjectNode final : public ExprNode {
 public:
-    ExtensionObjectNode(IDispatch *object, BSTR name, bool listed)
-        : object_(object), name_(name), listed_(listed) {
+    ExtensionObjectNode(IDispatch *object, BSTR name, bool listed, TypeCode type)
+        : object_(object), name_(name), listed_(listed), type_(type) {
         object_->AddRef();
     }
     void Destroy() override {
@@ -271,13 +271,15 @@ public:
     void List(TextBuffer &out) const override {
         if (listed_) out.Append(name_);
     }
-    TypeCode TypeOf() const override { return type_code::Object; }
+    // The class of the extension's entry, whose members bind at compile time.
+    TypeCode TypeOf() const override { return type_; }
     int ElementClass() const override { return kOperandElement; }
 
 private:
     IDispatch *object_;
     BSTR name_;     // the extension's, which lives as long as the context
     bool listed_;
+    TypeCode type_;
 };
 
 bool KnowsMember(IDispatch *object, const std::wstring &member) {
@@ -309,14 +311,14 @@ Lookup ParseExtensionName(ExpressionParser &parser, const NameToken &name, Membe
             if (!SameName(extension.name, text.c_str())) continue;
             // A statement cannot be the object alone.
             if (context == MemberContext::Call && !StartsChain(next)) return Lookup::NotFound;
-            ExprNode *object = new ExtensionObjectNode(extension.object, extension.name, true);
+            ExprNode *object = new ExtensionObjectNode(extension.object, extension.name, true, extension.typeCode);
             if (!object || !StartsChain(next)) return Built(parser, object, factor);
             return Built(parser, ParseMemberAccess(parser, object, context), factor);
         }
         if (text.size() <= length || _wcsnicmp(text.c_str(), extension.name, length) != 0) continue;
         std::wstring member = text.substr(length);
         if (!KnowsMember(extension.object, member)) continue;
-        ExprNode *object = new ExtensionObjectNode(extension.object, extension.name, false);
+        ExprNode *object = new ExtensionObjectNode(extension.object, extension.name, false, extension.typeCode);
         if (!object) return Built(parser, nullptr, factor);
         return Built(parser,
                      ParseMemberAccessFrom(parser, object, member.c_str(), static_cast<int>(member.size()),
