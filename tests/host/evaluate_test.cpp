@@ -372,6 +372,24 @@ TEST_F(EvaluateTest, EndInACalledFunction) {
     EXPECT_EQ(Evaluate(L"Len(\"ab\")", 0, &number), L"2&");
 }
 
+// Whatever the evaluations did, the paused macro's stacks are as they were: it runs on
+// to its end with the values they assigned.
+TEST_F(EvaluateTest, TheMacroGoesOnAfterEvaluations) {
+    StartAndStepTo(kInnermostLine);
+    const wchar_t *const texts[] = {L"Twice(level) & tag", L"1/0", L"Sum(1, tag, 3)", L"Opt(1, 2",
+                                    L"Broken(2)", L"Bump(x)", L"p.Z", L"Len(s) + Mid(s, 0)", L".X"};
+    for (int round = 0; round < 50; ++round)
+        for (short depth = 0; depth < 4; ++depth)
+            for (const wchar_t *text : texts) Evaluate(text, depth);
+    EXPECT_EQ(Put(L"x", 2, L"x + 1"), 0);
+    VARIANT_BOOL active = -1;
+    ASSERT_EQ(unit->Run(0, &active), S_OK);
+    EXPECT_EQ(active, 0);
+    EXPECT_EQ(QV_ErrorNumber(unit), 0) << testing::PrintToString(ErrorDesc());
+    // Bump ran 50 times at depth 2, and x + 1 once.
+    EXPECT_EQ(tally.total, 58);
+}
+
 // A builtin the host disabled is refused by evaluations, constants and compiled code.
 TEST_F(EvaluateTest, BlockedBuiltins) {
     BSTR blocked = SysAllocString(L"Len");
@@ -398,9 +416,15 @@ TEST_F(EvaluateTest, BlockedBuiltins) {
 
 TEST_F(EvaluateTest, WithoutAFrameOnlyBuiltinsAndExtensions) {
     tally.total = 9;
+    // An unqualified extension: its name followed by a member names the member.
+    BSTR prefix = SysAllocString(L"Tly");
+    ASSERT_EQ(unit->AddExtension(prefix, object), S_OK);
+    SysFreeString(prefix);
     Check({
         {L"Len(\"abc\") * 2", 0, L"6&", 0},
         {L"App.Total", 0, L"9&", 0},
+        {L"TlyAdd(1) + TlyTotal", 0, L"20&", 0},
+        {L"TlyOther", 0, L"", 10551},
         {L"x", 0, L"", 10551},
         {L".Total", 0, L"", 10552},
     });
