@@ -181,12 +181,14 @@ int BuiltinArgumentPosition(const BuiltinDescriptor &row, int position, TypeCode
         *refused = ErrorCode::WrongNumberParameters;
         return -1;
     }
-    while (position < count - 1 && !Suits(row.arguments[position], offered) && row.Optional(position))
+    while (position < count - 1 && !Suits(row.arguments[position], offered) &&
+           row.Optional(position))
         ++position;
     char kind = row.arguments[position];
     bool arrayPosition = IsArrayType(ArgumentKindType(kind));
     if ((position < count - 1 || arrayPosition) && !Suits(kind, offered)) {
-        *refused = arrayPosition ? ErrorCode::ExpectingArrayVar : ErrorCode::ExpressionDoesNotMatchParameter;
+        *refused = arrayPosition ? ErrorCode::ExpectingArrayVar
+                                 : ErrorCode::ExpressionDoesNotMatchParameter;
         return -1;
     }
     return position;

@@ -23,12 +23,16 @@ ValueStack &Stack() { return *current::valueStack; }
 
 Lookup DirectEvaluator::CallBuiltinFunction(const NameToken &name) {
     const KeywordRegistry *registry = Registry();
-    const BuiltinDescriptor *row = registry ? registry->BuiltinForValue(static_cast<int>(name.token)) : nullptr;
+    const BuiltinDescriptor *row =
+        registry ? registry->BuiltinForValue(static_cast<int>(name.token)) : nullptr;
     if (!row) return Lookup::NotFound;
     TypeCode result = BuiltinResultType(*row, name.typeCharacter);
-    if (BuiltinBlocked(name.token)) ReportAt(ErrorCode::ThisLanguageFeatureHasBeen, name.column);
-    else if (!row->result) ReportAt(ErrorCode::SubsCannotUsedInExpressions, name.column);
-    else if (!result) ReportAt(ErrorCode::FunctionDefinedWithDifferentValue, name.column);
+    if (BuiltinBlocked(name.token))
+        ReportAt(ErrorCode::ThisLanguageFeatureHasBeen, name.column);
+    else if (!row->result)
+        ReportAt(ErrorCode::SubsCannotUsedInExpressions, name.column);
+    else if (!result)
+        ReportAt(ErrorCode::FunctionDefinedWithDifferentValue, name.column);
     if (failed_) return Lookup::Failed;
     uint32_t start = Stack().Depth();
     if (!PushDefault(result)) {

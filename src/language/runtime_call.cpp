@@ -41,7 +41,7 @@ constexpr int kCollected = -1;   // an argument the ParamArray parameter takes
 // The parameter each written argument fills, in written order.
 struct WrittenArguments {
     std::vector<int> parameter;
-    std::vector<bool> given;     // per parameter
+    std::vector<bool> given;   // per parameter
 };
 
 class ArgumentReader {
@@ -66,7 +66,8 @@ public:
             if (!lexer_.Accept(Token::Comma)) break;
             if (EndsArgumentList(lexer_.Current())) return Fail(ErrorCode::ExpectingExpression);
         }
-        if (!lexer_.Accept(Token::RightParen)) return Fail(ErrorCode::Expecting, TokenText(Token::RightParen));
+        if (!lexer_.Accept(Token::RightParen))
+            return Fail(ErrorCode::Expecting, TokenText(Token::RightParen));
         return Complete();
     }
 
@@ -101,7 +102,8 @@ private:
         } else {
             return Fail(ErrorCode::WrongNumberParameters);
         }
-        if (slot >= 0 && written_.given[static_cast<size_t>(slot)]) return Fail(ErrorCode::ParameterAlreadyHasValue);
+        if (slot >= 0 && written_.given[static_cast<size_t>(slot)])
+            return Fail(ErrorCode::ParameterAlreadyHasValue);
         if (!evaluator_.Evaluate()) return false;
         written_.parameter.push_back(slot);
         if (slot >= 0) written_.given[static_cast<size_t>(slot)] = true;
@@ -111,7 +113,8 @@ private:
     // Every parameter that is neither Optional nor the ParamArray needs an argument.
     bool Complete() {
         for (int i = 0; i < positional_; ++i)
-            if (!written_.given[static_cast<size_t>(i)] && procedure_.Marker(i) != ParameterMarker::Optional)
+            if (!written_.given[static_cast<size_t>(i)] &&
+                procedure_.Marker(i) != ParameterMarker::Optional)
                 return Fail(ErrorCode::ParameterRequiresExpression, procedure_.ParameterName(i));
         return true;
     }
@@ -143,7 +146,8 @@ bool PushCollected(const WrittenArguments &written, uint32_t start) {
     auto *elements = static_cast<VARIANT *>(array->pvData);
     ULONG next = 0;
     for (size_t i = 0; i < written.parameter.size(); ++i)
-        if (written.parameter[i] == kCollected) MakeVariant(Stack().At(start + static_cast<uint32_t>(i)), &elements[next++]);
+        if (written.parameter[i] == kCollected)
+            MakeVariant(Stack().At(start + static_cast<uint32_t>(i)), &elements[next++]);
     return PushVariantArray(array) != nullptr;
 }
 

@@ -34,7 +34,8 @@ bool TypeCharacterDiffers(const NameToken &name, TypeCode declared) {
 
 Module *ModuleOfCode(const ModuleCode *code) {
     MacroContext *context = CurrentMacroContext();
-    for (Module *m = context && context->modules ? context->modules->first : nullptr; m; m = m->next)
+    for (Module *m = context && context->modules ? context->modules->first : nullptr; m;
+         m = m->next)
         if (&m->code == code) return m;
     return nullptr;
 }
@@ -47,7 +48,8 @@ bool KnowsMember(IDispatch *object, const std::wstring &member) {
 
 }  // namespace
 
-FrameScope::FrameScope(int depth) : depth_(depth), frame_(depth >= 0 ? CallFrame::AtDepth(depth) : nullptr) {
+FrameScope::FrameScope(int depth)
+    : depth_(depth), frame_(depth >= 0 ? CallFrame::AtDepth(depth) : nullptr) {
     ProcedureSymbol *symbol = frame_ ? frame_->Procedure() : nullptr;
     if (!symbol) return;
     procedure_ = AsProcedure(symbol);
@@ -61,22 +63,28 @@ Lookup FrameScope::PushVariable(DirectEvaluator &evaluator, const NameToken &nam
     std::wstring text = NameText(name);
     const wchar_t *t = text.c_str();
     if (body_)
-        if (ConstantSymbol *constant = body_->constants.Find(t)) return PushConstant(evaluator, name, constant);
+        if (ConstantSymbol *constant = body_->constants.Find(t))
+            return PushConstant(evaluator, name, constant);
     if (procedure_)
-        if (VariableSymbol *parameter = procedure_->parameters.Find(t)) return PushSymbol(evaluator, name, parameter);
+        if (VariableSymbol *parameter = procedure_->parameters.Find(t))
+            return PushSymbol(evaluator, name, parameter);
     if (body_) {
-        if (VariableSymbol *local = body_->locals.Find(t)) return PushSymbol(evaluator, name, local);
+        if (VariableSymbol *local = body_->locals.Find(t))
+            return PushSymbol(evaluator, name, local);
         VariableSymbol *result = body_->result;
         if (result && SameName(result->name, t) && evaluator.Tokens().Current() != Token::LeftParen)
             return PushSymbol(evaluator, name, result);
     }
     if (!module_) return Lookup::NotFound;
-    if (ConstantSymbol *constant = module_->constants.Find(t)) return PushConstant(evaluator, name, constant);
-    if (VariableSymbol *variable = module_->variables.Find(t)) return PushSymbol(evaluator, name, variable);
+    if (ConstantSymbol *constant = module_->constants.Find(t))
+        return PushConstant(evaluator, name, constant);
+    if (VariableSymbol *variable = module_->variables.Find(t))
+        return PushSymbol(evaluator, name, variable);
     return Lookup::NotFound;
 }
 
-Lookup FrameScope::PushConstant(DirectEvaluator &evaluator, const NameToken &name, ConstantSymbol *constant) {
+Lookup FrameScope::PushConstant(DirectEvaluator &evaluator, const NameToken &name,
+                                ConstantSymbol *constant) {
     if (TypeCharacterDiffers(name, constant->type)) {
         evaluator.ReportAt(ErrorCode::VarAlreadyDefinedAsDifferent, name.column);
         return Lookup::Failed;
@@ -88,7 +96,8 @@ Lookup FrameScope::PushConstant(DirectEvaluator &evaluator, const NameToken &nam
 
 // Locals and parameters read the activation of the scope's depth; module variables
 // and statics have one storage.
-Lookup FrameScope::PushSymbol(DirectEvaluator &evaluator, const NameToken &name, VariableSymbol *symbol) {
+Lookup FrameScope::PushSymbol(DirectEvaluator &evaluator, const NameToken &name,
+                              VariableSymbol *symbol) {
     if (TypeCharacterDiffers(name, ElementType(symbol->type))) {
         evaluator.ReportAt(ErrorCode::VarAlreadyDefinedAsDifferent, name.column);
         return Lookup::Failed;
@@ -137,7 +146,8 @@ Lookup FrameScope::CallProcedure(DirectEvaluator &evaluator, const NameToken &na
         evaluator.ReportAt(ErrorCode::SubsCannotUsedInExpressions, name.column);
         return Lookup::Failed;
     }
-    if (TypeCharacterDiffers(name, procedure->resultType) || (name.typeCharacter && !procedure->resultType)) {
+    if (TypeCharacterDiffers(name, procedure->resultType) ||
+        (name.typeCharacter && !procedure->resultType)) {
         evaluator.ReportAt(ErrorCode::FunctionDefinedWithDifferentValue, name.column);
         return Lookup::Failed;
     }
@@ -164,8 +174,9 @@ Lookup FrameScope::PushGlobalObject(DirectEvaluator &evaluator, const NameToken 
         }
         if (extension.qualified) return Lookup::Found;
         std::wstring member = text.substr(length);
-        return evaluator.CallMemberNamed(member.c_str(), static_cast<int>(member.size())) ? Lookup::Found
-                                                                                          : Lookup::Failed;
+        return evaluator.CallMemberNamed(member.c_str(), static_cast<int>(member.size()))
+                   ? Lookup::Found
+                   : Lookup::Failed;
     }
     return Lookup::NotFound;
 }

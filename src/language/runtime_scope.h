@@ -41,7 +41,8 @@ public:
 
 private:
     Lookup PushSymbol(DirectEvaluator &evaluator, const NameToken &name, VariableSymbol *symbol);
-    Lookup PushConstant(DirectEvaluator &evaluator, const NameToken &name, ConstantSymbol *constant);
+    Lookup PushConstant(DirectEvaluator &evaluator, const NameToken &name,
+                        ConstantSymbol *constant);
     ProcedureSymbol *FindProcedure(const wchar_t *name) const;
 
     int depth_;
