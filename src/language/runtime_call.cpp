@@ -151,6 +151,20 @@ bool PushCollected(const WrittenArguments &written, uint32_t start) {
     return PushVariantArray(array) != nullptr;
 }
 
+// Another entry for a written value that aliases what it stands for: a by-reference
+// Variant temporary (how a variable that aliases a temporary is pushed) is duplicated,
+// since a reference to it would be a reference to a reference; anything else goes
+// through PushStorage.
+bool PushAlias(Value *value) {
+    VARIANT *variant = value->VariantStorage();
+    bool reference = value->StorageKind() == StorageKind::Temporary && variant &&
+                     (variant->vt & VT_BYREF);
+    if (!reference) return PushStorage(value);
+    Value *copy = PushDefault(type_code::Variant);
+    if (copy) *copy->VariantStorage() = *variant;   // a reference owns nothing
+    return copy != nullptr;
+}
+
 // The result slot and one adapted entry per parameter.
 bool PushCallLayout(const Procedure &procedure, const ArgumentReader &reader, uint32_t start) {
     const WrittenArguments &written = reader.Written();
@@ -164,7 +178,7 @@ bool PushCallLayout(const Procedure &procedure, const ArgumentReader &reader, ui
             if (!PushMissing()) return false;
             continue;
         }
-        if (!PushStorage(Stack().At(start + static_cast<uint32_t>(at)))) return false;
+        if (!PushAlias(Stack().At(start + static_cast<uint32_t>(at)))) return false;
         AdaptTop(procedure.ParameterType(i));
         if (ErrorPending()) return false;
     }

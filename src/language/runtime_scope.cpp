@@ -68,13 +68,11 @@ Lookup FrameScope::PushVariable(DirectEvaluator &evaluator, const NameToken &nam
     if (procedure_)
         if (VariableSymbol *parameter = procedure_->parameters.Find(t))
             return PushSymbol(evaluator, name, parameter);
-    if (body_) {
-        if (VariableSymbol *local = body_->locals.Find(t))
-            return PushSymbol(evaluator, name, local);
-        VariableSymbol *result = body_->result;
-        if (result && SameName(result->name, t) && evaluator.Tokens().Current() != Token::LeftParen)
-            return PushSymbol(evaluator, name, result);
-    }
+    VariableSymbol *local = body_ ? body_->locals.Find(t) : nullptr;
+    if (!local && body_ && body_->result && SameName(body_->result->name, t)) local = body_->result;
+    bool call = local && local->kind == VariableKind::Result &&
+                evaluator.Tokens().Current() == Token::LeftParen;
+    if (local && !call) return PushSymbol(evaluator, name, local);
     if (!module_) return Lookup::NotFound;
     if (ConstantSymbol *constant = module_->constants.Find(t))
         return PushConstant(evaluator, name, constant);

@@ -56,7 +56,7 @@ constexpr wchar_t kMacro[] =
     L"End Sub\r\n"                                  // 14
     L"Sub Main\r\n"                                 // 15
     L"    Dim x As Integer, s As String, o\r\n"     // 16
-    L"    x = 7: s = \"abc\"\r\n"                   // 17
+    L"    x = Twice(3.5): s = \"abc\"\r\n"          // 17
     L"    Down 1\r\n"                               // 18
     L"    With App\r\n"                             // 19
     L"        .Add x\r\n"                           // 20
@@ -221,6 +221,19 @@ TEST_F(EvaluateTest, BuiltinsAndUserFunctions) {
     unit->get_LineNum(&at);
     EXPECT_EQ(depth, 3);
     EXPECT_EQ(at, kInnermostLine);
+}
+
+// Inside a Function its name is its result variable, unless arguments follow.
+TEST_F(EvaluateTest, InsideAFunction) {
+    StartAndStepTo(4);
+    Check({
+        {L"n", 0, L"3.5#", 0},
+        {L"Twice", 0, L"Empty", 0},
+        {L"Twice(n) + Twice(1)", 0, L"9#", 0},
+        {L"s", 1, L"\"\"", 0},
+    });
+    EXPECT_EQ(Put(L"Twice", 0, L"n"), 0);
+    EXPECT_EQ(Evaluate(L"Twice", 0), L"3.5#");
 }
 
 TEST_F(EvaluateTest, ArgumentsOfUserFunctions) {
