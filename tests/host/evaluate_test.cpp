@@ -390,7 +390,12 @@ TEST_F(EvaluateTest, EndInACalledFunction) {
 TEST_F(EvaluateTest, TheMacroGoesOnAfterEvaluations) {
     StartAndStepTo(kInnermostLine);
     const wchar_t *const texts[] = {L"Twice(level) & tag", L"1/0", L"Sum(1, tag, 3)", L"Opt(1, 2",
-                                    L"Broken(2)", L"Bump(x)", L"p.Z", L"Len(s) + Mid(s, 0)", L".X"};
+                                    L"Broken(2)", L"Bump(x)", L"p.Z", L"Len(s) + Mid(s, 0)", L".X",
+                                    // Text that is no expression at all.
+                                    L"(((", L")", L"Twice(", L".", L"!", L"App.", L"App!", L"arr(",
+                                    L"p.", L"Call", L"Call Call", L"\"open", L"#1/2", L"&H", L"1 +",
+                                    L"Not", L"-", L"", L" ", L"' only a comment", L"Sum(,", L"Opt(a:=",
+                                    L"Len(", L"Left(s,", L"x =", L"Down 1"};
     for (int round = 0; round < 50; ++round)
         for (short depth = 0; depth < 4; ++depth)
             for (const wchar_t *text : texts) Evaluate(text, depth);
