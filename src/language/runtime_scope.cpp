@@ -40,12 +40,6 @@ Module *ModuleOfCode(const ModuleCode *code) {
     return nullptr;
 }
 
-bool KnowsMember(IDispatch *object, const std::wstring &member) {
-    LPOLESTR names[] = {const_cast<LPOLESTR>(member.c_str())};
-    DISPID id = DISPID_UNKNOWN;
-    return SUCCEEDED(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id));
-}
-
 }  // namespace
 
 FrameScope::FrameScope(int depth)
@@ -116,18 +110,7 @@ Lookup FrameScope::PushSymbol(DirectEvaluator &evaluator, const NameToken &name,
 ProcedureSymbol *FrameScope::FindProcedure(const wchar_t *name) const {
     if (!module_) return nullptr;
     if (ProcedureSymbol *own = module_->FindProcedure(name)) return own;
-    Module *from = ModuleOfCode(module_);
-    if (!from) return nullptr;
-    std::vector<Module *> visit(from->uses.begin(), from->uses.end());
-    for (size_t i = 0; i < visit.size(); ++i) {
-        if (ProcedureSymbol *p = visit[i]->code.publicProcedures.Find(name)) return p;
-        for (Module *used : visit[i]->uses) {
-            bool seen = used == from;
-            for (Module *v : visit) seen = seen || v == used;
-            if (!seen) visit.push_back(used);
-        }
-    }
-    return nullptr;
+    return FindUsedProcedure(ModuleOfCode(module_), name);
 }
 
 // Functions with a body and Property Get, and Subs in a text that starts with `Call`;
@@ -158,25 +141,17 @@ Lookup FrameScope::PushGlobalObject(DirectEvaluator &evaluator, const NameToken 
     MacroContext *context = CurrentMacroContext();
     if (!context || !context->modules) return Lookup::NotFound;
     std::wstring text = NameText(name);
-    for (const Extension &extension : context->modules->extensions.Extensions()) {
-        size_t length = SysStringLen(extension.name);
-        if (extension.qualified) {
-            if (!SameName(extension.name, text.c_str())) continue;
-        } else if (text.size() <= length || _wcsnicmp(text.c_str(), extension.name, length) != 0 ||
-                   !KnowsMember(extension.object, text.substr(length))) {
-            continue;
-        }
-        if (!PushObject(extension.object)) {
-            evaluator.Report(ErrorCode::OutOfMemory);
-            return Lookup::Failed;
-        }
-        if (extension.qualified) return Lookup::Found;
-        std::wstring member = text.substr(length);
-        return evaluator.CallMemberNamed(member.c_str(), static_cast<int>(member.size()))
-                   ? Lookup::Found
-                   : Lookup::Failed;
+    std::wstring member;
+    const Extension *extension = context->modules->extensions.Answering(text, &member);
+    if (!extension) return Lookup::NotFound;
+    if (!PushObject(extension->object)) {
+        evaluator.Report(ErrorCode::OutOfMemory);
+        return Lookup::Failed;
     }
-    return Lookup::NotFound;
+    if (extension->qualified) return Lookup::Found;
+    return evaluator.CallMemberNamed(member.c_str(), static_cast<int>(member.size()))
+               ? Lookup::Found
+               : Lookup::Failed;
 }
 
 Lookup FrameScope::PushWithObject(DirectEvaluator &evaluator) {

@@ -136,6 +136,34 @@ const TypeEntry *ExtensionSet::TypedEntry(int index) const {
     return nullptr;
 }
 
+namespace {
+
+bool KnowsMember(IDispatch *object, const std::wstring &member) {
+    static const IID kNullIid = {};
+    LPOLESTR names[] = {const_cast<LPOLESTR>(member.c_str())};
+    DISPID id = DISPID_UNKNOWN;
+    return SUCCEEDED(object->GetIDsOfNames(kNullIid, names, 1, LOCALE_USER_DEFAULT, &id));
+}
+
+}  // namespace
+
+const Extension *ExtensionSet::Answering(const std::wstring &name, std::wstring *member) const {
+    for (const Extension &extension : extensions) {
+        size_t length = SysStringLen(extension.name);
+        if (extension.qualified) {
+            if (!SameName(extension.name, name.c_str())) continue;
+            member->clear();
+            return &extension;
+        }
+        if (name.size() <= length || _wcsnicmp(name.c_str(), extension.name, length) != 0) continue;
+        std::wstring rest = name.substr(length);
+        if (!KnowsMember(extension.object, rest)) continue;
+        *member = rest;
+        return &extension;
+    }
+    return nullptr;
+}
+
 const TypeEntry *ExtensionSet::FindType(const wchar_t *name) const {
     if (!name) return nullptr;
     uint32_t count = static_cast<uint32_t>(types.size());

@@ -46,6 +46,11 @@ public:
     const TypeEntry *FindType(const wchar_t *name) const;
     const TypeEntry *FindClass(TypeCode classCode) const;
     const std::vector<Extension> &Extensions() const { return extensions; }
+    // The extension that answers for a name a macro uses, tried in order of addition: a
+    // qualified one for exactly its name (member left empty), an unqualified one for a
+    // name that starts with its name and continues with a member its object knows
+    // (member receives that rest). Null when none answers.
+    const Extension *Answering(const std::wstring &name, std::wstring *member) const;
     const std::vector<TypeEntry> &Types() const { return types; }
 
     // Appends an entry with the next class number; false when memory ran out (10001).

@@ -453,14 +453,15 @@ ResolveResult ResolveModule(MacroContext &context, ResolveType type, BSTR text) 
     return ResolveResult::Ready;
 }
 
-ProcedureSymbol *FindOutsideProcedure(MacroContext &context, const wchar_t *name) {
-    Module *from = compilingModule;
-    if (!from || &from->context != &context) return nullptr;
+ProcedureSymbol *FindUsedProcedure(Module *from, const wchar_t *name) {
+    if (!from) return nullptr;
     // A breadth of uses is small; a walk with a visited list keeps cycles of host
-    // modules from looping.
+    // modules from looping. While from compiles, the host's modules are not among its
+    // uses yet but are seen all the same.
     std::vector<Module *> visit(from->uses.begin(), from->uses.end());
-    for (Module *m = context.modules->first; m; m = m->next)
-        if (m != from && m->mode == LoadMode::Host && !m->placeholder) visit.push_back(m);
+    if (from == compilingModule)
+        for (Module *m = from->context.modules->first; m; m = m->next)
+            if (m != from && m->mode == LoadMode::Host && !m->placeholder) visit.push_back(m);
     for (size_t i = 0; i < visit.size(); ++i) {
         Module *m = visit[i];
         if (ProcedureSymbol *p = m->code.publicProcedures.Find(name)) return p;
@@ -471,6 +472,12 @@ ProcedureSymbol *FindOutsideProcedure(MacroContext &context, const wchar_t *name
         }
     }
     return nullptr;
+}
+
+ProcedureSymbol *FindOutsideProcedure(MacroContext &context, const wchar_t *name) {
+    Module *from = compilingModule;
+    if (!from || &from->context != &context) return nullptr;
+    return FindUsedProcedure(from, name);
 }
 
 void StartPendingModule(MacroContext &context, BSTR macroAndCommand) {

@@ -103,5 +103,8 @@ Module *CompilingModule();
 // A public procedure visible from the module being compiled: of its uses (in order,
 // each with its own uses), then of the modules the host loaded. Null when none.
 ProcedureSymbol *FindOutsideProcedure(MacroContext &context, const wchar_t *name);
+// A public procedure of the modules from uses (in order, each with its own uses, each
+// module once), or null.
+ProcedureSymbol *FindUsedProcedure(Module *from, const wchar_t *name);
 
 }  // namespace qv

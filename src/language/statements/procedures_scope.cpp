@@ -282,13 +282,6 @@ private:
     TypeCode type_;
 };
 
-bool KnowsMember(IDispatch *object, const std::wstring &member) {
-    static const IID kNullIid = {};
-    LPOLESTR names[] = {const_cast<LPOLESTR>(member.c_str())};
-    DISPID id = DISPID_UNKNOWN;
-    return SUCCEEDED(object->GetIDsOfNames(kNullIid, names, 1, LOCALE_USER_DEFAULT, &id));
-}
-
 bool StartsChain(Token token) { return token == Token::Dot || token == Token::Bang; }
 
 Lookup Built(ExpressionParser &parser, ExprNode *node, ExprNode **factor) {
@@ -305,27 +298,22 @@ Lookup ParseExtensionName(ExpressionParser &parser, const NameToken &name, Membe
     if (!macroContext || !macroContext->modules) return Lookup::NotFound;
     std::wstring text = NameText(name);
     Token next = parser.Tokens().Current();
-    for (const Extension &extension : macroContext->modules->extensions.Extensions()) {
-        size_t length = SysStringLen(extension.name);
-        if (extension.qualified) {
-            if (!SameName(extension.name, text.c_str())) continue;
-            // A statement cannot be the object alone.
-            if (context == MemberContext::Call && !StartsChain(next)) return Lookup::NotFound;
-            ExprNode *object = new ExtensionObjectNode(extension.object, extension.name, true, extension.typeCode);
-            if (!object || !StartsChain(next)) return Built(parser, object, factor);
-            return Built(parser, ParseMemberAccess(parser, object, context), factor);
-        }
-        if (text.size() <= length || _wcsnicmp(text.c_str(), extension.name, length) != 0) continue;
-        std::wstring member = text.substr(length);
-        if (!KnowsMember(extension.object, member)) continue;
-        ExprNode *object = new ExtensionObjectNode(extension.object, extension.name, false, extension.typeCode);
-        if (!object) return Built(parser, nullptr, factor);
-        return Built(parser,
-                     ParseMemberAccessFrom(parser, object, member.c_str(), static_cast<int>(member.size()),
-                                           context),
-                     factor);
+    std::wstring member;
+    const Extension *extension = macroContext->modules->extensions.Answering(text, &member);
+    if (!extension) return Lookup::NotFound;
+    if (extension->qualified) {
+        // A statement cannot be the object alone.
+        if (context == MemberContext::Call && !StartsChain(next)) return Lookup::NotFound;
+        ExprNode *object = new ExtensionObjectNode(extension->object, extension->name, true, extension->typeCode);
+        if (!object || !StartsChain(next)) return Built(parser, object, factor);
+        return Built(parser, ParseMemberAccess(parser, object, context), factor);
     }
-    return Lookup::NotFound;
+    ExprNode *object = new ExtensionObjectNode(extension->object, extension->name, false, extension->typeCode);
+    if (!object) return Built(parser, nullptr, factor);
+    return Built(parser,
+                 ParseMemberAccessFrom(parser, object, member.c_str(), static_cast<int>(member.size()),
+                                       context),
+                 factor);
 }
 
 Lookup ParseWithMember(ExpressionParser &parser, MemberContext context, ExprNode **factor) {
