@@ -9,32 +9,9 @@
 #include <vector>
 
 #include "host_unit_fixture.h"
+#include "tally_object.h"
 
 namespace {
-
-const wchar_t kTallyType[] =
-    L"=Tally\n"
-    L"Add&(n&)\n"
-    L"Total& = NewTotal&\n"
-    L"Label$ = NewLabel$";
-
-class Tally {
-public:
-    virtual long STDMETHODCALLTYPE Add(long n) {
-        if (onAdd) onAdd();
-        return total += n;
-    }
-    virtual long STDMETHODCALLTYPE GetTotal() { return total; }
-    virtual void STDMETHODCALLTYPE PutTotal(long value) { total = value; }
-    virtual BSTR STDMETHODCALLTYPE GetLabel() { return SysAllocString(label.c_str()); }
-    virtual void STDMETHODCALLTYPE PutLabel(BSTR value) { label = value ? value : L""; }
-
-    long total = 0;
-    std::wstring label;
-    std::function<void()> onAdd;   // the host's code, run inside the macro's statement
-};
-
-void WINAPI Forget(void *, void *) {}
 
 constexpr short kInnermostLine = 13;   // reached first by the deepest Down
 constexpr short kWithLine = 20;
@@ -91,7 +68,7 @@ protected:
         HostUnitTest::SetUp();
         type = OA_CreateTypeW(kTallyType);
         ASSERT_NE(type, nullptr);
-        object = OA_CreateDispatch(type, Forget, &tally, &tally.label);
+        object = OA_CreateDispatch(type, ForgetTally, &tally, &tally.label);
         ASSERT_NE(object, nullptr);
         BSTR name = SysAllocString(L"App.");
         ASSERT_EQ(unit->AddExtension(name, object), S_OK);

@@ -7,29 +7,9 @@
 #include <vector>
 
 #include "host_unit_fixture.h"
+#include "tally_object.h"
 
 namespace {
-
-const wchar_t kTallyType[] =
-    L"=Tally\n"
-    L"Add&(n&)\n"
-    L"Total& = NewTotal&\n"
-    L"Label$ = NewLabel$";
-
-// The implementation: its functions in the order of the description's entries.
-class Tally {
-public:
-    virtual long STDMETHODCALLTYPE Add(long n) { return total += n; }
-    virtual long STDMETHODCALLTYPE GetTotal() { return total; }
-    virtual void STDMETHODCALLTYPE PutTotal(long value) { total = value; }
-    virtual BSTR STDMETHODCALLTYPE GetLabel() { return SysAllocString(label.c_str()); }
-    virtual void STDMETHODCALLTYPE PutLabel(BSTR value) { label = value ? value : L""; }
-
-    long total = 0;
-    std::wstring label;
-};
-
-void WINAPI Forget(void *, void *) {}
 
 class ExtensionMembersTest : public HostUnitTest {
 protected:
@@ -37,7 +17,7 @@ protected:
         HostUnitTest::SetUp();
         type = OA_CreateTypeW(kTallyType);
         ASSERT_NE(type, nullptr);
-        object = OA_CreateDispatch(type, Forget, &tally, &tally.label);
+        object = OA_CreateDispatch(type, ForgetTally, &tally, &tally.label);
         ASSERT_NE(object, nullptr);
     }
     void TearDown() override {
