@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "host_unit_fixture.h"
 #include "tally_object.h"
 
 namespace {
@@ -62,25 +61,17 @@ constexpr wchar_t kMacro[] =
     L"End Type\r\n"
     L"Dim p As Pt, arr(2) As Long\r\n";
 
-class EvaluateTest : public HostUnitTest {
+class EvaluateTest : public TallyTest {
 protected:
     void SetUp() override {
-        HostUnitTest::SetUp();
-        type = OA_CreateTypeW(kTallyType);
-        ASSERT_NE(type, nullptr);
-        object = OA_CreateDispatch(type, ForgetTally, &tally, &tally.label);
-        ASSERT_NE(object, nullptr);
-        BSTR name = SysAllocString(L"App.");
-        ASSERT_EQ(unit->AddExtension(name, object), S_OK);
-        SysFreeString(name);
+        TallyTest::SetUp();
+        AddExtension(L"App.", object);
         callback.macros[L"eval.qvb"] = kMacro;
     }
     void TearDown() override {
         VARIANT_BOOL ok;
         unit->HaltAll(&ok);
-        HostUnitTest::TearDown();
-        if (object) object->Release();
-        if (type) type->Release();
+        TallyTest::TearDown();
     }
 
     void StartAndStepTo(short line) {
@@ -139,9 +130,6 @@ protected:
         }
     }
 
-    ITypeInfo *type = nullptr;
-    IDispatch *object = nullptr;
-    Tally tally;
 };
 
 TEST_F(EvaluateTest, EachDepthSeesItsOwnActivation) {

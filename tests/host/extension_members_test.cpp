@@ -6,30 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "host_unit_fixture.h"
 #include "tally_object.h"
 
 namespace {
 
-class ExtensionMembersTest : public HostUnitTest {
+class ExtensionMembersTest : public TallyTest {
 protected:
-    void SetUp() override {
-        HostUnitTest::SetUp();
-        type = OA_CreateTypeW(kTallyType);
-        ASSERT_NE(type, nullptr);
-        object = OA_CreateDispatch(type, ForgetTally, &tally, &tally.label);
-        ASSERT_NE(object, nullptr);
-    }
-    void TearDown() override {
-        HostUnitTest::TearDown();
-        if (object) object->Release();
-        if (type) type->Release();
-    }
-
     void Add(const wchar_t *name) { AddExtension(name, object); }
-    ITypeInfo *type = nullptr;
-    IDispatch *object = nullptr;
-    Tally tally;
 };
 
 TEST_F(ExtensionMembersTest, QualifiedNameIsTheObject) {

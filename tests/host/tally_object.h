@@ -1,5 +1,6 @@
-// Tally: a host object made from a type description, the extension most host tests add.
-// Its implementation class has the description's functions in the order of its entries.
+// Tally: a host object made from a type description, the extension most host tests add,
+// and TallyTest, a unit with one at hand. The implementation class has the description's
+// functions in the order of its entries.
 #pragma once
 
 #include <windows.h>
@@ -7,6 +8,8 @@
 
 #include <functional>
 #include <string>
+
+#include "host_unit_fixture.h"
 
 const wchar_t kTallyType[] =
     L"=Tally\n"
@@ -32,3 +35,24 @@ public:
 
 // The dispatch object's destroy function: the tests own their Tally.
 inline void WINAPI ForgetTally(void *, void *) {}
+
+// A unit with a Tally object ready to be added as an extension.
+class TallyTest : public HostUnitTest {
+protected:
+    void SetUp() override {
+        HostUnitTest::SetUp();
+        type = OA_CreateTypeW(kTallyType);
+        ASSERT_NE(type, nullptr);
+        object = OA_CreateDispatch(type, ForgetTally, &tally, &tally.label);
+        ASSERT_NE(object, nullptr);
+    }
+    void TearDown() override {
+        HostUnitTest::TearDown();
+        if (object) object->Release();
+        if (type) type->Release();
+    }
+
+    ITypeInfo *type = nullptr;
+    IDispatch *object = nullptr;
+    Tally tally;
+};
