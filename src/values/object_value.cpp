@@ -14,8 +14,10 @@ ClassInterfaceLookup classInterface = NoClassInterface;
 
 }  // namespace
 
-void SetClassInterfaceLookup(ClassInterfaceLookup lookup) {
+ClassInterfaceLookup SetClassInterfaceLookup(ClassInterfaceLookup lookup) {
+    ClassInterfaceLookup previous = classInterface == NoClassInterface ? nullptr : classInterface;
     classInterface = lookup ? lookup : NoClassInterface;
+    return previous;
 }
 
 ObjectValue::ObjectValue(qv::StorageKind kind, IDispatch *object, TypeCode type)

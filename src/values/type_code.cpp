@@ -105,8 +105,11 @@ long StorageSize(TypeCode t) {
     return row ? row->size : 0;
 }
 
-void SetDefaultMemberTypeLookup(DefaultMemberTypeLookup lookup) {
+DefaultMemberTypeLookup SetDefaultMemberTypeLookup(DefaultMemberTypeLookup lookup) {
+    DefaultMemberTypeLookup previous =
+        defaultMemberType == NoDefaultMember ? nullptr : defaultMemberType;
     defaultMemberType = lookup ? lookup : NoDefaultMember;
+    return previous;
 }
 
 namespace {

@@ -113,6 +113,7 @@ bool IsCompatible(TypeCode offered, TypeCode required);
 // default member is unknown). The module and automation layers install the lookup;
 // until then classes have no default member, and rule 6 of IsCompatible fails.
 using DefaultMemberTypeLookup = TypeCode (*)(TypeCode classCode);
-void SetDefaultMemberTypeLookup(DefaultMemberTypeLookup lookup);
+// Answers the lookup it replaces (null for none).
+DefaultMemberTypeLookup SetDefaultMemberTypeLookup(DefaultMemberTypeLookup lookup);
 
 }  // namespace qv

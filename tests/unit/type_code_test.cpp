@@ -117,12 +117,13 @@ TypeCode DefaultMemberOf(TypeCode classCode) {
 }
 
 TEST_F(TypeCodeTest, KnownClassesUseTheirDefaultMember) {
-    SetDefaultMemberTypeLookup(DefaultMemberOf);
+    DefaultMemberTypeLookup installed = SetDefaultMemberTypeLookup(DefaultMemberOf);
     EXPECT_TRUE(IsCompatible(ObjectClassCode(1), type_code::Integer));
     EXPECT_FALSE(IsCompatible(ObjectClassCode(1), type_code::String));
     EXPECT_FALSE(IsCompatible(ObjectClassCode(2), type_code::Integer));
     SetDefaultMemberTypeLookup(nullptr);
     EXPECT_FALSE(IsCompatible(ObjectClassCode(1), type_code::Integer));
+    SetDefaultMemberTypeLookup(installed);
 }
 
 }  // namespace

@@ -392,14 +392,14 @@ bool RequiresIid(TypeCode classCode, IID *iid) {
 
 TEST_F(ValuesTest, TypedObjectVariablesAndObjectsWithoutDefault) {
     FakeObject fake;
-    SetClassInterfaceLookup(RequiresIid);
+    ClassInterfaceLookup installed = SetClassInterfaceLookup(RequiresIid);
     Storage typed(ObjectClassCode(5)), plain(ObjectClassCode(6));
     typed->StoreObject(&fake);
     EXPECT_EQ(TakeError(), 10080);
     EXPECT_EQ(typed->GetObjectRef(), nullptr);
     plain->StoreObject(&fake);
     EXPECT_EQ(plain->GetObjectRef(), &fake);
-    SetClassInterfaceLookup(nullptr);
+    SetClassInterfaceLookup(installed);
 
     fake.hasDefault = false;
     EXPECT_EQ(plain->GetLong(), 0);
