@@ -202,6 +202,15 @@ ExprNode *ExpressionParser::ContinueMembers(ExprNode *factor) {
     return ParseMemberAccess(*this, factor, MemberContext::Value);
 }
 
+void ExpressionParser::TakeNameSuffix(NameToken &name) {
+    bool bang = lexer_.Current() == Token::Bang;
+    int bangColumn = lexer_.Column();
+    name.typeCharacter = lexer_.TakeTypeCharacter();
+    pendingBang_ = bang && name.typeCharacter == VT_R4 && IsWordToken(lexer_) &&
+                   lexer_.Column() == bangColumn + 1;
+    if (pendingBang_) name.typeCharacter = VT_EMPTY;
+}
+
 // A name is, in this order: a variable or named constant, `Dialog`, a procedure or
 // builtin, a global object of the host, else an implicit variable.
 ExprNode *ExpressionParser::ParseName() {
@@ -213,12 +222,7 @@ ExprNode *ExpressionParser::ParseName() {
     memcpy(text, lexer_.Text(), (name.length + 1) * sizeof(wchar_t));
     name.text = text;
     lexer_.Advance();
-    bool bang = lexer_.Current() == Token::Bang;
-    int bangColumn = lexer_.Column();
-    name.typeCharacter = lexer_.TakeTypeCharacter();
-    pendingBang_ = bang && name.typeCharacter == VT_R4 && IsWordToken(lexer_) &&
-                   lexer_.Column() == bangColumn + 1;
-    if (pendingBang_) name.typeCharacter = VT_EMPTY;
+    TakeNameSuffix(name);
     ExprNode *factor = nullptr;
     Lookup found = scope_.Variable(*this, name, &factor);
     if (found == Lookup::NotFound && name.token == Token::Dialog)

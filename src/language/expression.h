@@ -51,6 +51,10 @@ public:
         pendingBang_ = false;
         return bang;
     }
+    bool PendingBang() const { return pendingBang_; }
+    // After a name (the lexer past it): takes its type character, except a `!` directly
+    // followed by a word, which stays pending as the start of a `!` member.
+    void TakeNameSuffix(NameToken &name);
     Lexer &Tokens() { return lexer_; }
     ExpressionScope &Scope() { return scope_; }
 

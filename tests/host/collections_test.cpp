@@ -1,6 +1,7 @@
-// For Each over automation collections, with Wine's Scripting objects as the peers: the
-// new-enumerator member's elements in order, and the errors for an empty reference and
-// for an object that is no collection.
+// Collections with Wine's Scripting objects as the peers: For Each takes the
+// new-enumerator member's elements in order (errors for an empty reference and for an
+// object that is no collection); the default member takes arguments and `!` names, read
+// and assigned, on an extension and on an object variable.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,6 +48,18 @@ TEST_F(CollectionsTest, ForEachRefusesAnEmptyReferenceAndAnObjectWithoutEnumerat
     EXPECT_EQ(RunMain(L"Dim o As Object\r\nFor Each x In o\r\nNext\r\n"), 10094);
     EXPECT_EQ(RunMain(L"For Each x In Files\r\nNext\r\n"), 10090);
     EXPECT_EQ(RunMain(L"n = 3\r\nFor Each x In n\r\nNext\r\n"), 10080);
+}
+
+TEST_F(CollectionsTest, DefaultMemberWithArgumentsAndBangNames) {
+    EXPECT_EQ(RunMain(L"D(\"a\") = 5\r\nD!b = 2\r\n"
+                      L"Debug.Print D(\"a\") & \" \" & D!b & \" \" & D.Item(\"b\")\r\n"
+                      L"Dim o As Object\r\nSet o = D\r\n"
+                      L"o!c = 3\r\no(\"e\") = 4\r\n"
+                      L"Debug.Print o!c + o(\"e\") + o.Count\r\n"
+                      L"x! = 2.5\r\nDebug.Print x!\r\n"),
+              0);
+    EXPECT_EQ(callback.printed,
+              (std::vector<std::wstring>{L"5 2 2\r\n", L"11&\r\n", L"2.5!\r\n"}));
 }
 
 }  // namespace

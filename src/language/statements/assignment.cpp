@@ -302,7 +302,9 @@ Statement *ParseAssignmentOrCall(AssignMode mode) {
         if (!target) return nullptr;
         TypeCode type = target->TypeOf();
         bool object = !IsArrayType(type) && (Category(type) == type_code::kVariantCategory || IsObjectType(type));
-        if (StartsMember(lexer.Current()) && object) {
+        // An object's default member takes arguments: o("key") = value.
+        bool defaultMember = lexer.Current() == Token::LeftParen && IsObjectType(type) && !IsArrayType(type);
+        if ((StartsMember(lexer.Current()) || parser.PendingBang() || defaultMember) && object) {
             ExprNode *chain = ParseMemberAccess(parser, target, MemberContext::Call);
             return chain ? MemberStatement(parser, chain, mode) : nullptr;
         }

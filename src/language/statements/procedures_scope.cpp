@@ -282,7 +282,11 @@ private:
     TypeCode type_;
 };
 
-bool StartsChain(Token token) { return token == Token::Dot || token == Token::Bang; }
+// What may follow an extension object: a member, a `!` name, or arguments of its default
+// member.
+bool StartsChain(Token token) {
+    return token == Token::Dot || token == Token::Bang || token == Token::LeftParen;
+}
 
 Lookup Built(ExpressionParser &parser, ExprNode *node, ExprNode **factor) {
     if (!node && !parser.Failed()) parser.Report(ErrorCode::OutOfMemory);
@@ -303,9 +307,10 @@ Lookup ParseExtensionName(ExpressionParser &parser, const NameToken &name, Membe
     if (!extension) return Lookup::NotFound;
     if (extension->qualified) {
         // A statement cannot be the object alone.
-        if (context == MemberContext::Call && !StartsChain(next)) return Lookup::NotFound;
+        bool chain = StartsChain(next) || parser.PendingBang();
+        if (context == MemberContext::Call && !chain) return Lookup::NotFound;
         ExprNode *object = new ExtensionObjectNode(extension->object, extension->name, true, extension->typeCode);
-        if (!object || !StartsChain(next)) return Built(parser, object, factor);
+        if (!object || !chain) return Built(parser, object, factor);
         return Built(parser, ParseMemberAccess(parser, object, context), factor);
     }
     ExprNode *object = new ExtensionObjectNode(extension->object, extension->name, false, extension->typeCode);
@@ -343,7 +348,7 @@ NameToken TakeName(ExpressionParser &parser, NameBuffer &buffer) {
     name.length = length;
     name.column = lexer.Column();
     lexer.Advance();
-    name.typeCharacter = lexer.TakeTypeCharacter();
+    parser.TakeNameSuffix(name);
     return name;
 }
 
