@@ -195,11 +195,18 @@ ExprNode *ExpressionParser::ContinueMembers(ExprNode *factor) {
     Token token = lexer_.Current();
     bool continues = pendingBang_ || token == Token::Dot || token == Token::Bang ||
                      token == Token::LeftParen;
-    if (!continues || CategoryOf(factor->TypeOf()) != VariantCategory()) {
-        pendingBang_ = false;
-        return factor;
+    if (continues && CategoryOf(factor->TypeOf()) == VariantCategory())
+        return ParseMemberAccess(*this, factor, MemberContext::Value);
+    // `!` names a field only of a Variant or object; after an adjacent `!` a reserved
+    // word (s!And 1) still reads as a Single type character and an operator.
+    bool bang = token == Token::Bang || (pendingBang_ && IsNameToken(token));
+    pendingBang_ = false;
+    if (bang) {
+        DestroyCode(factor);
+        Report(ErrorCode::TypeMismatch);
+        return nullptr;
     }
-    return ParseMemberAccess(*this, factor, MemberContext::Value);
+    return factor;
 }
 
 void ExpressionParser::TakeNameSuffix(NameToken &name) {

@@ -321,6 +321,12 @@ TEST_F(ExpressionParserTest, CompileErrors) {
         {L"(x + 1", 10586, 6},      {L"1 / 0", 10061, 5},       {L"32767 + 1", 10062, 9},
         {L"y + 1", 10608, 2},       {L".a", 10609, 0},          {L"F(a:=1, 2)", 10512, 8},
         {L"F(zz:=1)", 10628, 2},    {L"F(a:=)", 10539, 5},
+        // The rest of the check table: what a category refuses.
+        {L"s + x", 10538, 5},       {L"s - s", 10538, 5},       {L"s And s", 10538, 7},
+        {L"s Is v", 10538, 6},      {L"1 Like s", 10538, 8},    {L"Not s", 10538, 5},
+        {L"t + 1", 10538, 5},       {L"x = s", 10538, 5},
+        // `!` after a value that is neither a Variant nor an object.
+        {L"x!y", 10080, 2},         {L"x !y", 10080, 2},        {L"s!y + 1", 10080, 2},
     };
     for (const ErrorCase &c : cases) {
         Compiled compiled = Compile(c.text);
