@@ -105,8 +105,18 @@ bool ParseStepArguments(ExpressionParser &parser, Access *step, bool parenthesiz
     return true;
 }
 
-// One `.` name or `!` name step, with its parenthesised arguments.
-bool ParseNamedStep(ExpressionParser &parser, Access *step, bool bang, bool bangTaken) {
+// After a member name, an adjacent `!` followed at once by a name (o.Fields!Total) starts
+// a `!` step; the lexer has taken it as a Single type character by then. True when it did.
+bool TakeMemberSuffix(Lexer &lexer) {
+    bool bang = lexer.Current() == Token::Bang;
+    int bangColumn = lexer.Column();
+    VARTYPE typeCharacter = lexer.TakeTypeCharacter();
+    return bang && typeCharacter == VT_R4 && IsWordToken(lexer) && lexer.Column() == bangColumn + 1;
+}
+
+// One `.` name or `!` name step, with its parenthesised arguments. *bangFollows tells
+// that a `!` step follows whose `!` has been consumed already.
+bool ParseNamedStep(ExpressionParser &parser, Access *step, bool bang, bool bangTaken, bool *bangFollows) {
     Lexer &lexer = parser.Tokens();
     if (!bangTaken) lexer.Advance();
     if (!IsWordToken(lexer)) {
@@ -120,8 +130,9 @@ bool ParseNamedStep(ExpressionParser &parser, Access *step, bool bang, bool bang
         return false;
     }
     lexer.Advance();
-    if (!bang) lexer.TakeTypeCharacter();
-    if (!bang && lexer.Current() == Token::LeftParen) return ParseStepArguments(parser, step, true);
+    if (bang) return true;
+    *bangFollows = TakeMemberSuffix(lexer);
+    if (!*bangFollows && lexer.Current() == Token::LeftParen) return ParseStepArguments(parser, step, true);
     return true;
 }
 
@@ -189,9 +200,11 @@ ExprNode *ParseChain(ExpressionParser &parser, ExprNode *object, const wchar_t *
             parser.Report(ErrorCode::TypeMismatch);
             break;
         }
-        bool ok = token == Token::LeftParen && !bangTaken ? ParseStepArguments(parser, &step, true)
-                                                          : ParseNamedStep(parser, &step, bang, bangTaken);
-        bangTaken = false;
+        bool bangFollows = false;
+        bool ok = token == Token::LeftParen && !bangTaken
+                      ? ParseStepArguments(parser, &step, true)
+                      : ParseNamedStep(parser, &step, bang, bangTaken, &bangFollows);
+        bangTaken = bangFollows;
         steps.push_back(step);
         if (!ok) break;
     }
