@@ -214,6 +214,10 @@ ExprNode *ParseChain(ExpressionParser &parser, ExprNode *object, const wchar_t *
     if (bare && (!steps.back().name || steps.back().bang)) parser.Report(ErrorCode::DefaultPropertyUsageInvalid);
     else if (bare) ParseStepArguments(parser, &steps.back(), false);
     bool deferLast = context == MemberContext::Call && lexer.Current() == Token::Equal;
+    // A `!` step yields a value; as a whole statement of its own it has nothing to call.
+    if (context == MemberContext::Call && !deferLast && !parser.Failed() && !steps.empty() &&
+        steps.back().bang)
+        parser.Report(ErrorCode::TypeMismatch);
     TypeCode lastObject = 0;
     if (!parser.Failed() && !steps.empty())
         lastObject = BindSteps(parser, object->TypeOf(), steps, context, deferLast);

@@ -404,6 +404,8 @@ TEST_F(ExpressionParserTest, MemberCallStatementArguments) {
         {L".Add 1, 2", "obj.Add 1%, 2%", 0},
         {L".Add(3, 0)", "obj.Add(3%, 0%)", 0},
         {L"!k 1", "", 10511},
+        {L"!k", "", 10080},
+        {L".Add(1)!k", "", 10080},
         {L".Name = 1", "obj.Name", 0},
     };
     for (const auto &c : cases) {
