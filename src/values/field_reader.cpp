@@ -30,16 +30,18 @@ bool Malformed() {
 }
 
 // A field enclosed in close (a double quote, or "#"); two quotes in a row stand for one.
+// The closing character may follow a full field of 255 characters.
 bool ReadEnclosed(CharSource *source, int close, FieldText *field) {
     source->Advance();
     for (;;) {
         int c = source->Peek();
-        if (c == kEnd || c == L'\r' || field->Full()) return Malformed();
+        if (c == kEnd || c == L'\r') return Malformed();
         source->Advance();
         if (c == close) {
             if (close != L'"' || source->Peek() != L'"') return true;
             source->Advance();
         }
+        if (field->Full()) return Malformed();
         field->Add(c);
     }
 }

@@ -179,6 +179,16 @@ TEST_F(DisplayFormTest, FieldsHoldAtMost255Characters) {
     std::wstring quoted = L"\"" + std::wstring(256, L'q') + L"\"";
     fields = ReadAll(quoted.c_str(), false, &error);
     EXPECT_EQ(error, 10055);
+    // Enclosed fields of exactly 255 characters, one of them a doubled quote.
+    std::wstring full = L"\"" + std::wstring(255, L'q') + L"\"," + L"#" + std::wstring(255, L'1') + L"#";
+    fields = ReadAll(full.c_str(), true, &error);
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_EQ(fields[0].size(), 255u);
+    EXPECT_EQ(fields[1].size(), 255u);
+    std::wstring doubled = L"\"" + std::wstring(254, L'q') + L"\"\"\"";
+    fields = ReadAll(doubled.c_str(), false, &error);
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0], std::wstring(254, L'q') + L"\"");
 }
 
 TEST_F(DisplayFormTest, LineInputReadsToTheCarriageReturn) {
