@@ -74,7 +74,9 @@ bool DirectEvaluator::MemberName(bool bangTaken, bool bang, std::wstring *member
     }
     member->assign(lexer_.Text(), lexer_.TextLength());
     lexer_.Advance();
-    lexer_.TakeTypeCharacter();
+    // o.Fields!Total: a `!` right before a word starts the next step.
+    NameToken suffix;
+    TakeTypeCharacter(suffix);
     return true;
 }
 

@@ -185,6 +185,7 @@ TEST_F(EvaluatorTest, RunTimeNamesAndMembers) {
         {L"App.Nope", "error 10091@-1"},
         {L"App.+", "error 10550@4"},
         {L"x!abc", "error 10080@2"},
+        {L"App.Name!x", "error 10080@9"},   // the `!` starts a step: Name is no object
         {L".Name", "error 10552@0"},
         {L"nothingKnown + 1", "error 10551@0"},
         {L"x(1)", "error 10542@1"},
