@@ -239,6 +239,16 @@ TEST_F(BuiltinsTest, EnvironAndCommand) {
     _putenv("QV_BUILTIN_TEST=seven");
     EXPECT_EQ(Call(Token::Environ, {A(Str(L"QV_BUILTIN_TEST"))}), S("seven"));
     EXPECT_EQ(Call(Token::Environ, {A(Str(L"QV_BUILTIN_UNDEFINED"))}), S(""));
+    // A variable the host sets through the system, not the run-time library, counts too.
+    SetEnvironmentVariableW(L"QV_BUILTIN_HOST", L"set by host");
+    EXPECT_EQ(Call(Token::Environ, {A(Str(L"QV_BUILTIN_HOST"))}), S("set by host"));
+    std::string entry;
+    for (long n = 1; entry != S(""); ++n) {
+        entry = Call(Token::Environ, {A(I4(n))});
+        if (entry == S("QV_BUILTIN_HOST=set by host")) break;
+    }
+    EXPECT_EQ(entry, S("QV_BUILTIN_HOST=set by host"));
+    SetEnvironmentVariableW(L"QV_BUILTIN_HOST", nullptr);
     EXPECT_EQ(Call(Token::Environ, {A(I2(0))}), "error 10620");
     EXPECT_EQ(Call(Token::Environ, {A(I2(-2))}), "error 10620");
     EXPECT_EQ(Call(Token::Environ, {A(I4(1000000))}), S(""));
