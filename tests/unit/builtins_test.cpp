@@ -115,6 +115,7 @@ TEST_F(BuiltinsTest, InStrPositions) {
         {Token::InStr, {AV(kNull), A(Str(L"a"))}, "Null"},
         {Token::InStr, {A(Str(L"a")), AV(kNull)}, "Null"},
         {Token::InStr, {A(Str(L"abc")), A(Str(L"c"))}, "I4 3"},
+        {Token::InStr, {kOmit, A(Str(L"abcb")), A(Str(L"b"))}, "I4 2"},
     }));
 }
 
@@ -214,6 +215,8 @@ TEST_F(BuiltinsTest, StrAndVal) {
         {Token::Val, {A(Str(L"1.5e2x"))}, "R8 150"},
         {Token::Val, {A(Str(L"1.5 E -1"))}, "R8 0.14999999999999999"},
         {Token::Val, {A(Str(L"2e"))}, "R8 2"},
+        {Token::Val, {A(Str(L"1d2"))}, "R8 100"},
+        {Token::Val, {A(Str(L"5 D -1"))}, "R8 0.5"},
         {Token::Val, {A(Str(L"abc"))}, "R8 0"},
         {Token::Val, {A(Str(L"-.5"))}, "R8 -0.5"},
         {Token::Val, {A(Str(L"."))}, "R8 0"},
@@ -270,6 +273,9 @@ TEST_F(BuiltinsTest, Conversions) {
         {Token::CByte, {A(I2(255))}, "UI1 255"},
         {Token::CByte, {A(I2(256))}, "error 10062"},
         {Token::CByte, {A(I2(-1))}, "error 10062"},
+        {Token::CByte, {A(Bool(true))}, "UI1 255"},
+        {Token::CByte, {AV(Bool(true))}, "UI1 255"},
+        {Token::CByte, {A(Bool(false))}, "UI1 0"},
         {Token::CBool, {A(I2(0))}, "BOOL False"},
         {Token::CBool, {A(R8(-0.5))}, "BOOL True"},
         {Token::CSng, {A(R8(1.5))}, "R4 1.5"},
