@@ -97,37 +97,39 @@ void InStr(Token, Value *const *arguments, Value *result) {
                                static_cast<long>(pattern.Length()), start));
 }
 
-namespace {
-
-// The text through the ANSI code page, changed by the run-time library's case rules for
-// the current locale, and back.
-BSTR ChangeCase(BSTR text, bool upper) {
+// The text through an ANSI code page, changed by the run-time library's case rules for
+// the current locale, and back. The trail byte of a double-byte character is left
+// alone: it may have the value of an ASCII letter without being one.
+BSTR ChangeTextCase(BSTR text, bool upper, UINT codePage) {
     UINT length = SysStringLen(text);
     if (!length) return SysAllocStringLen(nullptr, 0);
-    int bytes = WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0,
+    int bytes = WideCharToMultiByte(codePage, 0, text, static_cast<int>(length), nullptr, 0,
                                     nullptr, nullptr);
     char *ansi = static_cast<char *>(malloc(static_cast<size_t>(bytes) + 1));
     if (!ansi) return nullptr;
-    WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), ansi, bytes, nullptr, nullptr);
+    WideCharToMultiByte(codePage, 0, text, static_cast<int>(length), ansi, bytes, nullptr,
+                        nullptr);
     ansi[bytes] = 0;
     for (int i = 0; i < bytes; ++i) {
         unsigned char c = static_cast<unsigned char>(ansi[i]);
+        if (IsDBCSLeadByteEx(codePage, c)) {
+            ++i;
+            continue;
+        }
         ansi[i] = static_cast<char>(upper ? toupper(c) : tolower(c));
     }
-    int units = MultiByteToWideChar(CP_ACP, 0, ansi, bytes, nullptr, 0);
+    int units = MultiByteToWideChar(codePage, 0, ansi, bytes, nullptr, 0);
     BSTR changed = SysAllocStringLen(nullptr, static_cast<UINT>(units));
-    if (changed) MultiByteToWideChar(CP_ACP, 0, ansi, bytes, changed, units);
+    if (changed) MultiByteToWideChar(codePage, 0, ansi, bytes, changed, units);
     free(ansi);
     return changed;
 }
-
-}  // namespace
 
 void LCase(Token token, Value *const *arguments, Value *result) {
     BSTR raw = nullptr;
     if (!TakeText(arguments[0], result, &raw)) return;
     TextHolder text(raw);
-    StoreText(result, ChangeCase(text.Get(), token == Token::UCase));
+    StoreText(result, ChangeTextCase(text.Get(), token == Token::UCase, CP_ACP));
 }
 
 void Left(Token token, Value *const *arguments, Value *result) {

@@ -9,6 +9,7 @@
 
 #include "builtins/builtin.h"
 #include "builtins/builtin_call.h"
+#include "builtins/builtin_support.h"
 #include "engine/constant_node.h"
 #include "engine/current.h"
 #include "engine/value_stack.h"
@@ -133,6 +134,24 @@ TEST_F(BuiltinsTest, CaseAndTrimming) {
         {Token::Trim, {AV(kNull)}, "Null"},
         {Token::LCase, {AV(I2(5))}, S("5")},
     }));
+}
+
+// In a double-byte code page the trail byte of U+30A2 is 0x41, the byte of "A": the case
+// change must not touch it. Latin letters around it still change.
+TEST_F(BuiltinsTest, CaseChangeKeepsDoubleByteCharacters) {
+    struct { const wchar_t *text; bool upper; const wchar_t *expected; } cases[] = {
+        {L"a\x30A2" L"b", true, L"A\x30A2" L"B"},
+        {L"A\x30A2" L"B", false, L"a\x30A2" L"b"},
+    };
+    for (const auto &c : cases) {
+        BSTR text = SysAllocString(c.text);
+        BSTR changed = builtins::ChangeTextCase(text, c.upper, 932);
+        ASSERT_NE(changed, nullptr);
+        EXPECT_EQ(std::wstring(changed, SysStringLen(changed)), std::wstring(c.expected))
+            << "upper " << c.upper << ": " << Narrow(changed);
+        SysFreeString(changed);
+        SysFreeString(text);
+    }
 }
 
 TEST_F(BuiltinsTest, LeftRightMid) {
