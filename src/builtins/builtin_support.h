@@ -30,6 +30,10 @@ inline BSTR ArgumentText(Value *v) {
     return v ? v->GetString(true) : SysAllocStringLen(nullptr, 0);
 }
 
+// LCase and UCase: the text through the ANSI code page codePage (CP_ACP in use) with
+// the run-time library's case rules; null when memory is short.
+BSTR ChangeTextCase(BSTR text, bool upper, UINT codePage);
+
 // Frees a BSTR when the scope ends (every path of a routine).
 class TextHolder {
 public:

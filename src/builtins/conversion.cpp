@@ -45,6 +45,9 @@ void CInteger(Token token, Value *const *arguments, Value *result) {
     long n = 0;
     if (v.v.vt == VT_ERROR) {
         n = ErrorNumber(v.v);
+    } else if (v.v.vt == VT_BOOL && token == Token::CByte) {
+        // The Byte read takes True as 255, where the Long read gives -1.
+        n = v.v.boolVal ? 255 : 0;
     } else if (IsFraction(v.v.vt)) {
         double d = VariantToDouble(&v.v);
         if (ErrorPending()) return;

@@ -79,14 +79,16 @@ long FindText(const OLECHAR *text, long textLength, const OLECHAR *pattern, long
     return 0;
 }
 
-// InStr([start,] text, pattern): with two arguments the text came to position 0.
+// InStr([start,] text, pattern): with two arguments the text came to position 0. A
+// start that is an omitted Optional argument passed on reaches here as null and counts
+// as 1.
 void InStr(Token, Value *const *arguments, Value *result) {
     bool withStart = arguments[2] != nullptr;
     Value *textArgument = withStart ? arguments[1] : arguments[0];
     Value *patternArgument = withStart ? arguments[2] : arguments[1];
     if (IsNullArgument(textArgument) || IsNullArgument(patternArgument))
         return result->StoreNull();
-    long start = withStart ? arguments[0]->GetLong() : 1;
+    long start = withStart && arguments[0] ? arguments[0]->GetLong() : 1;
     if (ErrorPending()) return;
     TextHolder text(ArgumentText(textArgument));
     TextHolder pattern(ArgumentText(patternArgument));
@@ -95,37 +97,39 @@ void InStr(Token, Value *const *arguments, Value *result) {
                                static_cast<long>(pattern.Length()), start));
 }
 
-namespace {
-
-// The text through the ANSI code page, changed by the run-time library's case rules for
-// the current locale, and back.
-BSTR ChangeCase(BSTR text, bool upper) {
+// The text through an ANSI code page, changed by the run-time library's case rules for
+// the current locale, and back. The trail byte of a double-byte character is left
+// alone: it may have the value of an ASCII letter without being one.
+BSTR ChangeTextCase(BSTR text, bool upper, UINT codePage) {
     UINT length = SysStringLen(text);
     if (!length) return SysAllocStringLen(nullptr, 0);
-    int bytes = WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0,
+    int bytes = WideCharToMultiByte(codePage, 0, text, static_cast<int>(length), nullptr, 0,
                                     nullptr, nullptr);
     char *ansi = static_cast<char *>(malloc(static_cast<size_t>(bytes) + 1));
     if (!ansi) return nullptr;
-    WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), ansi, bytes, nullptr, nullptr);
+    WideCharToMultiByte(codePage, 0, text, static_cast<int>(length), ansi, bytes, nullptr,
+                        nullptr);
     ansi[bytes] = 0;
     for (int i = 0; i < bytes; ++i) {
         unsigned char c = static_cast<unsigned char>(ansi[i]);
+        if (IsDBCSLeadByteEx(codePage, c)) {
+            ++i;
+            continue;
+        }
         ansi[i] = static_cast<char>(upper ? toupper(c) : tolower(c));
     }
-    int units = MultiByteToWideChar(CP_ACP, 0, ansi, bytes, nullptr, 0);
+    int units = MultiByteToWideChar(codePage, 0, ansi, bytes, nullptr, 0);
     BSTR changed = SysAllocStringLen(nullptr, static_cast<UINT>(units));
-    if (changed) MultiByteToWideChar(CP_ACP, 0, ansi, bytes, changed, units);
+    if (changed) MultiByteToWideChar(codePage, 0, ansi, bytes, changed, units);
     free(ansi);
     return changed;
 }
-
-}  // namespace
 
 void LCase(Token token, Value *const *arguments, Value *result) {
     BSTR raw = nullptr;
     if (!TakeText(arguments[0], result, &raw)) return;
     TextHolder text(raw);
-    StoreText(result, ChangeCase(text.Get(), token == Token::UCase));
+    StoreText(result, ChangeTextCase(text.Get(), token == Token::UCase, CP_ACP));
 }
 
 void Left(Token token, Value *const *arguments, Value *result) {
@@ -301,7 +305,9 @@ void ScanVal(const char *text, char *out, int *used) {
     if (!digits) return void(*used = 0);
     if (!text[at] || !strchr("dDeE", text[at]) || *used >= kValCapacity) return;
     int mantissa = *used;
-    out[(*used)++] = text[at++];
+    // The platform conversion knows only E as the exponent letter: D stands for it.
+    char letter = text[at++];
+    out[(*used)++] = letter == 'd' || letter == 'D' ? 'E' : letter;
     while (IsValBlank(text[at])) ++at;
     if ((text[at] == '+' || text[at] == '-') && *used < kValCapacity) out[(*used)++] = text[at++];
     if (!CollectDigits(text, &at, "0123456789", out, used)) *used = mantissa;
@@ -336,33 +342,43 @@ void Val(Token, Value *const *arguments, Value *result) {
 
 namespace {
 
-BSTR AnsiToText(const char *text) {
-    int length = static_cast<int>(strlen(text));
-    int units = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
-    BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(units));
-    if (out) MultiByteToWideChar(CP_ACP, 0, text, length, out, units);
-    return out;
-}
-
-// The environment through the run-time library, in its ANSI form.
+// The process environment through the system rather than the run-time library's copy
+// of it, so that variables the host sets after the library loaded are seen too.
 BSTR EnvironmentVariable(BSTR name) {
-    int bytes = WideCharToMultiByte(CP_ACP, 0, name, static_cast<int>(SysStringLen(name)),
-                                    nullptr, 0, nullptr, nullptr);
-    char *ansi = static_cast<char *>(malloc(static_cast<size_t>(bytes) + 1));
-    if (!ansi) return nullptr;
-    WideCharToMultiByte(CP_ACP, 0, name, static_cast<int>(SysStringLen(name)), ansi, bytes,
-                        nullptr, nullptr);
-    ansi[bytes] = 0;
-    const char *value = bytes ? getenv(ansi) : nullptr;
-    free(ansi);
-    return AnsiToText(value ? value : "");
+    if (!SysStringLen(name)) return SysAllocStringLen(nullptr, 0);
+    DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    // The value may grow between the calls: ask again with the size now needed.
+    while (size) {
+        BSTR value = SysAllocStringLen(nullptr, size - 1);
+        if (!value) return nullptr;
+        DWORD length = GetEnvironmentVariableW(name, value, size);
+        if (length < size) {
+            if (length == size - 1) return value;
+            BSTR exact = SysAllocStringLen(value, length);
+            SysFreeString(value);
+            return exact;
+        }
+        SysFreeString(value);
+        size = length;
+    }
+    return SysAllocStringLen(nullptr, 0);
 }
 
+// The n-th name=value entry; the entries of the hidden per-drive directories (their
+// names start with "=") are not counted, as the run-time library's view leaves them out.
 BSTR EnvironmentEntry(long n) {
-    char **entries = _environ;
-    for (long i = 1; entries && *entries; ++entries, ++i)
-        if (i == n) return AnsiToText(*entries);
-    return SysAllocStringLen(nullptr, 0);
+    LPWCH block = GetEnvironmentStringsW();
+    if (!block) return SysAllocStringLen(nullptr, 0);
+    BSTR entry = nullptr;
+    bool found = false;
+    long i = 0;
+    for (const WCHAR *at = block; *at && !found; at += wcslen(at) + 1) {
+        if (*at == L'=' || ++i != n) continue;
+        entry = SysAllocString(at);   // null when memory is short: 10011
+        found = true;
+    }
+    FreeEnvironmentStringsW(block);
+    return found ? entry : SysAllocStringLen(nullptr, 0);
 }
 
 }  // namespace

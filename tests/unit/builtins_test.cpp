@@ -9,6 +9,7 @@
 
 #include "builtins/builtin.h"
 #include "builtins/builtin_call.h"
+#include "builtins/builtin_support.h"
 #include "engine/constant_node.h"
 #include "engine/current.h"
 #include "engine/value_stack.h"
@@ -115,6 +116,7 @@ TEST_F(BuiltinsTest, InStrPositions) {
         {Token::InStr, {AV(kNull), A(Str(L"a"))}, "Null"},
         {Token::InStr, {A(Str(L"a")), AV(kNull)}, "Null"},
         {Token::InStr, {A(Str(L"abc")), A(Str(L"c"))}, "I4 3"},
+        {Token::InStr, {kOmit, A(Str(L"abcb")), A(Str(L"b"))}, "I4 2"},
     }));
 }
 
@@ -132,6 +134,24 @@ TEST_F(BuiltinsTest, CaseAndTrimming) {
         {Token::Trim, {AV(kNull)}, "Null"},
         {Token::LCase, {AV(I2(5))}, S("5")},
     }));
+}
+
+// In a double-byte code page the trail byte of U+30A2 is 0x41, the byte of "A": the case
+// change must not touch it. Latin letters around it still change.
+TEST_F(BuiltinsTest, CaseChangeKeepsDoubleByteCharacters) {
+    struct { const wchar_t *text; bool upper; const wchar_t *expected; } cases[] = {
+        {L"a\x30A2" L"b", true, L"A\x30A2" L"B"},
+        {L"A\x30A2" L"B", false, L"a\x30A2" L"b"},
+    };
+    for (const auto &c : cases) {
+        BSTR text = SysAllocString(c.text);
+        BSTR changed = builtins::ChangeTextCase(text, c.upper, 932);
+        ASSERT_NE(changed, nullptr);
+        EXPECT_EQ(std::wstring(changed, SysStringLen(changed)), std::wstring(c.expected))
+            << "upper " << c.upper << ": " << Narrow(changed);
+        SysFreeString(changed);
+        SysFreeString(text);
+    }
 }
 
 TEST_F(BuiltinsTest, LeftRightMid) {
@@ -214,6 +234,8 @@ TEST_F(BuiltinsTest, StrAndVal) {
         {Token::Val, {A(Str(L"1.5e2x"))}, "R8 150"},
         {Token::Val, {A(Str(L"1.5 E -1"))}, "R8 0.14999999999999999"},
         {Token::Val, {A(Str(L"2e"))}, "R8 2"},
+        {Token::Val, {A(Str(L"1d2"))}, "R8 100"},
+        {Token::Val, {A(Str(L"5 D -1"))}, "R8 0.5"},
         {Token::Val, {A(Str(L"abc"))}, "R8 0"},
         {Token::Val, {A(Str(L"-.5"))}, "R8 -0.5"},
         {Token::Val, {A(Str(L"."))}, "R8 0"},
@@ -239,6 +261,16 @@ TEST_F(BuiltinsTest, EnvironAndCommand) {
     _putenv("QV_BUILTIN_TEST=seven");
     EXPECT_EQ(Call(Token::Environ, {A(Str(L"QV_BUILTIN_TEST"))}), S("seven"));
     EXPECT_EQ(Call(Token::Environ, {A(Str(L"QV_BUILTIN_UNDEFINED"))}), S(""));
+    // A variable the host sets through the system, not the run-time library, counts too.
+    SetEnvironmentVariableW(L"QV_BUILTIN_HOST", L"set by host");
+    EXPECT_EQ(Call(Token::Environ, {A(Str(L"QV_BUILTIN_HOST"))}), S("set by host"));
+    std::string entry;
+    for (long n = 1; entry != S(""); ++n) {
+        entry = Call(Token::Environ, {A(I4(n))});
+        if (entry == S("QV_BUILTIN_HOST=set by host")) break;
+    }
+    EXPECT_EQ(entry, S("QV_BUILTIN_HOST=set by host"));
+    SetEnvironmentVariableW(L"QV_BUILTIN_HOST", nullptr);
     EXPECT_EQ(Call(Token::Environ, {A(I2(0))}), "error 10620");
     EXPECT_EQ(Call(Token::Environ, {A(I2(-2))}), "error 10620");
     EXPECT_EQ(Call(Token::Environ, {A(I4(1000000))}), S(""));
@@ -260,6 +292,9 @@ TEST_F(BuiltinsTest, Conversions) {
         {Token::CByte, {A(I2(255))}, "UI1 255"},
         {Token::CByte, {A(I2(256))}, "error 10062"},
         {Token::CByte, {A(I2(-1))}, "error 10062"},
+        {Token::CByte, {A(Bool(true))}, "UI1 255"},
+        {Token::CByte, {AV(Bool(true))}, "UI1 255"},
+        {Token::CByte, {A(Bool(false))}, "UI1 0"},
         {Token::CBool, {A(I2(0))}, "BOOL False"},
         {Token::CBool, {A(R8(-0.5))}, "BOOL True"},
         {Token::CSng, {A(R8(1.5))}, "R4 1.5"},
