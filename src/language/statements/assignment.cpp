@@ -17,6 +17,7 @@
 #include "language/statements/calls_output.h"
 #include "language/statements/procedures.h"
 #include "language/statements/procedures_scope.h"
+#include "values/user_type.h"
 #include "values/variant_conversion.h"
 
 namespace qv {
@@ -184,6 +185,39 @@ Statement *AssignProperty(ExpressionParser &parser, Procedure *get, AssignMode m
     return AssignPropertyTo(parser, assigner);
 }
 
+Statement *MemberStatement(ExpressionParser &parser, ExprNode *chain, AssignMode mode);
+
+// F(arguments).member ... as a statement: a function starts one only through a member
+// of its result object.
+Statement *ResultMemberStatement(ExpressionParser &parser, Procedure *procedure, AssignMode mode) {
+    Compiler &compiler = CurrentCompiler();
+    Lexer &lexer = parser.Tokens();
+    if (lexer.Current() != Token::LeftParen && lexer.Current() != Token::Dot) {
+        compiler.Error(ErrorCode::CallProperty);
+        return Failed();
+    }
+    int count = procedure->ParameterCount();
+    std::vector<ExprNode *> slots(static_cast<size_t>(count), nullptr);
+    if (!ParseArguments(parser, procedure, slots.data(), CallParentheses::Value)) return Failed();
+    CallNode *call = MakeCall(procedure, slots.data(), static_cast<uint32_t>(count));
+    if (!call) {
+        compiler.Error(ErrorCode::OutOfMemory);
+        return Failed();
+    }
+    TypeCode type = procedure->resultType;
+    bool object = !IsArrayType(type) && (Category(type) == type_code::kVariantCategory || IsObjectType(type));
+    ErrorCode refused = lexer.Current() != Token::Dot ? ErrorCode::CallProperty
+                        : !object                     ? ErrorCode::NotObjectReference
+                                                      : ErrorCode::None;
+    if (refused != ErrorCode::None) {
+        DestroyCode(call);
+        compiler.Error(refused);
+        return Failed();
+    }
+    ExprNode *chain = ParseMemberAccess(parser, call, MemberContext::Call);
+    return chain ? MemberStatement(parser, chain, mode) : Failed();
+}
+
 Statement *ProcedureStatement(ExpressionParser &parser, Procedure *procedure, AssignMode mode) {
     Compiler &compiler = CurrentCompiler();
     Lexer &lexer = parser.Tokens();
@@ -211,10 +245,7 @@ Statement *ProcedureStatement(ExpressionParser &parser, Procedure *procedure, As
             return AssignPropertyTo(parser, procedure);
         }
     }
-    if (procedure->ReturnsValue()) {
-        compiler.Error(ErrorCode::CallProperty);
-        return Failed();
-    }
+    if (procedure->ReturnsValue()) return ResultMemberStatement(parser, procedure, mode);
     return CallProcedure(parser, procedure, CallParentheses::None, 0);
 }
 
@@ -366,6 +397,18 @@ private:
     AssignMode mode_;
 };
 
+// LSet copies a user type's bytes, so the target may hold no strings, Variants or
+// objects, whose references the copy would duplicate or leak.
+bool AllowsLSet(TypeCode type) {
+    TypeCode code = ElementType(type);
+    const UserTypeLayout *layout = nullptr;
+    if (ModuleCode *module = CurrentCompiler().Module())
+        for (uint32_t i = 0; i < module->types.Count() && !layout; ++i)
+            if (module->types.At(i)->layout.code == code) layout = &module->types.At(i)->layout;
+    if (!layout) layout = FindUserType(code);
+    return layout && !layout->HasOwnedContents();
+}
+
 Statement *AlignHandler::ParseStatement() const {
     Compiler &compiler = CurrentCompiler();
     ExpressionParser parser(compiler.Lex(), BodyScope(), compiler);
@@ -387,6 +430,7 @@ Statement *AlignHandler::ParseStatement() const {
     ErrorCode error = ErrorCode::OutOfMemory;   // none
     if (IsArrayType(type)) error = ErrorCode::NotExpectingArrayVar;
     else if (IsUserType(type) && right) error = notString;
+    else if (IsUserType(type) && !AllowsLSet(type)) error = ErrorCode::ThisVarCannotUsedWith;
     else if (!IsUserType(type) && ElementType(type) != type_code::String && !IsFixedStringType(type))
         error = notString;
     bool bad = error != ErrorCode::OutOfMemory;

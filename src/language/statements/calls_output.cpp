@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "builtins/builtin.h"
+#include "builtins/builtin_call.h"
 #include "engine/code_pool.h"
 #include "engine/condition_flags.h"
 #include "engine/current.h"
@@ -16,6 +18,7 @@
 #include "host/macro_context.h"
 #include "language/compiler.h"
 #include "language/expression.h"
+#include "language/keyword_registry.h"
 #include "language/statements/procedures.h"
 #include "language/statements/procedures_scope.h"
 #include "values/value.h"
@@ -320,7 +323,57 @@ public:
 
 // ---- Call ----
 
-// Call name [( arguments )]: a Sub, or a Function whose result is dropped.
+// Call with a builtin: the builtin's own statement, listed after the keyword.
+class CalledBuiltinStatement final : public Statement {
+public:
+    explicit CalledBuiltinStatement(Statement *inner) : inner_(inner) {}
+    void Destroy() override {
+        DestroyCode(inner_);
+        delete this;
+    }
+    bool Step(Progress &progress) override { return inner_->Step(progress); }
+    void List(TextBuffer &out) const override {
+        out.Append(TokenText(Token::Call));
+        out.Append(L' ');
+        inner_->List(out);
+    }
+    int Keyword() const override { return static_cast<int>(Token::Call); }
+
+private:
+    Statement *inner_;
+};
+
+// A builtin after Call: an instruction as its statement; a function as an expression
+// statement, its result dropped.
+Statement *CallBuiltin(ExpressionParser &parser, const NameToken &name) {
+    Compiler &compiler = CurrentCompiler();
+    const KeywordRegistry *registry = Registry();
+    const BuiltinDescriptor *row =
+        registry ? registry->BuiltinForStatement(static_cast<int>(name.token)) : nullptr;
+    if (!row) {
+        compiler.Error(ErrorCode::ExpectingSubroutineFunctionName);
+        return nullptr;
+    }
+    Statement *inner = nullptr;
+    if (!row->result) {
+        bool found = false;
+        inner = ParseBuiltinStatement(parser, name.token, &found);
+    } else {
+        ExprNode *factor = nullptr;
+        if (ParseBuiltinFactor(parser, name, &factor) != Lookup::Found) return nullptr;
+        inner = ExpressionStatement::Create(factor);
+        if (!inner) compiler.Error(ErrorCode::OutOfMemory);
+    }
+    if (!inner) return nullptr;
+    Statement *statement = new CalledBuiltinStatement(inner);
+    if (!statement) {
+        DestroyCode(inner);
+        compiler.Error(ErrorCode::OutOfMemory);
+    }
+    return statement;
+}
+
+// Call name [( arguments )]: a Sub, a Function whose result is dropped, or a builtin.
 class CallHandler final : public KeywordHandler {
 public:
     int Keyword() const override { return static_cast<int>(Token::Call); }
@@ -328,20 +381,21 @@ public:
         Compiler &compiler = CurrentCompiler();
         ExpressionParser parser(compiler.Lex(), BodyScope(), compiler);
         Lexer &lexer = compiler.Lex();
-        if (!IsNameToken(lexer.Current())) {
+        if (!IsNameToken(lexer.Current()) && !IsBuiltinToken(lexer.Current())) {
             compiler.Error(ErrorCode::ExpectingSubroutineFunctionName);
             return nullptr;
         }
         NameBuffer buffer;
-    NameToken name = TakeName(parser, buffer);
+        NameToken name = TakeName(parser, buffer);
         std::wstring text(name.text, static_cast<size_t>(name.length));
         ProcedureSymbol *symbol = compiler.FindProcedure(text.c_str());
-        const Callee *callee = symbol ? static_cast<const Callee *>(AsProcedure(symbol))
-                                      : FindDeclared(compiler.Module(), text.c_str());
-        if (!callee) {
-            compiler.Error(ErrorCode::ExpectingSubroutineFunctionName);
+        if (symbol && AsProcedure(symbol)->IsProperty()) {
+            compiler.Error(ErrorCode::CallProperty);
             return nullptr;
         }
+        const Callee *callee = symbol ? static_cast<const Callee *>(AsProcedure(symbol))
+                                      : FindDeclared(compiler.Module(), text.c_str());
+        if (!callee) return CallBuiltin(parser, name);
         int count = callee->ParameterCount();
         std::vector<ExprNode *> slots(static_cast<size_t>(count), nullptr);
         if (!ParseArguments(parser, callee, slots.data(), CallParentheses::Allowed)) return nullptr;

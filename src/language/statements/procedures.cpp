@@ -15,6 +15,7 @@
 #include "language/compiler_procedures.h"
 #include "language/statements/declarations.h"
 #include "macros/handler_binding.h"
+#include "macros/module_registry.h"
 
 namespace qv {
 
@@ -252,6 +253,16 @@ bool PropertiesMatch(const Procedure &a, const Procedure &b) {
     return get.resultType == put.parameters.At(indexes)->type;
 }
 
+// A public procedure of a module named by '#Uses keeps its name (builtins do not).
+// Every module has its own Main.
+bool DefinedByUsedModule(const wchar_t *name) {
+    Module *compiling = CompilingModule();
+    if (!compiling || SameName(name, L"Main")) return false;
+    for (Module *used : compiling->uses)
+        if (used && used->code.publicProcedures.Find(name)) return true;
+    return false;
+}
+
 // Uniqueness within the module: a Get may share its name with a Let or a Set.
 void CheckUnique(Compiler &compiler, const Procedure &procedure) {
     ModuleCode *module = compiler.Module();
@@ -267,6 +278,8 @@ void CheckUnique(Compiler &compiler, const Procedure &procedure) {
         if (!PropertiesMatch(procedure, *other))
             return compiler.Error(ErrorCode::PropertyGetLetSetParameters);
     }
+    if (!module->procedures.Find(procedure.name) && DefinedByUsedModule(procedure.name))
+        compiler.Error(ErrorCode::SubFunctionPropertyAlreadyDefined);
 }
 
 // Skips the body to the End line of the keyword. False at the end of the text.

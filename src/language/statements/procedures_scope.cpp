@@ -204,7 +204,7 @@ public:
             parser.Report(ErrorCode::FunctionDefinedWithDifferentValue);
             return Lookup::Failed;
         }
-        *factor = ParseCall(parser, procedure, CallParentheses::Allowed);
+        *factor = ParseCall(parser, procedure, CallParentheses::Value);
         return *factor ? Lookup::Found : Lookup::Failed;
     }
     Lookup WithMember(ExpressionParser &parser, ExprNode **factor) override {
@@ -230,7 +230,7 @@ public:
             parser.Report(ErrorCode::SubsCannotUsedInExpressions);
             return Lookup::Failed;
         }
-        *factor = ParseCall(parser, declared, CallParentheses::Allowed);
+        *factor = ParseCall(parser, declared, CallParentheses::Value);
         return *factor ? Lookup::Found : Lookup::Failed;
     }
 
