@@ -1,12 +1,12 @@
 // Call statements, expression statements, Debug.Print and Wait.
 #include "language/statements/calls_output.h"
 
+#include <wchar.h>
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
-#include "builtins/builtin.h"
 #include "builtins/builtin_call.h"
 #include "engine/code_pool.h"
 #include "engine/condition_flags.h"
@@ -18,7 +18,6 @@
 #include "host/macro_context.h"
 #include "language/compiler.h"
 #include "language/expression.h"
-#include "language/keyword_registry.h"
 #include "language/statements/procedures.h"
 #include "language/statements/procedures_scope.h"
 #include "values/value.h"
@@ -323,49 +322,56 @@ public:
 
 // ---- Call ----
 
-// Call with a builtin: the builtin's own statement, listed after the keyword.
+// Call with a builtin: the builtin's statement (a function's result dropped), listed
+// after the keyword with its arguments in parentheses.
 class CalledBuiltinStatement final : public Statement {
 public:
-    explicit CalledBuiltinStatement(Statement *inner) : inner_(inner) {}
+    CalledBuiltinStatement(Statement *inner, Token token, bool parenthesised)
+        : inner_(inner), token_(token), parenthesised_(parenthesised) {}
     void Destroy() override {
         DestroyCode(inner_);
         delete this;
     }
     bool Step(Progress &progress) override { return inner_->Step(progress); }
+    // The builtin statement lists as its name, then one blank and its arguments.
     void List(TextBuffer &out) const override {
+        TextBuffer inner;
+        inner_->List(inner);
+        const wchar_t *name = TokenText(token_);
+        uint32_t length = static_cast<uint32_t>(wcslen(name));
         out.Append(TokenText(Token::Call));
         out.Append(L' ');
-        inner_->List(out);
+        out.Append(name);
+        if (!parenthesised_) return;
+        out.Append(L'(');
+        if (inner.Length() > length + 1) out.Append(inner.Text() + length + 1, inner.Length() - length - 1);
+        out.Append(L')');
     }
     int Keyword() const override { return static_cast<int>(Token::Call); }
 
 private:
     Statement *inner_;
+    Token token_;
+    bool parenthesised_;
 };
 
-// A builtin after Call: an instruction as its statement; a function as an expression
-// statement, its result dropped.
+// Call builtin [( arguments )]: the arguments are bound as for the builtin's statement.
 Statement *CallBuiltin(ExpressionParser &parser, const NameToken &name) {
     Compiler &compiler = CurrentCompiler();
-    const KeywordRegistry *registry = Registry();
-    const BuiltinDescriptor *row =
-        registry ? registry->BuiltinForStatement(static_cast<int>(name.token)) : nullptr;
-    if (!row) {
+    Lexer &lexer = parser.Tokens();
+    bool parenthesised = lexer.Accept(Token::LeftParen);
+    bool found = false;
+    Statement *inner = ParseBuiltinStatement(parser, name.token, &found);
+    if (!found) {
         compiler.Error(ErrorCode::ExpectingSubroutineFunctionName);
         return nullptr;
     }
-    Statement *inner = nullptr;
-    if (!row->result) {
-        bool found = false;
-        inner = ParseBuiltinStatement(parser, name.token, &found);
-    } else {
-        ExprNode *factor = nullptr;
-        if (ParseBuiltinFactor(parser, name, &factor) != Lookup::Found) return nullptr;
-        inner = ExpressionStatement::Create(factor);
-        if (!inner) compiler.Error(ErrorCode::OutOfMemory);
-    }
     if (!inner) return nullptr;
-    Statement *statement = new CalledBuiltinStatement(inner);
+    if (parenthesised && !lexer.Expect(Token::RightParen)) {
+        DestroyCode(inner);
+        return nullptr;
+    }
+    Statement *statement = new CalledBuiltinStatement(inner, name.token, parenthesised);
     if (!statement) {
         DestroyCode(inner);
         compiler.Error(ErrorCode::OutOfMemory);
