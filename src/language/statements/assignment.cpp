@@ -94,15 +94,8 @@ namespace {
 Statement *Failed() { return nullptr; }
 
 // The counterpart of a property that assigns: the Let, or with Set the Set.
-Procedure *PropertyAssigner(const wchar_t *name, bool set) {
-    ModuleCode *module = CurrentCompiler().Module();
-    if (!module) return nullptr;
-    int wanted = static_cast<int>(set ? Token::Set : Token::Let);
-    for (uint32_t i = 0; i < module->procedures.Count(); ++i) {
-        ProcedureSymbol *symbol = module->procedures.At(i);
-        if (SameName(symbol->name, name) && symbol->propertyKind == wanted) return AsProcedure(symbol);
-    }
-    return nullptr;
+Procedure *PropertyAssigner(const Procedure &found, bool set) {
+    return PropertyCounterpart(found, static_cast<int>(set ? Token::Set : Token::Let));
 }
 
 // The value after "=" for a target of the given type; arrays take an array value. A
@@ -176,9 +169,9 @@ Statement *AssignPropertyTo(ExpressionParser &parser, Procedure *assigner) {
 
 // P(indexes) = value for a Property Get P with a Let (or, with Set, a Set) of its name.
 Statement *AssignProperty(ExpressionParser &parser, Procedure *get, AssignMode mode) {
-    Procedure *assigner = PropertyAssigner(get->name, mode == AssignMode::Set);
+    Procedure *assigner = PropertyAssigner(*get, mode == AssignMode::Set);
     if (!assigner) {
-        bool other = PropertyAssigner(get->name, mode != AssignMode::Set) != nullptr;
+        bool other = PropertyAssigner(*get, mode != AssignMode::Set) != nullptr;
         CurrentCompiler().Error(other ? ErrorCode::TypeMismatch : ErrorCode::CallProperty);
         return Failed();
     }
@@ -227,15 +220,10 @@ Statement *ProcedureStatement(ExpressionParser &parser, Procedure *procedure, As
             return AssignProperty(parser, procedure, mode);
     }
     if (procedure->IsProperty() && !procedure->ReturnsValue()) {
-        Procedure *get = nullptr;
-        ModuleCode *module = compiler.Module();
-        for (uint32_t i = 0; module && i < module->procedures.Count(); ++i) {
-            ProcedureSymbol *symbol = module->procedures.At(i);
-            if (SameName(symbol->name, procedure->name) && symbol->resultType) get = AsProcedure(symbol);
-        }
+        Procedure *get = PropertyCounterpart(*procedure, 0);
         if (get || lexer.Current() == Token::Equal || lexer.Current() == Token::LeftParen) {
             if ((mode == AssignMode::Set) != procedure->IsPropertySet()) {
-                Procedure *right = PropertyAssigner(procedure->name, mode == AssignMode::Set);
+                Procedure *right = PropertyAssigner(*procedure, mode == AssignMode::Set);
                 if (!right) {
                     compiler.Error(ErrorCode::TypeMismatch);
                     return Failed();

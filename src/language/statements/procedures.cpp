@@ -100,6 +100,22 @@ void Procedure::ListHeader(TextBuffer &out) const {
     // marker in the line array.
 }
 
+// The property of the given kind (Get: the one with a result) named like found, in
+// the module that holds found: a property of a used macro pairs with its own
+// counterparts, which must then be public.
+Procedure *PropertyCounterpart(const Procedure &found, int kind) {
+    ModuleCode *module = found.module ? found.module : CurrentCompiler().Module();
+    if (!module) return nullptr;
+    bool outside = module != CurrentCompiler().Module();
+    for (uint32_t i = 0; i < module->procedures.Count(); ++i) {
+        ProcedureSymbol *symbol = module->procedures.At(i);
+        if (!SameName(symbol->name, found.name) || (outside && symbol->scope == -1)) continue;
+        bool match = kind ? symbol->propertyKind == kind : symbol->propertyKind && symbol->resultType;
+        if (match) return AsProcedure(symbol);
+    }
+    return nullptr;
+}
+
 // ---- Header parsing. ----
 
 namespace {

@@ -195,6 +195,9 @@ public:
             return ParseBuiltinFactor(parser, name, factor);
         }
         qv::Procedure *procedure = AsProcedure(symbol);
+        // A property's value is its Get, wherever its Let or Set was defined.
+        if (procedure->IsProperty() && !procedure->ReturnsValue())
+            if (qv::Procedure *get = PropertyCounterpart(*procedure, 0)) procedure = get;
         if (!procedure->ReturnsValue()) {
             parser.Report(ErrorCode::SubsCannotUsedInExpressions);
             return Lookup::Failed;
