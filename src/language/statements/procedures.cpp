@@ -5,7 +5,9 @@
 
 #include <wchar.h>
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "engine/code_pool.h"
 #include "engine/declare.h"
@@ -269,13 +271,19 @@ bool PropertiesMatch(const Procedure &a, const Procedure &b) {
     return get.resultType == put.parameters.At(indexes)->type;
 }
 
-// A public procedure of a module named by '#Uses keeps its name (builtins do not).
-// Every module has its own Main.
+// A public procedure of a module named by '#Uses, directly or through the modules it
+// uses, keeps its name (builtins do not). Every module has its own Main.
 bool DefinedByUsedModule(const wchar_t *name) {
     Module *compiling = CompilingModule();
     if (!compiling || SameName(name, L"Main")) return false;
-    for (Module *used : compiling->uses)
-        if (used && used->code.publicProcedures.Find(name)) return true;
+    std::vector<Module *> visit(compiling->uses.begin(), compiling->uses.end());
+    for (size_t i = 0; i < visit.size(); ++i) {
+        Module *module = visit[i];
+        if (!module || module == compiling) continue;
+        if (module->code.publicProcedures.Find(name)) return true;
+        for (Module *used : module->uses)
+            if (std::find(visit.begin(), visit.end(), used) == visit.end()) visit.push_back(used);
+    }
     return false;
 }
 
