@@ -122,8 +122,10 @@ const Callee *ProcedureCallee(ProcedureSymbol *procedure);
 
 class ExpressionParser;
 
-// How the argument list of a call is written.
-enum class CallParentheses { Required, Allowed, None };
+// How the argument list of a call is written: Required "( ... )"; Allowed "( ... )" or
+// arguments without parentheses (statements); None without parentheses; Value "( ... )"
+// or no arguments at all (a function in an expression: F + 1 adds to F's result).
+enum class CallParentheses { Required, Allowed, None, Value };
 
 // Compile-time binding (ParseArguments): reads the arguments at the current token for
 // the callee into the slots (one per parameter, initially null), checking types;

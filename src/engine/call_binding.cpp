@@ -135,11 +135,12 @@ bool ParseArguments(ExpressionParser &parser, const Callee *callee, ExprNode **s
     if (parentheses == CallParentheses::Required) {
         if (!lexer.Expect(Token::LeftParen)) return false;
         parenthesised = true;
-    } else if (parentheses == CallParentheses::Allowed) {
+    } else if (parentheses == CallParentheses::Allowed || parentheses == CallParentheses::Value) {
         parenthesised = lexer.Accept(Token::LeftParen);
     }
     Binder binder(parser, callee, slots);
-    bool ok = binder.ReadArguments(parenthesised) && binder.Complete();
+    bool read = parenthesised || parentheses != CallParentheses::Value;
+    bool ok = (!read || binder.ReadArguments(parenthesised)) && binder.Complete();
     if (ok && parenthesised) ok = lexer.Expect(Token::RightParen);
     if (!ok) binder.Fail();
     return ok;

@@ -17,6 +17,7 @@
 #include "language/statements/calls_output.h"
 #include "language/statements/procedures.h"
 #include "language/statements/procedures_scope.h"
+#include "values/user_type.h"
 #include "values/variant_conversion.h"
 
 namespace qv {
@@ -93,15 +94,8 @@ namespace {
 Statement *Failed() { return nullptr; }
 
 // The counterpart of a property that assigns: the Let, or with Set the Set.
-Procedure *PropertyAssigner(const wchar_t *name, bool set) {
-    ModuleCode *module = CurrentCompiler().Module();
-    if (!module) return nullptr;
-    int wanted = static_cast<int>(set ? Token::Set : Token::Let);
-    for (uint32_t i = 0; i < module->procedures.Count(); ++i) {
-        ProcedureSymbol *symbol = module->procedures.At(i);
-        if (SameName(symbol->name, name) && symbol->propertyKind == wanted) return AsProcedure(symbol);
-    }
-    return nullptr;
+Procedure *PropertyAssigner(const Procedure &found, bool set) {
+    return PropertyCounterpart(found, static_cast<int>(set ? Token::Set : Token::Let));
 }
 
 // The value after "=" for a target of the given type; arrays take an array value. A
@@ -175,13 +169,46 @@ Statement *AssignPropertyTo(ExpressionParser &parser, Procedure *assigner) {
 
 // P(indexes) = value for a Property Get P with a Let (or, with Set, a Set) of its name.
 Statement *AssignProperty(ExpressionParser &parser, Procedure *get, AssignMode mode) {
-    Procedure *assigner = PropertyAssigner(get->name, mode == AssignMode::Set);
+    Procedure *assigner = PropertyAssigner(*get, mode == AssignMode::Set);
     if (!assigner) {
-        bool other = PropertyAssigner(get->name, mode != AssignMode::Set) != nullptr;
+        bool other = PropertyAssigner(*get, mode != AssignMode::Set) != nullptr;
         CurrentCompiler().Error(other ? ErrorCode::TypeMismatch : ErrorCode::CallProperty);
         return Failed();
     }
     return AssignPropertyTo(parser, assigner);
+}
+
+Statement *MemberStatement(ExpressionParser &parser, ExprNode *chain, AssignMode mode);
+
+// F(arguments).member ... as a statement: a function starts one only through a member
+// of its result object.
+Statement *ResultMemberStatement(ExpressionParser &parser, Procedure *procedure, AssignMode mode) {
+    Compiler &compiler = CurrentCompiler();
+    Lexer &lexer = parser.Tokens();
+    if (lexer.Current() != Token::LeftParen && lexer.Current() != Token::Dot) {
+        compiler.Error(ErrorCode::CallProperty);
+        return Failed();
+    }
+    int count = procedure->ParameterCount();
+    std::vector<ExprNode *> slots(static_cast<size_t>(count), nullptr);
+    if (!ParseArguments(parser, procedure, slots.data(), CallParentheses::Value)) return Failed();
+    CallNode *call = MakeCall(procedure, slots.data(), static_cast<uint32_t>(count));
+    if (!call) {
+        compiler.Error(ErrorCode::OutOfMemory);
+        return Failed();
+    }
+    TypeCode type = procedure->resultType;
+    bool object = !IsArrayType(type) && (Category(type) == type_code::kVariantCategory || IsObjectType(type));
+    ErrorCode refused = lexer.Current() != Token::Dot ? ErrorCode::CallProperty
+                        : !object                     ? ErrorCode::NotObjectReference
+                                                      : ErrorCode::None;
+    if (refused != ErrorCode::None) {
+        DestroyCode(call);
+        compiler.Error(refused);
+        return Failed();
+    }
+    ExprNode *chain = ParseMemberAccess(parser, call, MemberContext::Call);
+    return chain ? MemberStatement(parser, chain, mode) : Failed();
 }
 
 Statement *ProcedureStatement(ExpressionParser &parser, Procedure *procedure, AssignMode mode) {
@@ -193,15 +220,10 @@ Statement *ProcedureStatement(ExpressionParser &parser, Procedure *procedure, As
             return AssignProperty(parser, procedure, mode);
     }
     if (procedure->IsProperty() && !procedure->ReturnsValue()) {
-        Procedure *get = nullptr;
-        ModuleCode *module = compiler.Module();
-        for (uint32_t i = 0; module && i < module->procedures.Count(); ++i) {
-            ProcedureSymbol *symbol = module->procedures.At(i);
-            if (SameName(symbol->name, procedure->name) && symbol->resultType) get = AsProcedure(symbol);
-        }
+        Procedure *get = PropertyCounterpart(*procedure, 0);
         if (get || lexer.Current() == Token::Equal || lexer.Current() == Token::LeftParen) {
             if ((mode == AssignMode::Set) != procedure->IsPropertySet()) {
-                Procedure *right = PropertyAssigner(procedure->name, mode == AssignMode::Set);
+                Procedure *right = PropertyAssigner(*procedure, mode == AssignMode::Set);
                 if (!right) {
                     compiler.Error(ErrorCode::TypeMismatch);
                     return Failed();
@@ -211,10 +233,7 @@ Statement *ProcedureStatement(ExpressionParser &parser, Procedure *procedure, As
             return AssignPropertyTo(parser, procedure);
         }
     }
-    if (procedure->ReturnsValue()) {
-        compiler.Error(ErrorCode::CallProperty);
-        return Failed();
-    }
+    if (procedure->ReturnsValue()) return ResultMemberStatement(parser, procedure, mode);
     return CallProcedure(parser, procedure, CallParentheses::None, 0);
 }
 
@@ -366,6 +385,18 @@ private:
     AssignMode mode_;
 };
 
+// LSet copies a user type's bytes, so the target may hold no strings, Variants or
+// objects, whose references the copy would duplicate or leak.
+bool AllowsLSet(TypeCode type) {
+    TypeCode code = ElementType(type);
+    const UserTypeLayout *layout = nullptr;
+    if (ModuleCode *module = CurrentCompiler().Module())
+        for (uint32_t i = 0; i < module->types.Count() && !layout; ++i)
+            if (module->types.At(i)->layout.code == code) layout = &module->types.At(i)->layout;
+    if (!layout) layout = FindUserType(code);
+    return layout && !layout->HasOwnedContents();
+}
+
 Statement *AlignHandler::ParseStatement() const {
     Compiler &compiler = CurrentCompiler();
     ExpressionParser parser(compiler.Lex(), BodyScope(), compiler);
@@ -387,6 +418,7 @@ Statement *AlignHandler::ParseStatement() const {
     ErrorCode error = ErrorCode::OutOfMemory;   // none
     if (IsArrayType(type)) error = ErrorCode::NotExpectingArrayVar;
     else if (IsUserType(type) && right) error = notString;
+    else if (IsUserType(type) && !AllowsLSet(type)) error = ErrorCode::ThisVarCannotUsedWith;
     else if (!IsUserType(type) && ElementType(type) != type_code::String && !IsFixedStringType(type))
         error = notString;
     bool bad = error != ErrorCode::OutOfMemory;

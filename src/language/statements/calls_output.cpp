@@ -1,11 +1,13 @@
 // Call statements, expression statements, Debug.Print and Wait.
 #include "language/statements/calls_output.h"
 
+#include <wchar.h>
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
+#include "builtins/builtin_call.h"
 #include "engine/code_pool.h"
 #include "engine/condition_flags.h"
 #include "engine/current.h"
@@ -320,7 +322,64 @@ public:
 
 // ---- Call ----
 
-// Call name [( arguments )]: a Sub, or a Function whose result is dropped.
+// Call with a builtin: the builtin's statement (a function's result dropped), listed
+// after the keyword with its arguments in parentheses.
+class CalledBuiltinStatement final : public Statement {
+public:
+    CalledBuiltinStatement(Statement *inner, Token token, bool parenthesised)
+        : inner_(inner), token_(token), parenthesised_(parenthesised) {}
+    void Destroy() override {
+        DestroyCode(inner_);
+        delete this;
+    }
+    bool Step(Progress &progress) override { return inner_->Step(progress); }
+    // The builtin statement lists as its name, then one blank and its arguments.
+    void List(TextBuffer &out) const override {
+        TextBuffer inner;
+        inner_->List(inner);
+        const wchar_t *name = TokenText(token_);
+        uint32_t length = static_cast<uint32_t>(wcslen(name));
+        out.Append(TokenText(Token::Call));
+        out.Append(L' ');
+        out.Append(name);
+        if (!parenthesised_) return;
+        out.Append(L'(');
+        if (inner.Length() > length + 1) out.Append(inner.Text() + length + 1, inner.Length() - length - 1);
+        out.Append(L')');
+    }
+    int Keyword() const override { return static_cast<int>(Token::Call); }
+
+private:
+    Statement *inner_;
+    Token token_;
+    bool parenthesised_;
+};
+
+// Call builtin [( arguments )]: the arguments are bound as for the builtin's statement.
+Statement *CallBuiltin(ExpressionParser &parser, const NameToken &name) {
+    Compiler &compiler = CurrentCompiler();
+    Lexer &lexer = parser.Tokens();
+    bool parenthesised = lexer.Accept(Token::LeftParen);
+    bool found = false;
+    Statement *inner = ParseBuiltinStatement(parser, name.token, &found);
+    if (!found) {
+        compiler.Error(ErrorCode::ExpectingSubroutineFunctionName);
+        return nullptr;
+    }
+    if (!inner) return nullptr;
+    if (parenthesised && !lexer.Expect(Token::RightParen)) {
+        DestroyCode(inner);
+        return nullptr;
+    }
+    Statement *statement = new CalledBuiltinStatement(inner, name.token, parenthesised);
+    if (!statement) {
+        DestroyCode(inner);
+        compiler.Error(ErrorCode::OutOfMemory);
+    }
+    return statement;
+}
+
+// Call name [( arguments )]: a Sub, a Function whose result is dropped, or a builtin.
 class CallHandler final : public KeywordHandler {
 public:
     int Keyword() const override { return static_cast<int>(Token::Call); }
@@ -328,20 +387,21 @@ public:
         Compiler &compiler = CurrentCompiler();
         ExpressionParser parser(compiler.Lex(), BodyScope(), compiler);
         Lexer &lexer = compiler.Lex();
-        if (!IsNameToken(lexer.Current())) {
+        if (!IsNameToken(lexer.Current()) && !IsBuiltinToken(lexer.Current())) {
             compiler.Error(ErrorCode::ExpectingSubroutineFunctionName);
             return nullptr;
         }
         NameBuffer buffer;
-    NameToken name = TakeName(parser, buffer);
+        NameToken name = TakeName(parser, buffer);
         std::wstring text(name.text, static_cast<size_t>(name.length));
         ProcedureSymbol *symbol = compiler.FindProcedure(text.c_str());
-        const Callee *callee = symbol ? static_cast<const Callee *>(AsProcedure(symbol))
-                                      : FindDeclared(compiler.Module(), text.c_str());
-        if (!callee) {
-            compiler.Error(ErrorCode::ExpectingSubroutineFunctionName);
+        if (symbol && AsProcedure(symbol)->IsProperty()) {
+            compiler.Error(ErrorCode::CallProperty);
             return nullptr;
         }
+        const Callee *callee = symbol ? static_cast<const Callee *>(AsProcedure(symbol))
+                                      : FindDeclared(compiler.Module(), text.c_str());
+        if (!callee) return CallBuiltin(parser, name);
         int count = callee->ParameterCount();
         std::vector<ExprNode *> slots(static_cast<size_t>(count), nullptr);
         if (!ParseArguments(parser, callee, slots.data(), CallParentheses::Allowed)) return nullptr;

@@ -5,7 +5,9 @@
 
 #include <wchar.h>
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "engine/code_pool.h"
 #include "engine/declare.h"
@@ -15,6 +17,7 @@
 #include "language/compiler_procedures.h"
 #include "language/statements/declarations.h"
 #include "macros/handler_binding.h"
+#include "macros/module_registry.h"
 
 namespace qv {
 
@@ -97,6 +100,22 @@ void Procedure::ListHeader(TextBuffer &out) const {
     }
     // The header comment is listed by the commented statement that wraps the start
     // marker in the line array.
+}
+
+// The property of the given kind (Get: the one with a result) named like found, in
+// the module that holds found: a property of a used macro pairs with its own
+// counterparts, which must then be public.
+Procedure *PropertyCounterpart(const Procedure &found, int kind) {
+    ModuleCode *module = found.module ? found.module : CurrentCompiler().Module();
+    if (!module) return nullptr;
+    bool outside = module != CurrentCompiler().Module();
+    for (uint32_t i = 0; i < module->procedures.Count(); ++i) {
+        ProcedureSymbol *symbol = module->procedures.At(i);
+        if (!SameName(symbol->name, found.name) || (outside && symbol->scope == -1)) continue;
+        bool match = kind ? symbol->propertyKind == kind : symbol->propertyKind && symbol->resultType;
+        if (match) return AsProcedure(symbol);
+    }
+    return nullptr;
 }
 
 // ---- Header parsing. ----
@@ -252,6 +271,22 @@ bool PropertiesMatch(const Procedure &a, const Procedure &b) {
     return get.resultType == put.parameters.At(indexes)->type;
 }
 
+// A public procedure of a module named by '#Uses, directly or through the modules it
+// uses, keeps its name (builtins do not). Every module has its own Main.
+bool DefinedByUsedModule(const wchar_t *name) {
+    Module *compiling = CompilingModule();
+    if (!compiling || SameName(name, L"Main")) return false;
+    std::vector<Module *> visit(compiling->uses.begin(), compiling->uses.end());
+    for (size_t i = 0; i < visit.size(); ++i) {
+        Module *module = visit[i];
+        if (!module || module == compiling) continue;
+        if (module->code.publicProcedures.Find(name)) return true;
+        for (Module *used : module->uses)
+            if (std::find(visit.begin(), visit.end(), used) == visit.end()) visit.push_back(used);
+    }
+    return false;
+}
+
 // Uniqueness within the module: a Get may share its name with a Let or a Set.
 void CheckUnique(Compiler &compiler, const Procedure &procedure) {
     ModuleCode *module = compiler.Module();
@@ -267,6 +302,8 @@ void CheckUnique(Compiler &compiler, const Procedure &procedure) {
         if (!PropertiesMatch(procedure, *other))
             return compiler.Error(ErrorCode::PropertyGetLetSetParameters);
     }
+    if (!module->procedures.Find(procedure.name) && DefinedByUsedModule(procedure.name))
+        compiler.Error(ErrorCode::SubFunctionPropertyAlreadyDefined);
 }
 
 // Skips the body to the End line of the keyword. False at the end of the text.

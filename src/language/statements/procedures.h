@@ -47,6 +47,11 @@ struct Procedure final : ProcedureSymbol, Callee {
 
 inline Procedure *AsProcedure(ProcedureSymbol *symbol) { return static_cast<Procedure *>(symbol); }
 
+// The property named like found of the given kind (the keyword number of Let or Set, or
+// 0 for the Get), in the module that holds found; outside the module being compiled
+// only a public one.
+Procedure *PropertyCounterpart(const Procedure &found, int kind);
+
 // The procedures family (Sub, Function and Property at module level) is
 // kProcedureFamily of keyword_registry.h.
 

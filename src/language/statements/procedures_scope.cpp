@@ -195,6 +195,9 @@ public:
             return ParseBuiltinFactor(parser, name, factor);
         }
         qv::Procedure *procedure = AsProcedure(symbol);
+        // A property's value is its Get, wherever its Let or Set was defined.
+        if (procedure->IsProperty() && !procedure->ReturnsValue())
+            if (qv::Procedure *get = PropertyCounterpart(*procedure, 0)) procedure = get;
         if (!procedure->ReturnsValue()) {
             parser.Report(ErrorCode::SubsCannotUsedInExpressions);
             return Lookup::Failed;
@@ -204,7 +207,7 @@ public:
             parser.Report(ErrorCode::FunctionDefinedWithDifferentValue);
             return Lookup::Failed;
         }
-        *factor = ParseCall(parser, procedure, CallParentheses::Allowed);
+        *factor = ParseCall(parser, procedure, CallParentheses::Value);
         return *factor ? Lookup::Found : Lookup::Failed;
     }
     Lookup WithMember(ExpressionParser &parser, ExprNode **factor) override {
@@ -230,7 +233,7 @@ public:
             parser.Report(ErrorCode::SubsCannotUsedInExpressions);
             return Lookup::Failed;
         }
-        *factor = ParseCall(parser, declared, CallParentheses::Allowed);
+        *factor = ParseCall(parser, declared, CallParentheses::Value);
         return *factor ? Lookup::Found : Lookup::Failed;
     }
 
