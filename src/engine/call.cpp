@@ -105,6 +105,25 @@ void AdaptToObject(Value *top, TypeCode type) {
     if (object) object->Release();
 }
 
+// The typed read of the scalar types; false for the others.
+bool ReadAs(Value *value, VARTYPE wanted, VARIANT *out) {
+    VariantInit(out);
+    switch (wanted) {
+    case VT_I2: V_I2(out) = value->GetInteger(); break;
+    case VT_I4: V_I4(out) = value->GetLong(); break;
+    case VT_UI1: V_UI1(out) = value->GetByte(); break;
+    case VT_R4: V_R4(out) = value->GetSingle(); break;
+    case VT_R8: V_R8(out) = value->GetDouble(); break;
+    case VT_BOOL: V_BOOL(out) = value->GetBoolean(); break;
+    case VT_CY: value->GetCurrency(&V_CY(out)); break;
+    case VT_DATE: value->GetDate(&V_DATE(out)); break;
+    case VT_BSTR: V_BSTR(out) = value->GetString(true); break;
+    default: return false;
+    }
+    V_VT(out) = wanted;
+    return true;
+}
+
 void AdaptToScalar(Value *top, VARTYPE wanted) {
     if (top->VarType() == wanted && !top->IsArray()) return;
     VARIANT *own = top->StorageKind() == StorageKind::Temporary ? top->VariantStorage() : nullptr;
@@ -119,6 +138,13 @@ void AdaptToScalar(Value *top, VARTYPE wanted) {
         } else {
             VariantClear(&converted);
         }
+        return;
+    }
+    // Anything else is read as the parameter type: numbers round half up, and a String
+    // is never turned into a number.
+    if (ReadAs(top, wanted, &converted)) {
+        if (ErrorPending()) VariantClear(&converted);
+        else ReplaceTop(&converted);
         return;
     }
     top->GetVariant(&value);

@@ -291,7 +291,6 @@ TEST_F(FramesTest, AdaptTopKeepsOwnTypesAndConvertsTheRest) {
         {type_code::Integer, type_code::Long, false, VT_I4},
         {type_code::String, type_code::String, true, VT_BSTR},
         {type_code::Long, type_code::String, false, VT_BSTR},
-        {0, type_code::Integer, false, VT_I2},
         {type_code::Double, type_code::AnyNumeric, true, VT_R8},
         {0, type_code::AnyNumeric, false, VT_I2},
         {type_code::Variant, type_code::Variant, true, VT_EMPTY},
@@ -309,9 +308,26 @@ TEST_F(FramesTest, AdaptTopKeepsOwnTypesAndConvertsTheRest) {
         EXPECT_EQ(top->VarType(), c.vt) << "variable " << c.variable << " parameter " << c.parameter;
         StackPop();
     }
-    PushString(SysAllocString(L"abc"));
+    // A String is read as the parameter type, and a string never reads as a number, not
+    // even a numeric text; a Variant holding one converts.
+    PushString(SysAllocString(L"12"));
     AdaptTop(type_code::Integer);
     EXPECT_EQ(context->pendingError.number, 10080);
+    StackPop();
+    context->pendingError.Clear();
+    qv::ClearCondition(qv::kRunTimeErrorPending);
+    VARIANT text;
+    V_VT(&text) = VT_BSTR;
+    V_BSTR(&text) = SysAllocString(L"12");
+    PushVariantTaking(&text);
+    AdaptTop(type_code::Integer);
+    EXPECT_EQ(StackTop()->VarType(), VT_I2);
+    EXPECT_EQ(StackTop()->GetInteger(), 12);
+    StackPop();
+    // Numbers read as an integer type round half up.
+    PushDouble(2.5);
+    AdaptTop(type_code::Long);
+    EXPECT_EQ(StackTop()->GetLong(), 3);
     StackPop();
     context->Command(CommandCode::HaltAll);
 }
