@@ -329,6 +329,10 @@ Statement *ParseAssignmentOrCall(AssignMode mode) {
         }
         return AssignVariable(parser, target, mode);
     }
+    if (compiler.FindConstant(text.c_str()) && lexer.Current() == Token::Equal) {
+        compiler.Error(ErrorCode::AssignValueConstant);
+        return nullptr;
+    }
     if (ProcedureSymbol *symbol = compiler.FindProcedure(text.c_str()))
         return ProcedureStatement(parser, AsProcedure(symbol), mode);
     if (DeclaredProcedure *declared = FindDeclared(compiler.Module(), text.c_str())) {
