@@ -67,11 +67,12 @@ void StatementList::Destroy() {
 }
 
 // The state is the index of the next statement, so a statement that suspends resumes
-// the list after itself.
+// the list after itself. As between lines, a pending condition (Stop's request) takes
+// effect before the next statement runs.
 bool StatementList::Step(Progress &progress) {
     while (static_cast<uint32_t>(progress.state) < count) {
         Statement *next = items[progress.state++];
-        if (!next->Execute()) return false;
+        if (!next->Execute() || ConditionPending()) return false;
     }
     return !ConditionPending();
 }
