@@ -66,12 +66,27 @@ void StatementList::Destroy() {
     CodeObject::Destroy();
 }
 
+namespace {
+
+// Statements that move execution to another line: the rest of their line is skipped.
+constexpr Token kTransfers[] = {Token::GoTo, Token::Exit, Token::Resume};
+
+bool TransfersControl(const Statement *statement) {
+    for (Token token : kTransfers)
+        if (statement->Keyword() == static_cast<int>(token)) return true;
+    return false;
+}
+
+}  // namespace
+
 // The state is the index of the next statement, so a statement that suspends resumes
-// the list after itself.
+// the list after itself. As between lines, a pending condition (Stop's request) takes
+// effect before the next statement runs.
 bool StatementList::Step(Progress &progress) {
     while (static_cast<uint32_t>(progress.state) < count) {
         Statement *next = items[progress.state++];
-        if (!next->Execute()) return false;
+        if (!next->Execute() || ConditionPending()) return false;
+        if (TransfersControl(next)) return true;
     }
     return !ConditionPending();
 }

@@ -209,12 +209,16 @@ public:
 
 // ---- Exit ----
 
-// What an Exit leaves: a loop block, the procedure, or everything (Exit All).
+// What an Exit leaves: a loop block, the procedure, or everything (Exit All). Leaving a
+// loop from inside With blocks of its body also leaves those blocks: their slots go, so
+// that a With block around the loop finds its own slot innermost again.
 class ExitStatement final : public Statement {
 public:
-    ExitStatement(int keyword, const BlockStatement *block) : keyword_(keyword), block_(block) {}
+    ExitStatement(int keyword, const BlockStatement *block, const BlockStatement *with)
+        : keyword_(keyword), block_(block), with_(with) {}
     bool Step(Progress &) override {
         if (block_) {
+            if (with_) PopWithSlots(with_->LineIndex());
             JumpPastEnd(block_);
             return true;
         }
@@ -236,6 +240,7 @@ public:
 private:
     int keyword_;
     const BlockStatement *block_;
+    const BlockStatement *with_;   // the outermost With block inside the loop, or null
 };
 
 bool IsLoopKeyword(int keyword) {
@@ -252,9 +257,11 @@ public:
         Lexer &lexer = compiler.Lex();
         int token = static_cast<int>(lexer.Current());
         const BlockStatement *block = nullptr;
+        const BlockStatement *with = nullptr;
         if (token != static_cast<int>(Token::All)) {
-            block = InnermostLoop(compiler);
+            block = InnermostLoop(compiler, &with);
             if (block && block->Keyword() != token) block = nullptr;
+            if (!block) with = nullptr;
             int procedureKeyword = compiler.Procedure() ? compiler.Procedure()->keyword : 0;
             if (!block && token != procedureKeyword) {
                 compiler.Error(ErrorCode::Expecting, TokenText(procedureKeyword));
@@ -262,17 +269,19 @@ public:
             }
         }
         lexer.Advance();
-        Statement *statement = new ExitStatement(token, block);
+        Statement *statement = new ExitStatement(token, block, with);
         if (!statement) compiler.Error(ErrorCode::OutOfMemory);
         return statement;
     }
 
 private:
-    // The innermost open Do, For, For Each or While; If, Select and With are passed.
-    static const BlockStatement *InnermostLoop(Compiler &compiler) {
+    // The innermost open Do, For, For Each or While; If, Select and With are passed,
+    // and the outermost With passed on the way is noted.
+    static const BlockStatement *InnermostLoop(Compiler &compiler, const BlockStatement **with) {
         for (int depth = 0; depth < compiler.BlockDepth(); ++depth) {
             BlockStatement *block = compiler.BlockAt(depth);
             if (IsLoopKeyword(block->Keyword())) return block;
+            if (block->Keyword() == static_cast<int>(Token::With)) *with = block;
         }
         return nullptr;
     }

@@ -6,6 +6,7 @@
 
 #include "engine/condition_flags.h"
 #include "engine/current.h"
+#include "engine/frame.h"
 #include "engine/runtime_error.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
@@ -324,7 +325,7 @@ public:
         Value *variable = VariableStorage(variable_);
         if (!variable) return false;
         if (progress.state == kStateReentered) {
-            if (!Advance(variable)) return false;
+            if (!Advance(variable)) return StepFailedAtNext();
             return Test(variable);
         }
         ExprNode *const parts[] = {start_, end_, step_};
@@ -371,6 +372,13 @@ public:
     }
 
 private:
+    // Stepping is the work of Next: an error there (an overflow of the counter) is the
+    // Next line's, so Resume Next leaves the loop instead of running the body again
+    // with the counter unchanged, for ever.
+    bool StepFailedAtNext() {
+        if (CallFrame *frame = RunningFrame()) frame->SetCurrentLine(CloserIndex(this));
+        return false;
+    }
     // variable = variable + step, with the language's +.
     bool Advance(Value *variable) {
         Value *step = step_ ? VariableStorage(stepValue_) : PushInteger(1);
