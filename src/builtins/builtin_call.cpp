@@ -113,7 +113,7 @@ bool BuiltinCallNode::Step(Progress &progress) {
     CallBuiltin(*row_, arguments, result_ ? StackTop(count_ + 1) : nullptr);
     StackPop(count_);
     progress.state = runState + 1;
-    return !ConditionPending();
+    return StepFinished();
 }
 
 void BuiltinCallNode::ListArguments(TextBuffer &out, bool parentheses) const {
@@ -156,7 +156,7 @@ bool BuiltinInstruction::Step(Progress &progress) {
         if (!call_->Execute()) return false;
     }
     if (call_->TypeOf()) StackPop();
-    return !ConditionPending();
+    return StepFinished();
 }
 
 void BuiltinInstruction::List(TextBuffer &out) const {

@@ -342,7 +342,7 @@ bool ParamArrayNode::Step(Progress &progress) {
         if (!array) return false;
         ReplaceVariantArray(StackTop(), array);
     }
-    return !ConditionPending();
+    return StepFinished();
 }
 
 void ParamArrayNode::List(TextBuffer &out) const {
@@ -435,7 +435,7 @@ public:
             if (!completed) return false;
         }
         DropValues();
-        return !ConditionPending();
+        return StepFinished();
     }
     void Finish() override {
         DropValues();

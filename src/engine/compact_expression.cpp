@@ -30,7 +30,7 @@ UnaryVariableExpression::~UnaryVariableExpression() {
 bool UnaryVariableExpression::Execute() {
     if (!variable_->Execute()) return false;
     current::valueStack->Top()->UnaryOp(static_cast<qv::OperatorKind>(kind_), nullptr);
-    return !ConditionPending();
+    return StepFinished();
 }
 
 bool UnaryVariableExpression::Step(Progress &) { return Execute(); }
@@ -76,7 +76,7 @@ bool BinaryOperandsExpression::Execute() {
         return false;
     }
     left->BinaryOp(static_cast<qv::OperatorKind>(kind_), nullptr, leftConstant_ == nullptr);
-    return !ConditionPending();
+    return StepFinished();
 }
 
 bool BinaryOperandsExpression::Step(Progress &) { return Execute(); }

@@ -21,6 +21,11 @@ extern volatile uint8_t processConditions;
 
 inline bool ConditionPending() { return processConditions != 0; }
 inline bool ConditionSet(uint8_t bits) { return (processConditions & bits) != 0; }
+// What an element that has done all its work answers from its step: complete unless an
+// error is pending. A deferred request or a yield waits for the check after the step;
+// answering incomplete for it would run the finished element again when the run goes on.
+// (Sequences answer incomplete for any condition: their state makes a second step harmless.)
+inline bool StepFinished() { return !ConditionSet(kRunTimeErrorPending | kEvaluationError); }
 
 // Set or clear bits of the current context and of the process-wide copy.
 void SetCondition(uint8_t bits);

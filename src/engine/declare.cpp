@@ -452,7 +452,7 @@ bool DeclaredProcedure::Run(int argumentCount) const {
     Undo(block);
     if (built && isFunction_) StoreResult(result, block, values->Top(static_cast<uint32_t>(argumentCount) + 1));
     values->Pop(static_cast<uint32_t>(argumentCount));
-    return !ConditionPending();
+    return StepFinished();
 }
 
 DeclaredProcedure *FindDeclared(const ModuleCode *module, const wchar_t *name) {

@@ -43,7 +43,7 @@ bool GeneralAssignment::Step(Progress &progress) {
         Value *target = stack->Top(2);
         if (source && target) target->Assign(source, static_cast<AssignMode>(mode_));
         stack->Pop(2);
-        return !ConditionPending();
+        return StepFinished();
     }
     default:
         return true;

@@ -28,12 +28,12 @@ void OperatorNode::Apply() const {
 // An operator never suspends, so it needs no progress record of its own.
 bool OperatorNode::Execute() {
     Apply();
-    return !ConditionPending();
+    return StepFinished();
 }
 
 bool OperatorNode::Step(Progress &) {
     Apply();
-    return !ConditionPending();
+    return StepFinished();
 }
 
 }  // namespace qv

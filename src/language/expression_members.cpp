@@ -303,7 +303,7 @@ bool MemberAccessNode::Step(Progress &progress) {
             position -= steps_[i].count + 1;
         }
     }
-    return !ConditionPending();
+    return StepFinished();
 }
 
 // Replaces the object and the step's arguments on the ValueStack by the result. A
@@ -318,7 +318,7 @@ bool MemberAccessNode::Invoke(const Access &step, bool last) const {
     Value *target = stack.Top(static_cast<uint32_t>(count) + 1);
     if (!step.name && target->IsArray()) {
         target->Index(count, kIndexRead);
-        return !ConditionPending();
+        return StepFinished();
     }
     MemberCall call;
     for (int i = 0; i < step.count; ++i) {
@@ -353,7 +353,7 @@ public:
             progress.state = 2;
             if (!target_->Execute()) return false;
         }
-        return !ConditionPending();
+        return StepFinished();
     }
     void List(TextBuffer &out) const override {
         if (mode_ == 3) out.Append(L"Set ");

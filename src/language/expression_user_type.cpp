@@ -181,7 +181,7 @@ bool UserTypeElementNode::Step(Progress &progress) {
             position -= dimensions + 1;
         }
     }
-    return !ConditionPending();
+    return StepFinished();
 }
 
 // Replaces the reference below the step's indexes by a reference to the element: the

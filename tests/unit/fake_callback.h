@@ -19,6 +19,7 @@ public:
     // Called from Notify with the code, for tests that act inside a callback.
     void (*onNotify)(FakeCallBack &self, int code) = nullptr;
     void (*onDoEvents)(FakeCallBack &self) = nullptr;
+    void (*onPrint)(FakeCallBack &self) = nullptr;   // after the text is recorded
     void *user = nullptr;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override {
@@ -56,6 +57,7 @@ public:
         switch (id) {
         case 1:
             printed.push_back(V_BSTR(&args[0]) ? V_BSTR(&args[0]) : L"");
+            if (onPrint) onPrint(*this);
             return S_OK;
         case 2:
             ++doEventsCalls;

@@ -355,7 +355,7 @@ public:
         }
         if (ErrorPending()) return false;
         Replace();
-        return !ConditionPending();
+        return StepFinished();
     }
     void List(TextBuffer &out) const override {
         out.Append(TokenText(Token::Mid));

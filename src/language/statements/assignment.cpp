@@ -53,7 +53,7 @@ bool AssignmentStatement::Step(Progress &progress) {
     ValueStack *values = current::valueStack;
     if (!ErrorPending()) Store(values->Top(1), values->Top(2));
     values->Pop(2);
-    return !ConditionPending();
+    return StepFinished();
 }
 
 // A String target takes the text of any scalar with Let (the value protocol's Assign

@@ -45,7 +45,7 @@ bool CallStatement::Step(Progress &progress) {
         if (!call_->Execute()) return false;
     }
     current::valueStack->Pop();
-    return !ConditionPending();
+    return StepFinished();
 }
 
 void CallStatement::List(TextBuffer &out) const {
@@ -82,7 +82,7 @@ bool ExpressionStatement::Step(Progress &progress) {
         if (!expression_->Execute()) return false;
     }
     current::valueStack->PopTo(static_cast<uint32_t>(progress.state - 1));
-    return !ConditionPending();
+    return StepFinished();
 }
 
 void ExpressionStatement::List(TextBuffer &out) const { expression_->List(out); }
@@ -119,7 +119,7 @@ public:
         }
         if (!ErrorPending()) Print();
         current::valueStack->Pop(count_);
-        return !ConditionPending();
+        return StepFinished();
     }
     void List(TextBuffer &out) const override {
         out.Append(TokenText(Token::Debug));
@@ -262,7 +262,7 @@ public:
             double seconds = current::valueStack->Top()->GetDouble();
             current::valueStack->Pop();
             if (ErrorPending()) return false;
-            if (!(seconds > 0)) return !ConditionPending();
+            if (!(seconds > 0)) return StepFinished();
             if (seconds > kLongestWait) seconds = kLongestWait;
             progress.state = static_cast<int32_t>(seconds * 1000.0 + 0.5) + 2;
             return false;   // the first slice comes with the next turn
@@ -272,7 +272,7 @@ public:
         DWORD started = GetTickCount();
         SleepSlice(slice);
         DWORD elapsed = GetTickCount() - started;
-        if (elapsed >= remaining) return !ConditionPending();
+        if (elapsed >= remaining) return StepFinished();
         progress.state = static_cast<int32_t>(remaining - elapsed) + 2;
         return false;
     }

@@ -100,7 +100,7 @@ public:
             if (!index->Execute()) return false;
         }
         current::valueStack->Top(count_ + 1)->Index(static_cast<int>(count_), kIndexRead);
-        return !ConditionPending();
+        return StepFinished();
     }
     void List(TextBuffer &out) const override {
         out.Append(symbol_->name);
