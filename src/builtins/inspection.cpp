@@ -179,7 +179,9 @@ void Err(Token, Value *const *, Value *result) { result->StoreLong(CurrentErrorN
 void ErrorFunction(Token, Value *const *arguments, Value *result) {
     long number = arguments[0] ? arguments[0]->GetLong() : CurrentErrorNumber();
     if (ErrorPending()) return;
-    if (number < 0 || number > 65535) return RaiseError(ErrorCode::Overflow);
+    // Only a number the macro writes is checked: the current error may be any number
+    // Error raised.
+    if (arguments[0] && (number < 0 || number > 65535)) return RaiseError(ErrorCode::Overflow);
     if (number == 0) return StoreText(result, SysAllocStringLen(nullptr, 0));
     StoreText(result, ErrorText(static_cast<int>(number)));
 }
