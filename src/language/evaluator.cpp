@@ -1,6 +1,7 @@
 // The direct evaluator: precedence climbing over primaries, with the value of each
 // piece pushed on the ValueStack as soon as it is read.
 #include "language/evaluator.h"
+#include "language/expression.h"
 
 #include <string.h>
 #include <wctype.h>
@@ -199,14 +200,7 @@ bool DirectEvaluator::Name() {
 
 // The lexer reads a `!` right after a name as the Single type character; when a word
 // follows it directly, it was the `!` of a default-member access (rs!Field) instead.
-void DirectEvaluator::TakeTypeCharacter(NameToken &name) {
-    bool bang = lexer_.Current() == Token::Bang;
-    int bangColumn = lexer_.Column();
-    name.typeCharacter = lexer_.TakeTypeCharacter();
-    bangTaken_ = bang && name.typeCharacter == VT_R4 && IsWordToken(lexer_) &&
-                 lexer_.Column() == bangColumn + 1;
-    if (bangTaken_) name.typeCharacter = VT_EMPTY;
-}
+void DirectEvaluator::TakeTypeCharacter(NameToken &name) { bangTaken_ = TakeNameSuffix(lexer_, name); }
 
 bool DirectEvaluator::WithObject() {
     Lookup found = scope_.PushWithObject(*this);

@@ -209,14 +209,17 @@ ExprNode *ExpressionParser::ContinueMembers(ExprNode *factor) {
     return factor;
 }
 
-void ExpressionParser::TakeNameSuffix(NameToken &name) {
-    bool bang = lexer_.Current() == Token::Bang;
-    int bangColumn = lexer_.Column();
-    name.typeCharacter = lexer_.TakeTypeCharacter();
-    pendingBang_ = bang && name.typeCharacter == VT_R4 && IsWordToken(lexer_) &&
-                   lexer_.Column() == bangColumn + 1;
-    if (pendingBang_) name.typeCharacter = VT_EMPTY;
+bool TakeNameSuffix(Lexer &lexer, NameToken &name) {
+    bool bang = lexer.Current() == Token::Bang;
+    int bangColumn = lexer.Column();
+    name.typeCharacter = lexer.TakeTypeCharacter();
+    bool pending = bang && name.typeCharacter == VT_R4 && IsWordToken(lexer) &&
+                   lexer.Column() == bangColumn + 1;
+    if (pending) name.typeCharacter = VT_EMPTY;
+    return pending;
 }
+
+void ExpressionParser::TakeNameSuffix(NameToken &name) { pendingBang_ = qv::TakeNameSuffix(lexer_, name); }
 
 // A name is, in this order: a variable or named constant, `Dialog`, a procedure or
 // builtin, a global object of the host, else an implicit variable.

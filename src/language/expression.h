@@ -79,6 +79,11 @@ private:
     int depth_ = 0;
 };
 
+// After a name (the lexer past it): takes its type character into name, except a `!`
+// directly followed by a word (rs!Field), which is left taken but answered as pending: it
+// starts a `!` member step.
+bool TakeNameSuffix(Lexer &lexer, NameToken &name);
+
 // Whether a token ends an argument list (end of line, `:`, a comment, `)`, `Else`).
 bool EndsArgumentList(Token token);
 
