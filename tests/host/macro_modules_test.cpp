@@ -95,6 +95,35 @@ TEST_F(MacroModulesTest, ProcedureOfADependencyIsCallable) {
     EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"4\r\n"}));
 }
 
+// The name rules of Start, Load and '#Uses: a quoted name may hold blanks and is followed
+// by the command text; an unquoted one ends at the first blank; an editor text without a
+// file resolves its '#Uses against the current directory; internal "*" names are taken as
+// they are and may have no text at all.
+TEST_F(MacroModulesTest, MacroNamesCommandTextsAndRelativeUses) {
+    callback.macros[L"C:\\M\\a b.QVB"] = L"Sub Main\r\n    Debug.Print \"[\" & Command & \"]\"\r\nEnd Sub\r\n";
+    callback.macros[L"a.QVB"] = L"Sub Main\r\n    Debug.Print \"a [\" & Command & \"]\"\r\nEnd Sub\r\n";
+    auto run = [this](const wchar_t *text) {
+        EXPECT_TRUE(Start(text)) << text;
+        VARIANT_BOOL active = 0;
+        EXPECT_EQ(unit->Run(0, &active), S_OK);
+    };
+    run(L"\"C:\\M\\a b.QVB\"  x y");
+    run(L"a.QVB x");
+    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"[x y]\r\n", L"a [x]\r\n"}));
+
+    wchar_t full[MAX_PATH];
+    ASSERT_GT(GetFullPathNameW(L"other.QVB", MAX_PATH, full, nullptr), 0u);
+    callback.macros[full] = L"Function Other()\r\n    Other = 7\r\nEnd Function\r\n";
+    callback.macros[L"(untitled 1)"] =
+        L"'#Uses \"other.QVB\"\r\n'#Uses \"*tools\"\r\nSub Main\r\nEnd Sub\r\nSub Go()\r\n    Debug.Print Other()\r\nEnd Sub\r\n";
+    EXPECT_TRUE(Load(L"(untitled 1)"));
+    EXPECT_EQ(callback.macrosRead.back(), L"*tools");
+    EXPECT_TRUE(IsMacro(full));
+    EXPECT_TRUE(IsMacro(L"*tools"));
+    EXPECT_TRUE(Load(L"*scratch"));   // no text: an empty module
+    EXPECT_FALSE(Load(L"C:\\M\\missing.qvb"));
+}
+
 TEST_F(MacroModulesTest, HostLoadedLibraryIsSeenWithoutUses) {
     callback.macros[L"user.qvb"] = L"Function Six()\r\n    Six = Twice(3)\r\nEnd Function\r\n";
     ASSERT_TRUE(Load(L"C:\\M\\lib.qvb"));
