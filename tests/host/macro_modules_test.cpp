@@ -124,6 +124,20 @@ TEST_F(MacroModulesTest, MacroNamesCommandTextsAndRelativeUses) {
     EXPECT_FALSE(Load(L"C:\\M\\missing.qvb"));
 }
 
+// A Main that fails while a load initialises the module makes the load fail, and the
+// module goes again; so does a dependency's failing Main for its user.
+TEST_F(MacroModulesTest, FailingMainFailsTheLoad) {
+    callback.macros[L"C:\\M\\bad.qvb"] = L"Sub Main\r\n    x = 1 / 0\r\nEnd Sub\r\n";
+    callback.macros[L"C:\\M\\user.qvb"] = L"'#Uses \"bad.qvb\"\r\nSub P\r\nEnd Sub\r\n";
+    EXPECT_FALSE(Load(L"C:\\M\\bad.qvb"));
+    EXPECT_FALSE(IsMacro(L"C:\\M\\bad.qvb"));
+    EXPECT_EQ(QV_ErrorNumber(unit), 10061);
+    EXPECT_FALSE(Load(L"C:\\M\\user.qvb"));
+    EXPECT_FALSE(IsMacro(L"C:\\M\\user.qvb"));
+    EXPECT_FALSE(IsMacro(L"C:\\M\\bad.qvb"));
+    EXPECT_EQ(LoadedName(0), L"");
+}
+
 TEST_F(MacroModulesTest, HostLoadedLibraryIsSeenWithoutUses) {
     callback.macros[L"user.qvb"] = L"Function Six()\r\n    Six = Twice(3)\r\nEnd Function\r\n";
     ASSERT_TRUE(Load(L"C:\\M\\lib.qvb"));
