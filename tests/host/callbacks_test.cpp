@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "box_recorder.h"
 #include "quorvel.h"
 
 namespace {
@@ -151,6 +152,50 @@ TEST(CallBack, ReleasingTheLastReferenceReleasesTheOuterObject) {
     EXPECT_EQ(inner->Release(), 0u);
     EXPECT_EQ(outer->Release(), 1u);
     EXPECT_EQ(outer->Release(), 0u);
+}
+
+// With neither a host function nor an outer object a method does nothing, answers
+// nothing and shows no box.
+TEST(CallBack, MethodsWithoutFunctionOrOuterDoNothingSilently) {
+    BoxRecorder boxes;
+    ASSERT_TRUE(boxes.Installed());
+    CB_FUNCTIONS none = {};
+    IDispatch *callback = CB_CreateCallBack(nullptr, &none, 0);
+    ASSERT_NE(callback, nullptr);
+    EXPECT_TRUE(CB_DebugPrintA(callback, callback, "text"));
+    EXPECT_TRUE(CB_DoEvents(callback, callback));
+    EXPECT_TRUE(CB_Notify(callback, callback, 3));
+    EXPECT_EQ(CB_ReadMacroA(callback, callback, "m.qvb"), nullptr);
+    EXPECT_EQ(CB_Window(callback), 0);
+    EXPECT_FALSE(OA_InvokeError());
+    EXPECT_EQ(boxes.Shown(), "");
+    callback->Release();
+}
+
+BSTRA WINAPI MainPrinting(CODEUNIT, const char *name, DWORD user) {
+    reinterpret_cast<Log *>(user)->calls.push_back(std::string("ReadMacro:") + name);
+    return OA_SysAllocStringA("Sub Main\r\nDebug.Print \"hi\"\r\nEnd Sub\r\n");
+}
+
+// The host reads the macros; Debug.Print output goes to the default callback's box.
+TEST(CallBack, HostReadMacroOverTheDefaultCallBack) {
+    BoxRecorder boxes;
+    Log log;
+    CODEUNIT unit = CU_CreateCodeUnit();
+    ASSERT_NE(unit, nullptr);
+    IDispatch *defaults = CU_DefaultCallBack(unit);
+    ASSERT_NE(defaults, nullptr);
+    CB_FUNCTIONS readOnly = {nullptr, nullptr, nullptr, MainPrinting, nullptr};
+    IDispatch *callback = CB_CreateCallBack(defaults, &readOnly, reinterpret_cast<DWORD>(&log));
+    CU_SetCallBack(unit, callback);
+    EXPECT_EQ(CU_Start(unit, "demo.qvb"), -1);
+    CU_Run(unit, 0);
+    EXPECT_EQ(log.calls, std::vector<std::string>{"ReadMacro:demo.qvb"});
+    EXPECT_EQ(boxes.Shown(), "[Debug.Print|hi\r\n]");
+    CU_SetCallBack(unit, nullptr);
+    callback->Release();
+    defaults->Release();
+    static_cast<IUnknown *>(unit)->Release();
 }
 
 }  // namespace
