@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "box_recorder.h"
 #include "quorvel.h"
 
 namespace {
@@ -262,6 +263,10 @@ TEST(CuWrappers, FailingOperationAnswersEmptyAndSetsTheFlag) {
         EXPECT_EQ(CU_ErrorLineNum(&unit), 0);
         EXPECT_TRUE(OA_InvokeError());
     }
+    BoxRecorder boxes;
+    unit.failure = E_FAIL;
+    EXPECT_EQ(CU_Caption(&unit), nullptr);
+    EXPECT_EQ(boxes.Shown(), "[CU_Caption Error|CodeUnit method/property failed.\nError=0x80004005]");
 }
 
 }  // namespace

@@ -201,6 +201,13 @@ TEST_F(InvokeTest, FailureBoxesShowTheirCaptionAndText) {
          "[OA_Invoke Error|Result type conversion failed.]"},
         {"null unit", [](InvokeTest &) { return CU_Start(nullptr, "demo") == 0; },
          "[CU_Start Error|CodeUnit object is 'Nothing'.]"},
+        {"silenced once",
+         [](InvokeTest &) {
+             OA_InvokeErrorSilent();
+             bool silenced = CU_Start(nullptr, "demo") == 0 && OA_InvokeError();
+             return silenced && OA_InvokeBOOL(nullptr, 0, nullptr, nullptr) == 0;
+         },
+         "[OA_Invoke Error|Dispatch pointer is nothing.]"},
         {"raise outside any scope",
          [](InvokeTest &) {
              OA_RaiseErrorA(5, "src", "no scope", nullptr, 0);
