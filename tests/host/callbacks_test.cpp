@@ -137,6 +137,9 @@ TEST_F(CallBackTest, DefaultReadMacroEndsTextWithByte26) {
     file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     CloseHandle(file);
     EXPECT_EQ(Take(QV_CallBackReadMacro(nullptr, path, 0)), std::string("\x1a"));
+    CODEUNIT unit = CU_CreateCodeUnit();  // its default callback reads the file
+    EXPECT_EQ(CU_Load(unit, path), -1) << "an empty file is an empty module";
+    static_cast<IUnknown *>(unit)->Release();
     DeleteFileA(path);
     EXPECT_EQ(QV_CallBackReadMacro(nullptr, path, 0), nullptr);
     EXPECT_EQ(QV_CallBackReadMacro(nullptr, "", 0), nullptr);
