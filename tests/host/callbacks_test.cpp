@@ -201,4 +201,43 @@ TEST(CallBack, HostReadMacroOverTheDefaultCallBack) {
     static_cast<IUnknown *>(unit)->Release();
 }
 
+// The default message loop: a quit message ends the macro (the unit is halted) and is
+// posted again for the host's own loop.
+struct QuitRun {
+    bool printed = false;
+    int loops = 0;
+};
+
+void WINAPI QuitDoEvents(CODEUNIT unit, DWORD user) {
+    if (reinterpret_cast<QuitRun *>(user)->loops++ == 0) PostQuitMessage(7);
+    QV_CallBackDoEvents(unit, 0);
+}
+void WINAPI QuitDebugPrint(CODEUNIT, const char *, DWORD user) {
+    reinterpret_cast<QuitRun *>(user)->printed = true;
+}
+BSTRA WINAPI LongLoop(CODEUNIT, const char *, DWORD) {
+    return OA_SysAllocStringA("Sub Main\r\nFor i = 1 To 100000000\r\nNext\r\nDebug.Print i\r\nEnd Sub\r\n");
+}
+
+TEST(CallBack, DefaultDoEventsHaltsAtQuitAndPostsItAgain) {
+    QuitRun run;
+    CODEUNIT unit = CU_CreateCodeUnit();
+    ASSERT_NE(unit, nullptr);
+    CB_FUNCTIONS table = {QuitDebugPrint, QuitDoEvents, nullptr, LongLoop, nullptr};
+    IDispatch *callback = CB_CreateCallBack(nullptr, &table, reinterpret_cast<DWORD>(&run));
+    CU_SetCallBack(unit, callback);
+    CU_DoEventsPut(unit, -1);
+    EXPECT_EQ(CU_Start(unit, "loop.qvb"), -1);
+    CU_Run(unit, 0);
+    EXPECT_GE(run.loops, 1);
+    EXPECT_FALSE(run.printed) << "the macro was halted inside its loop";
+    EXPECT_EQ(CU_IsActive(unit), 0);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit message is posted again";
+    EXPECT_EQ(msg.wParam, 7u);
+    CU_SetCallBack(unit, nullptr);
+    callback->Release();
+    static_cast<IUnknown *>(unit)->Release();
+}
+
 }  // namespace
