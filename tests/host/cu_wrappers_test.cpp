@@ -247,6 +247,16 @@ TEST(CuWrappers, CallWithoutTypeInformationUsesTheSlotForItsArgumentCount) {
     EXPECT_EQ(CU_Call(&unit, &list), -1);
     EXPECT_EQ(unit.calledName, L"Module.Proc");
     EXPECT_EQ(unit.calledArgs, (std::vector<long>{1, 2, 3, 4, 5}));
+    unit.calledName.clear();
+    OA_ArgStart(2, &list);
+    OA_ArgAddStringA(&list, "Proc");
+    OA_ArgAddI4(&list, 1);
+    OA_ArgAddI4(&list, 2);
+    BoxRecorder boxes;
+    EXPECT_EQ(CU_Call(&unit, &list), 0) << "an overflowing list is not called";
+    EXPECT_EQ(unit.calledName, L"");
+    EXPECT_EQ(list.args, nullptr);
+    EXPECT_EQ(boxes.Shown(), "[CU_Call Error|OA_ARG too small.]");
 }
 
 TEST(CuWrappers, FailingOperationAnswersEmptyAndSetsTheFlag) {
