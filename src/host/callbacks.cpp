@@ -19,25 +19,28 @@ public:
         if (table) functions = *table;
     }
 
+    // A method with neither a host function nor an outer object does nothing and
+    // answers nothing: forwarding to no object would show an error box at every
+    // notification and every DoEvents.
     virtual void STDMETHODCALLTYPE DebugPrint(IDispatch *unit, BSTRA text) {
         if (functions.DebugPrint) functions.DebugPrint(unit, text, user);
-        else CB_DebugPrintA(outer, unit, text);
+        else if (outer) CB_DebugPrintA(outer, unit, text);
     }
     virtual void STDMETHODCALLTYPE DoEvents(IDispatch *unit) {
         if (functions.DoEvents) functions.DoEvents(unit, user);
-        else CB_DoEvents(outer, unit);
+        else if (outer) CB_DoEvents(outer, unit);
     }
     virtual void STDMETHODCALLTYPE Notify(IDispatch *unit, short type) {
         if (functions.Notify) functions.Notify(unit, type, user);
-        else CB_Notify(outer, unit, type);
+        else if (outer) CB_Notify(outer, unit, type);
     }
     virtual BSTRA STDMETHODCALLTYPE ReadMacro(IDispatch *unit, BSTRA macroName) {
         if (functions.ReadMacro) return functions.ReadMacro(unit, macroName, user);
-        return CB_ReadMacroA(outer, unit, macroName);
+        return outer ? CB_ReadMacroA(outer, unit, macroName) : nullptr;
     }
     virtual long STDMETHODCALLTYPE Window() {
         if (functions.Window) return static_cast<long>(reinterpret_cast<LONG_PTR>(functions.Window(user)));
-        return CB_Window(outer);
+        return outer ? CB_Window(outer) : 0;
     }
 
     // The destroy function's work: the outer object is released with the callback.

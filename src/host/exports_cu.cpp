@@ -332,6 +332,13 @@ long WINAPI CU_Call(CODEUNIT unit, OA_ARG *list) {
         qv::ReportExportError(L"CU_Call", L"Wrong number of arguments.");
         return 0;
     }
+    // The arguments that did not fit are lost: calling with the rest would be a
+    // different call.
+    if (list->overflow) {
+        OA_ArgRelease(list);
+        qv::ReportExportError(L"CU_Call", L"OA_ARG too small.");
+        return 0;
+    }
     ITypeInfo *type = nullptr;
     if (SUCCEEDED(unit->GetTypeInfo(0, LOCALE_USER_DEFAULT, &type)) && type) {
         type->Release();

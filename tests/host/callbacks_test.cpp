@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "box_recorder.h"
 #include "quorvel.h"
 
 namespace {
@@ -136,6 +137,9 @@ TEST_F(CallBackTest, DefaultReadMacroEndsTextWithByte26) {
     file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     CloseHandle(file);
     EXPECT_EQ(Take(QV_CallBackReadMacro(nullptr, path, 0)), std::string("\x1a"));
+    CODEUNIT unit = CU_CreateCodeUnit();  // its default callback reads the file
+    EXPECT_EQ(CU_Load(unit, path), -1) << "an empty file is an empty module";
+    static_cast<IUnknown *>(unit)->Release();
     DeleteFileA(path);
     EXPECT_EQ(QV_CallBackReadMacro(nullptr, path, 0), nullptr);
     EXPECT_EQ(QV_CallBackReadMacro(nullptr, "", 0), nullptr);
@@ -151,6 +155,89 @@ TEST(CallBack, ReleasingTheLastReferenceReleasesTheOuterObject) {
     EXPECT_EQ(inner->Release(), 0u);
     EXPECT_EQ(outer->Release(), 1u);
     EXPECT_EQ(outer->Release(), 0u);
+}
+
+// With neither a host function nor an outer object a method does nothing, answers
+// nothing and shows no box.
+TEST(CallBack, MethodsWithoutFunctionOrOuterDoNothingSilently) {
+    BoxRecorder boxes;
+    ASSERT_TRUE(boxes.Installed());
+    CB_FUNCTIONS none = {};
+    IDispatch *callback = CB_CreateCallBack(nullptr, &none, 0);
+    ASSERT_NE(callback, nullptr);
+    EXPECT_TRUE(CB_DebugPrintA(callback, callback, "text"));
+    EXPECT_TRUE(CB_DoEvents(callback, callback));
+    EXPECT_TRUE(CB_Notify(callback, callback, 3));
+    EXPECT_EQ(CB_ReadMacroA(callback, callback, "m.qvb"), nullptr);
+    EXPECT_EQ(CB_Window(callback), 0);
+    EXPECT_FALSE(OA_InvokeError());
+    EXPECT_EQ(boxes.Shown(), "");
+    callback->Release();
+}
+
+BSTRA WINAPI MainPrinting(CODEUNIT, const char *name, DWORD user) {
+    reinterpret_cast<Log *>(user)->calls.push_back(std::string("ReadMacro:") + name);
+    return OA_SysAllocStringA("Sub Main\r\nDebug.Print \"hi\"\r\nEnd Sub\r\n");
+}
+
+// The host reads the macros; Debug.Print output goes to the default callback's box.
+TEST(CallBack, HostReadMacroOverTheDefaultCallBack) {
+    BoxRecorder boxes;
+    Log log;
+    CODEUNIT unit = CU_CreateCodeUnit();
+    ASSERT_NE(unit, nullptr);
+    IDispatch *defaults = CU_DefaultCallBack(unit);
+    ASSERT_NE(defaults, nullptr);
+    CB_FUNCTIONS readOnly = {nullptr, nullptr, nullptr, MainPrinting, nullptr};
+    IDispatch *callback = CB_CreateCallBack(defaults, &readOnly, reinterpret_cast<DWORD>(&log));
+    CU_SetCallBack(unit, callback);
+    EXPECT_EQ(CU_Start(unit, "demo.qvb"), -1);
+    CU_Run(unit, 0);
+    EXPECT_EQ(log.calls, std::vector<std::string>{"ReadMacro:demo.qvb"});
+    EXPECT_EQ(boxes.Shown(), "[Debug.Print|hi\r\n]");
+    CU_SetCallBack(unit, nullptr);
+    callback->Release();
+    defaults->Release();
+    static_cast<IUnknown *>(unit)->Release();
+}
+
+// The default message loop: a quit message ends the macro (the unit is halted) and is
+// posted again for the host's own loop.
+struct QuitRun {
+    bool printed = false;
+    int loops = 0;
+};
+
+void WINAPI QuitDoEvents(CODEUNIT unit, DWORD user) {
+    if (reinterpret_cast<QuitRun *>(user)->loops++ == 0) PostQuitMessage(7);
+    QV_CallBackDoEvents(unit, 0);
+}
+void WINAPI QuitDebugPrint(CODEUNIT, const char *, DWORD user) {
+    reinterpret_cast<QuitRun *>(user)->printed = true;
+}
+BSTRA WINAPI LongLoop(CODEUNIT, const char *, DWORD) {
+    return OA_SysAllocStringA("Sub Main\r\nFor i = 1 To 100000000\r\nNext\r\nDebug.Print i\r\nEnd Sub\r\n");
+}
+
+TEST(CallBack, DefaultDoEventsHaltsAtQuitAndPostsItAgain) {
+    QuitRun run;
+    CODEUNIT unit = CU_CreateCodeUnit();
+    ASSERT_NE(unit, nullptr);
+    CB_FUNCTIONS table = {QuitDebugPrint, QuitDoEvents, nullptr, LongLoop, nullptr};
+    IDispatch *callback = CB_CreateCallBack(nullptr, &table, reinterpret_cast<DWORD>(&run));
+    CU_SetCallBack(unit, callback);
+    CU_DoEventsPut(unit, -1);
+    EXPECT_EQ(CU_Start(unit, "loop.qvb"), -1);
+    CU_Run(unit, 0);
+    EXPECT_GE(run.loops, 1);
+    EXPECT_FALSE(run.printed) << "the macro was halted inside its loop";
+    EXPECT_EQ(CU_IsActive(unit), 0);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit message is posted again";
+    EXPECT_EQ(msg.wParam, 7u);
+    CU_SetCallBack(unit, nullptr);
+    callback->Release();
+    static_cast<IUnknown *>(unit)->Release();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "box_recorder.h"
 #include "quorvel.h"
 
 namespace {
@@ -246,6 +247,16 @@ TEST(CuWrappers, CallWithoutTypeInformationUsesTheSlotForItsArgumentCount) {
     EXPECT_EQ(CU_Call(&unit, &list), -1);
     EXPECT_EQ(unit.calledName, L"Module.Proc");
     EXPECT_EQ(unit.calledArgs, (std::vector<long>{1, 2, 3, 4, 5}));
+    unit.calledName.clear();
+    OA_ArgStart(2, &list);
+    OA_ArgAddStringA(&list, "Proc");
+    OA_ArgAddI4(&list, 1);
+    OA_ArgAddI4(&list, 2);
+    BoxRecorder boxes;
+    EXPECT_EQ(CU_Call(&unit, &list), 0) << "an overflowing list is not called";
+    EXPECT_EQ(unit.calledName, L"");
+    EXPECT_EQ(list.args, nullptr);
+    EXPECT_EQ(boxes.Shown(), "[CU_Call Error|OA_ARG too small.]");
 }
 
 TEST(CuWrappers, FailingOperationAnswersEmptyAndSetsTheFlag) {
@@ -262,6 +273,10 @@ TEST(CuWrappers, FailingOperationAnswersEmptyAndSetsTheFlag) {
         EXPECT_EQ(CU_ErrorLineNum(&unit), 0);
         EXPECT_TRUE(OA_InvokeError());
     }
+    BoxRecorder boxes;
+    unit.failure = E_FAIL;
+    EXPECT_EQ(CU_Caption(&unit), nullptr);
+    EXPECT_EQ(boxes.Shown(), "[CU_Caption Error|CodeUnit method/property failed.\nError=0x80004005]");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "box_recorder.h"
 #include "quorvel.h"
 
 namespace {
@@ -67,7 +68,7 @@ Destroyed lastDestroyed;
 void WINAPI RecordDestroy(void *object, void *user) { lastDestroyed = {object, user}; }
 
 class InvokeTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         type = OA_CreateTypeW(kCounterType);  // a wide type: its functions take BSTRs
         ASSERT_NE(type, nullptr);
@@ -177,6 +178,52 @@ TEST_F(InvokeTest, FailuresAnswerEmptyAndSetTheFlag) {
     OA_InvokeErrorSilent();
     EXPECT_FALSE(OA_Invoke(object, Id("Add"), nullptr, nullptr)) << "Invoke failed.\\nError=0x...";
     EXPECT_TRUE(OA_InvokeError());
+}
+
+// What each failure shows: caption and text of its box (closed at once by the
+// recorder), one box per failure.
+TEST_F(InvokeTest, FailureBoxesShowTheirCaptionAndText) {
+    struct Case {
+        const char *what;
+        bool (*fail)(InvokeTest &);
+        const char *box;
+    };
+    const Case cases[] = {
+        {"null object", [](InvokeTest &) { return OA_InvokeBOOL(nullptr, 0, nullptr, nullptr) == 0; },
+         "[OA_Invoke Error|Dispatch pointer is nothing.]"},
+        {"missing argument", [](InvokeTest &t) { return !OA_Invoke(t.object, t.Id("Add"), nullptr, nullptr); },
+         "[OA_Invoke Error|Invoke failed.\nError=0x8002000e]"},
+        {"conversion",
+         [](InvokeTest &t) {
+             t.counter.text = L"x";
+             return OA_InvokeI2(t.object, t.Id("Text"), nullptr, nullptr) == 0;
+         },
+         "[OA_Invoke Error|Result type conversion failed.]"},
+        {"null unit", [](InvokeTest &) { return CU_Start(nullptr, "demo") == 0; },
+         "[CU_Start Error|CodeUnit object is 'Nothing'.]"},
+        {"silenced once",
+         [](InvokeTest &) {
+             OA_InvokeErrorSilent();
+             bool silenced = CU_Start(nullptr, "demo") == 0 && OA_InvokeError();
+             return silenced && OA_InvokeBOOL(nullptr, 0, nullptr, nullptr) == 0;
+         },
+         "[OA_Invoke Error|Dispatch pointer is nothing.]"},
+        {"raise outside any scope",
+         [](InvokeTest &) {
+             OA_RaiseErrorA(5, "src", "no scope", nullptr, 0);
+             return true;
+         },
+         "[RaiseError not in object.|no scope]"},
+        {"description",
+         [](InvokeTest &) { return OA_CreateTypeA("A\nGo x% y%\nB B") == nullptr; },
+         "[Method Definition Error|Go x% <here>y%\n\nUnexpected text]"},
+    };
+    for (const Case &c : cases) {
+        BoxRecorder boxes;
+        ASSERT_TRUE(boxes.Installed());
+        EXPECT_TRUE(c.fail(*this)) << c.what;
+        EXPECT_EQ(boxes.Shown(), c.box) << c.what;
+    }
 }
 
 TEST_F(InvokeTest, RaisedErrorsReachTheCallersRecord) {
