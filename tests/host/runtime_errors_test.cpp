@@ -1,0 +1,176 @@
+// Run-time and compile errors as a host sees them: the error record after a run, the
+// notifications of the unhandled-error report, handlers in callers, compile error limits.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host_unit_fixture.h"
+
+namespace {
+
+using Codes = std::vector<int>;
+
+class RuntimeErrorsTest : public HostUnitTest {
+protected:
+    std::wstring Text(HRESULT (STDMETHODCALLTYPE ICodeUnit::*get)(BSTR *)) {
+        BSTR text = nullptr;
+        EXPECT_EQ((unit->*get)(&text), S_OK);
+        return Take(text);
+    }
+    short Number(HRESULT (STDMETHODCALLTYPE ICodeUnit::*get)(short *)) {
+        short value = -7;
+        EXPECT_EQ((unit->*get)(&value), S_OK);
+        return value;
+    }
+    bool Flag(HRESULT (STDMETHODCALLTYPE ICodeUnit::*get)(VARIANT_BOOL *)) {
+        VARIANT_BOOL value = 7;
+        EXPECT_EQ((unit->*get)(&value), S_OK);
+        return value == VARIANT_TRUE;
+    }
+    // Starts the macro and runs it; answers whether it was still active afterwards.
+    bool StartAndRun(const std::wstring &source) {
+        callback.macros[L"m.qvb"] = source;
+        EXPECT_TRUE(Start(L"m.qvb"));
+        VARIANT_BOOL active = 7;
+        EXPECT_EQ(unit->Run(0, &active), S_OK);
+        return active == VARIANT_TRUE;
+    }
+    Codes Notified() {
+        Codes codes = callback.notifications;
+        callback.notifications.clear();
+        return codes;
+    }
+    void HaltAll() {
+        VARIANT_BOOL ok = 0;
+        EXPECT_EQ(unit->HaltAll(&ok), S_OK);
+        EXPECT_EQ(ok, VARIANT_TRUE);
+    }
+};
+
+// An unhandled error: notification 5 with the record, then 3 and 0; the unit stays
+// stopped at the line and Continue reports the same error again.
+TEST_F(RuntimeErrorsTest, UnhandledErrorIsReportedAndRepeatedByContinue) {
+    struct Case {
+        const wchar_t *source;
+        int number;
+        const wchar_t *description;
+        short line;
+        const wchar_t *lineText;
+    };
+    const Case cases[] = {
+        {L"Sub Main\r\n  x = 1\r\n  Error 10061\r\nEnd Sub\r\n", 10061, L"Divide by zero.", 3,
+         L"Error 10061%"},
+        {L"Sub Main\r\n  Error 31000\r\nEnd Sub\r\n", 31000,
+         L"Application specific error #31000.", 2, L"Error 31000%"},
+        {L"Sub Inner\r\n  y = 1 / z\r\nEnd Sub\r\nSub Main\r\n  Inner\r\nEnd Sub\r\n", 10061,
+         L"Divide by zero.", 2, L"y = 1% / z"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source);
+        Notified();
+        EXPECT_FALSE(StartAndRun(c.source));
+        Codes codes = Notified();
+        ASSERT_GE(codes.size(), 3u);
+        EXPECT_EQ(Codes(codes.end() - 3, codes.end()), (Codes{5, 3, 0}));
+        EXPECT_EQ(QV_ErrorNumber(unit), c.number);
+        EXPECT_EQ(Text(&ICodeUnit::get_ErrorDesc), c.description);
+        EXPECT_EQ(Number(&ICodeUnit::ErrorLineNum), c.line);
+        EXPECT_EQ(Number(&ICodeUnit::ErrorOffset), -1);
+        EXPECT_EQ(Text(&ICodeUnit::ErrorLine), c.lineText);
+        EXPECT_EQ(Text(&ICodeUnit::ErrorMacroName), L"m.qvb");
+        EXPECT_TRUE(Flag(&ICodeUnit::IsStopped));
+        EXPECT_EQ(Number(&ICodeUnit::get_LineNum), c.line);
+        VARIANT_BOOL ok = 7;
+        EXPECT_EQ(unit->Continue(&ok), S_OK);
+        EXPECT_EQ(ok, VARIANT_FALSE);
+        EXPECT_EQ(Notified(), (Codes{5}));
+        EXPECT_TRUE(Flag(&ICodeUnit::IsStopped));
+        EXPECT_EQ(Text(&ICodeUnit::get_ErrorDesc), c.description);
+        // Run does nothing while stopped.
+        VARIANT_BOOL active = 7;
+        EXPECT_EQ(unit->Run(0, &active), S_OK);
+        EXPECT_EQ(active, VARIANT_FALSE);
+        EXPECT_TRUE(Notified().empty());
+        HaltAll();
+        EXPECT_TRUE(Flag(&ICodeUnit::IsIdle));
+    }
+}
+
+// An error in a procedure called by one with On Error GoTo: the callee's frame goes and
+// the caller goes on at its label, with Err set; the first error wins until dispatched.
+TEST_F(RuntimeErrorsTest, HandlerOfACallerTakesTheError) {
+    EXPECT_FALSE(StartAndRun(
+        L"Sub Inner\r\n  Error 10062\r\n  Debug.Print \"after\"\r\nEnd Sub\r\n"
+        L"Sub Main\r\n  On Error GoTo Trap\r\n  Inner\r\n  Debug.Print \"back\"\r\n"
+        L"  Exit Sub\r\nTrap:\r\n  Debug.Print Err\r\nEnd Sub\r\n"));
+    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"10062&\r\n"}));
+    Codes codes = Notified();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 5), 0);
+    EXPECT_TRUE(Flag(&ICodeUnit::IsIdle));
+}
+
+// Compile errors: one per source line, at most the error limit per module, each
+// reported with its line and the column of its token.
+TEST_F(RuntimeErrorsTest, CompileErrorsAreLimitedAndPlaced) {
+    struct Case {
+        short limit;
+        const wchar_t *source;
+        int reports;
+        short line;
+    };
+    const Case cases[] = {
+        {5, L"Sub Main\r\n  x = 1 +\r\n  y = ) ( )\r\nEnd Sub\r\n", 2, 2},
+        {5, L"Sub Main\r\n  y = ) ( ) + ) * (\r\nEnd Sub\r\n", 1, 2},
+        {1, L"Sub Main\r\n  x = 1 +\r\n  y = ) ( )\r\nEnd Sub\r\n", 1, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(unit->put_ErrorLimit(c.limit), S_OK);
+        callback.macros[L"bad.qvb"] = c.source;
+        Notified();
+        EXPECT_FALSE(Load(L"bad.qvb"));
+        Codes codes = Notified();
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), 5), c.reports);
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(codes.back(), 0);
+        // The record holds the last report.
+        if (c.reports == 1) {
+            EXPECT_EQ(Number(&ICodeUnit::ErrorLineNum), c.line);
+            EXPECT_GE(Number(&ICodeUnit::ErrorOffset), 0);
+            EXPECT_EQ(Text(&ICodeUnit::ErrorMacroName), L"bad.qvb");
+            EXPECT_FALSE(Text(&ICodeUnit::ErrorLine).empty());
+        }
+        EXPECT_FALSE(IsMacro(L"bad.qvb"));
+        EXPECT_TRUE(Flag(&ICodeUnit::IsIdle));
+    }
+}
+
+// The road of a macro: notifications 9, 1, 2, 10 in order around a Main that ends.
+TEST_F(RuntimeErrorsTest, RunAfterStartEndsIdleWithTheNotificationsInOrder) {
+    VARIANT_BOOL active = 7;
+    EXPECT_EQ(unit->Run(0, &active), S_OK);
+    EXPECT_EQ(active, VARIANT_FALSE);
+    EXPECT_TRUE(Notified().empty());
+    EXPECT_FALSE(StartAndRun(L"Sub Main\r\n  x = 1\r\nEnd Sub\r\n"));
+    Codes codes = Notified();
+    auto at = [&](int code) { return std::find(codes.begin(), codes.end(), code) - codes.begin(); };
+    ASSERT_EQ(codes.size(), 4u) << ::testing::PrintToString(codes);
+    EXPECT_LT(at(9), at(1));
+    EXPECT_LT(at(1), at(2));
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 10), 1);
+    EXPECT_TRUE(Flag(&ICodeUnit::IsIdle));
+    EXPECT_EQ(QV_ErrorNumber(unit), 0);
+}
+
+// Load of a loaded macro answers false and counts: it must be unloaded as often.
+TEST_F(RuntimeErrorsTest, LoadCountsEachLoad) {
+    callback.macros[L"lib.qvb"] = L"Sub Go\r\nEnd Sub\r\n";
+    EXPECT_TRUE(Load(L"lib.qvb"));
+    EXPECT_FALSE(Load(L"lib.qvb"));
+    Unload(L"lib.qvb");
+    EXPECT_TRUE(IsMacro(L"lib.qvb"));
+    Unload(L"lib.qvb");
+    EXPECT_FALSE(IsMacro(L"lib.qvb"));
+}
+
+}  // namespace
