@@ -174,3 +174,95 @@ TEST_F(RuntimeErrorsTest, LoadCountsEachLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+class StoppedAtErrorTest : public RuntimeErrorsTest {
+protected:
+    void SetUp() override {
+        RuntimeErrorsTest::SetUp();
+        EXPECT_FALSE(StartAndRun(L"Sub Inner\r\n  y = 1 / z\r\nEnd Sub\r\nSub Main\r\n"
+                                 L"  Inner\r\n  Debug.Print \"on\"\r\nEnd Sub\r\n"));
+        Notified();
+    }
+    void TearDown() override {
+        VARIANT_BOOL ok = 0;
+        unit->HaltAll(&ok);
+        RuntimeErrorsTest::TearDown();
+    }
+};
+
+// The queries of a macro stopped at an error in a called procedure.
+TEST_F(StoppedAtErrorTest, FramesAreQueriedByDepth) {
+    const std::pair<short, const wchar_t *> lines[] = {
+        {0, L"[m.qvb|Inner#  2] y = 1% / z"}, {1, L"[m.qvb|Main#  5] Inner"}, {2, L""}, {-1, L""}};
+    for (const auto &[depth, expected] : lines) {
+        BSTR text = nullptr;
+        EXPECT_EQ(unit->CallersLine(depth, &text), S_OK);
+        EXPECT_EQ(Take(text), expected) << "depth " << depth;
+    }
+    EXPECT_EQ(Text(&ICodeUnit::CurrentLine), lines[0].second);
+    EXPECT_EQ(Number(&ICodeUnit::get_StackDepth), 2);
+    EXPECT_EQ(Number(&ICodeUnit::get_LineNum), 2);
+    EXPECT_EQ(Text(&ICodeUnit::MacroName), L"m.qvb");
+}
+
+// StackDepth put and LineNum put end the stopped-by-error state: Continue then resumes.
+TEST_F(StoppedAtErrorTest, MovingTheNextStatementEndsTheErrorStop) {
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way);
+        if (way == 1) {
+            SetUp();
+            EXPECT_EQ(unit->put_LineNum(3), S_OK);
+        } else {
+            EXPECT_EQ(unit->put_StackDepth(1), S_OK);
+            EXPECT_EQ(Number(&ICodeUnit::get_StackDepth), 1);
+            EXPECT_EQ(Number(&ICodeUnit::get_LineNum), 5);
+        }
+        VARIANT_BOOL ok = 7;
+        EXPECT_EQ(unit->Continue(&ok), S_OK);
+        EXPECT_EQ(ok, VARIANT_TRUE);
+        EXPECT_EQ(Notified(), (Codes{4}));
+        callback.printed.clear();
+        EXPECT_EQ(unit->Run(0, &ok), S_OK);
+        EXPECT_EQ(ok, VARIANT_FALSE);
+        EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"on\r\n"}));
+        EXPECT_TRUE(Flag(&ICodeUnit::IsIdle));
+    }
+}
+
+// While the error is being reported the host may call back in: evaluations and calls
+// are refused and leave the record it is reading alone.
+TEST_F(RuntimeErrorsTest, CallsDuringTheReportLeaveTheRecord) {
+    struct Seen {
+        ICodeUnit *unit;
+        std::wstring evaluated = L"unset";
+        VARIANT_BOOL called = 7;
+        int reports = 0;
+    } seen{unit};
+    callback.user = &seen;
+    callback.onNotify = [](FakeCallBack &self, int code) {
+        auto *s = static_cast<Seen *>(self.user);
+        if (code != 5 || s->reports++ > 0) return;
+        BSTR expression = SysAllocString(L"1 + 1");
+        BSTR text = nullptr;
+        s->unit->get_Evaluate(expression, 0, &text);
+        s->evaluated = Take(text);
+        SysFreeString(expression);
+        BSTR name = SysAllocString(L"Inner");
+        s->unit->Call0(name, &s->called);
+        SysFreeString(name);
+    };
+    EXPECT_FALSE(StartAndRun(L"Sub Inner\r\nEnd Sub\r\nSub Main\r\n  Error 10061\r\nEnd Sub\r\n"));
+    callback.onNotify = nullptr;
+    EXPECT_EQ(seen.evaluated, L"");
+    EXPECT_EQ(seen.called, VARIANT_FALSE);
+    EXPECT_EQ(seen.reports, 1);
+    EXPECT_EQ(QV_ErrorNumber(unit), 10061);
+    EXPECT_EQ(Text(&ICodeUnit::get_ErrorDesc), L"Divide by zero.");
+    EXPECT_EQ(Number(&ICodeUnit::ErrorLineNum), 4);
+    EXPECT_TRUE(Flag(&ICodeUnit::IsStopped));
+    HaltAll();
+}
+
+}  // namespace
