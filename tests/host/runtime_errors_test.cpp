@@ -117,11 +117,15 @@ TEST_F(RuntimeErrorsTest, CompileErrorsAreLimitedAndPlaced) {
         const wchar_t *source;
         int reports;
         short line;
+        short offset;   // of the token the error was found at
+        const wchar_t *lineText;
     };
     const Case cases[] = {
-        {5, L"Sub Main\r\n  x = 1 +\r\n  y = ) ( )\r\nEnd Sub\r\n", 2, 2},
-        {5, L"Sub Main\r\n  y = ) ( ) + ) * (\r\nEnd Sub\r\n", 1, 2},
-        {1, L"Sub Main\r\n  x = 1 +\r\n  y = ) ( )\r\nEnd Sub\r\n", 1, 2},
+        {5, L"Sub Main\r\n  x = 1 +\r\n  y = ) ( )\r\nEnd Sub\r\n", 2, 3, 6, L"  y = ) ( )"},
+        {5, L"Sub Main\r\n\tx = 1 + * 2\r\nEnd Sub\r\n", 1, 2, 9, L"\tx = 1 + * 2"},
+        {5, L"Sub Main\r\n  y = ) ( ) + ) * (\r\nEnd Sub\r\n", 1, 2, 6,
+         L"  y = ) ( ) + ) * ("},
+        {1, L"Sub Main\r\n  x = 1 +\r\n  y = ) ( )\r\nEnd Sub\r\n", 1, 2, 9, L"  x = 1 +"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.source);
@@ -134,12 +138,10 @@ TEST_F(RuntimeErrorsTest, CompileErrorsAreLimitedAndPlaced) {
         ASSERT_FALSE(codes.empty());
         EXPECT_EQ(codes.back(), 0);
         // The record holds the last report.
-        if (c.reports == 1) {
-            EXPECT_EQ(Number(&ICodeUnit::ErrorLineNum), c.line);
-            EXPECT_GE(Number(&ICodeUnit::ErrorOffset), 0);
-            EXPECT_EQ(Text(&ICodeUnit::ErrorMacroName), L"bad.qvb");
-            EXPECT_FALSE(Text(&ICodeUnit::ErrorLine).empty());
-        }
+        EXPECT_EQ(Number(&ICodeUnit::ErrorLineNum), c.line);
+        EXPECT_EQ(Number(&ICodeUnit::ErrorOffset), c.offset);
+        EXPECT_EQ(Text(&ICodeUnit::ErrorLine), c.lineText);
+        EXPECT_EQ(Text(&ICodeUnit::ErrorMacroName), L"bad.qvb");
         EXPECT_FALSE(IsMacro(L"bad.qvb"));
         EXPECT_TRUE(Flag(&ICodeUnit::IsIdle));
     }
