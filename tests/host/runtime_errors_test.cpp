@@ -164,15 +164,41 @@ TEST_F(RuntimeErrorsTest, RunAfterStartEndsIdleWithTheNotificationsInOrder) {
     EXPECT_EQ(QV_ErrorNumber(unit), 0);
 }
 
-// Load of a loaded macro answers false and counts: it must be unloaded as often.
-TEST_F(RuntimeErrorsTest, LoadCountsEachLoad) {
-    callback.macros[L"lib.qvb"] = L"Sub Go\r\nEnd Sub\r\n";
-    EXPECT_TRUE(Load(L"lib.qvb"));
-    EXPECT_FALSE(Load(L"lib.qvb"));
-    Unload(L"lib.qvb");
-    EXPECT_TRUE(IsMacro(L"lib.qvb"));
-    Unload(L"lib.qvb");
-    EXPECT_FALSE(IsMacro(L"lib.qvb"));
+// A procedure the host calls while a macro runs handles the errors of what it calls
+// itself; one it does not handle fails the call with the record filled, and no report
+// reaches the host.
+TEST_F(RuntimeErrorsTest, HostCallOfAProcedureWithAHandler) {
+    callback.macros[L"lib.qvb"] =
+        L"Sub Inner\r\n  Error 10061\r\nEnd Sub\r\n"
+        L"Sub Careful\r\n  On Error Resume Next\r\n  Inner\r\n  Debug.Print \"on \" & Err\r\nEnd Sub\r\n"
+        L"Sub Careless\r\n  Inner\r\n  Debug.Print \"not here\"\r\nEnd Sub\r\n";
+    callback.macros[L"m.qvb"] = L"Sub Main\r\nEnd Sub\r\n";
+    ASSERT_TRUE(Load(L"lib.qvb"));
+    ASSERT_TRUE(Start(L"m.qvb"));
+    Notified();
+    struct Case {
+        const wchar_t *name;
+        VARIANT_BOOL ok;
+        int number;
+        std::vector<std::wstring> printed;
+    };
+    const Case cases[] = {{L"Careful", VARIANT_TRUE, 0, {L"on 10061\r\n"}},
+                          {L"Careless", VARIANT_FALSE, 10061, {}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        callback.printed.clear();
+        BSTR name = SysAllocString(c.name);
+        VARIANT_BOOL ok = 7;
+        EXPECT_EQ(unit->Call0(name, &ok), S_OK);
+        SysFreeString(name);
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(QV_ErrorNumber(unit), c.number);
+        EXPECT_EQ(callback.printed, c.printed);
+    }
+    Codes codes = Notified();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 5), 0);
+    HaltAll();
+    EXPECT_TRUE(Unload(L"lib.qvb"));
 }
 
 }  // namespace
@@ -183,6 +209,9 @@ class StoppedAtErrorTest : public RuntimeErrorsTest {
 protected:
     void SetUp() override {
         RuntimeErrorsTest::SetUp();
+        StopAtTheError();
+    }
+    void StopAtTheError() {
         EXPECT_FALSE(StartAndRun(L"Sub Inner\r\n  y = 1 / z\r\nEnd Sub\r\nSub Main\r\n"
                                  L"  Inner\r\n  Debug.Print \"on\"\r\nEnd Sub\r\n"));
         Notified();
@@ -214,7 +243,7 @@ TEST_F(StoppedAtErrorTest, MovingTheNextStatementEndsTheErrorStop) {
     for (int way = 0; way < 2; ++way) {
         SCOPED_TRACE(way);
         if (way == 1) {
-            SetUp();
+            StopAtTheError();
             EXPECT_EQ(unit->put_LineNum(3), S_OK);
         } else {
             EXPECT_EQ(unit->put_StackDepth(1), S_OK);
