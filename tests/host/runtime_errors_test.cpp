@@ -147,6 +147,22 @@ TEST_F(RuntimeErrorsTest, CompileErrorsAreLimitedAndPlaced) {
     }
 }
 
+// The record lives until the next load, outermost evaluation or ErrorDesc put.
+TEST_F(RuntimeErrorsTest, TheRecordIsClearedByALoad) {
+    callback.macros[L"lib.qvb"] = L"Sub Go\r\nEnd Sub\r\n";
+    EXPECT_FALSE(StartAndRun(L"Sub Main\r\n  Error 10061\r\nEnd Sub\r\n"));
+    HaltAll();
+    EXPECT_EQ(QV_ErrorNumber(unit), 10061);
+    EXPECT_TRUE(Load(L"lib.qvb"));
+    EXPECT_EQ(QV_ErrorNumber(unit), 0);
+    EXPECT_EQ(Text(&ICodeUnit::get_ErrorDesc), L"");
+    EXPECT_EQ(Text(&ICodeUnit::ErrorLine), L"");
+    EXPECT_EQ(Text(&ICodeUnit::ErrorMacroName), L"");
+    EXPECT_EQ(Number(&ICodeUnit::ErrorLineNum), 0);
+    EXPECT_EQ(Number(&ICodeUnit::ErrorOffset), -1);
+    EXPECT_TRUE(Unload(L"lib.qvb"));
+}
+
 // The road of a macro: notifications 9, 1, 2, 10 in order around a Main that ends.
 TEST_F(RuntimeErrorsTest, RunAfterStartEndsIdleWithTheNotificationsInOrder) {
     VARIANT_BOOL active = 7;
