@@ -285,8 +285,11 @@ TEST_F(RuntimeErrorsTest, CallsDuringTheReportLeaveTheRecord) {
         ICodeUnit *unit;
         std::wstring evaluated = L"unset";
         VARIANT_BOOL called = 7;
+        VARIANT_BOOL loaded = 7;
+        VARIANT_BOOL halted = 7;
         int reports = 0;
     } seen{unit};
+    callback.macros[L"other.qvb"] = L"Sub Go\r\nEnd Sub\r\n";
     callback.user = &seen;
     callback.onNotify = [](FakeCallBack &self, int code) {
         auto *s = static_cast<Seen *>(self.user);
@@ -299,11 +302,18 @@ TEST_F(RuntimeErrorsTest, CallsDuringTheReportLeaveTheRecord) {
         BSTR name = SysAllocString(L"Inner");
         s->unit->Call0(name, &s->called);
         SysFreeString(name);
+        name = SysAllocString(L"other.qvb");
+        s->unit->Load(name, &s->loaded);
+        SysFreeString(name);
+        s->unit->HaltAll(&s->halted);
     };
     EXPECT_FALSE(StartAndRun(L"Sub Inner\r\nEnd Sub\r\nSub Main\r\n  Error 10061\r\nEnd Sub\r\n"));
     callback.onNotify = nullptr;
     EXPECT_EQ(seen.evaluated, L"");
     EXPECT_EQ(seen.called, VARIANT_FALSE);
+    EXPECT_EQ(seen.loaded, VARIANT_FALSE);
+    EXPECT_EQ(seen.halted, VARIANT_FALSE);
+    EXPECT_FALSE(IsMacro(L"other.qvb"));
     EXPECT_EQ(seen.reports, 1);
     EXPECT_EQ(QV_ErrorNumber(unit), 10061);
     EXPECT_EQ(Text(&ICodeUnit::get_ErrorDesc), L"Divide by zero.");
