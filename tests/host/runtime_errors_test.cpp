@@ -163,19 +163,14 @@ TEST_F(RuntimeErrorsTest, TheRecordIsClearedByALoad) {
     EXPECT_TRUE(Unload(L"lib.qvb"));
 }
 
-// The road of a macro: notifications 9, 1, 2, 10 in order around a Main that ends.
+// The road of a macro: loaded (9), active (1), unloaded (10), idle (2).
 TEST_F(RuntimeErrorsTest, RunAfterStartEndsIdleWithTheNotificationsInOrder) {
     VARIANT_BOOL active = 7;
     EXPECT_EQ(unit->Run(0, &active), S_OK);
     EXPECT_EQ(active, VARIANT_FALSE);
     EXPECT_TRUE(Notified().empty());
     EXPECT_FALSE(StartAndRun(L"Sub Main\r\n  x = 1\r\nEnd Sub\r\n"));
-    Codes codes = Notified();
-    auto at = [&](int code) { return std::find(codes.begin(), codes.end(), code) - codes.begin(); };
-    ASSERT_EQ(codes.size(), 4u) << ::testing::PrintToString(codes);
-    EXPECT_LT(at(9), at(1));
-    EXPECT_LT(at(1), at(2));
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), 10), 1);
+    EXPECT_EQ(Notified(), (Codes{9, 1, 10, 2}));
     EXPECT_TRUE(Flag(&ICodeUnit::IsIdle));
     EXPECT_EQ(QV_ErrorNumber(unit), 0);
 }
