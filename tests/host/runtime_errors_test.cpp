@@ -163,6 +163,29 @@ TEST_F(RuntimeErrorsTest, TheRecordIsClearedByALoad) {
     EXPECT_TRUE(Unload(L"lib.qvb"));
 }
 
+// Halt with an error in an inner run ends that run and the error stop with it: the
+// outer run is stopped, Continue resumes it and it runs to its end.
+TEST_F(RuntimeErrorsTest, HaltOfAFailedInnerRunEndsTheErrorStop) {
+    callback.macros[L"inner.qvb"] = L"Sub Main\r\n  Error 10061\r\nEnd Sub\r\n";
+    EXPECT_FALSE(StartAndRun(
+        L"Sub Main\r\n  MacroRun \"inner.qvb\"\r\n  Debug.Print \"outer\"\r\nEnd Sub\r\n"));
+    EXPECT_EQ(QV_ErrorNumber(unit), 10061);
+    EXPECT_EQ(Text(&ICodeUnit::ErrorMacroName), L"inner.qvb");
+    VARIANT_BOOL ok = 7;
+    EXPECT_EQ(unit->Halt(&ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_TRUE(Flag(&ICodeUnit::IsStopped));
+    Notified();
+    EXPECT_EQ(unit->Continue(&ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_EQ(Notified(), (Codes{4}));
+    callback.printed.clear();
+    EXPECT_EQ(unit->Run(0, &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_FALSE);
+    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"outer\r\n"}));
+    EXPECT_TRUE(Flag(&ICodeUnit::IsIdle));
+}
+
 // The road of a macro: loaded (9), active (1), unloaded (10), idle (2).
 TEST_F(RuntimeErrorsTest, RunAfterStartEndsIdleWithTheNotificationsInOrder) {
     VARIANT_BOOL active = 7;
