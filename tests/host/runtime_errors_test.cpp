@@ -186,6 +186,58 @@ TEST_F(RuntimeErrorsTest, HaltOfAFailedInnerRunEndsTheErrorStop) {
     EXPECT_TRUE(Flag(&ICodeUnit::IsIdle));
 }
 
+// Requests the host makes from inside a statement (here its Debug.Print callback) wait
+// for the end of that statement: notification 8 at once, the effect after the step.
+TEST_F(RuntimeErrorsTest, RequestsFromInsideAStepAreDeferred) {
+    struct Case {
+        const char *what;
+        void (*request)(ICodeUnit *unit, VARIANT_BOOL *answer);
+        Codes afterStep;   // notifications from the request on
+        bool idle;
+        std::vector<std::wstring> printed;
+    };
+    const Case cases[] = {
+        {"Stop", [](ICodeUnit *u, VARIANT_BOOL *a) { u->Stop(a); }, {8, 3}, false, {L"a\r\n"}},
+        {"HaltAll", [](ICodeUnit *u, VARIANT_BOOL *a) { u->HaltAll(a); }, {8, 3, 10, 2, 13}, true,
+         {L"a\r\n"}},
+        {"StackDepth 0", [](ICodeUnit *u, VARIANT_BOOL *) { u->put_StackDepth(0); }, {8, 10, 2},
+         true, {L"a\r\n"}},
+        {"Run", [](ICodeUnit *u, VARIANT_BOOL *a) { u->Run(0, a); }, {10, 2}, true,
+         {L"a\r\n", L"b\r\n"}},
+    };
+    struct Seen {
+        ICodeUnit *unit;
+        const Case *c;
+        VARIANT_BOOL paused = 0;
+        VARIANT_BOOL answer = 7;
+        size_t at = 0;
+        bool done = false;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Seen seen{unit, &c};
+        callback.user = &seen;
+        callback.printed.clear();
+        callback.onPrint = [](FakeCallBack &self) {
+            auto *s = static_cast<Seen *>(self.user);
+            if (s->done) return;
+            s->done = true;
+            s->unit->IsPaused(&s->paused);
+            s->at = self.notifications.size();
+            s->c->request(s->unit, &s->answer);
+        };
+        Notified();
+        StartAndRun(L"Sub Main\r\n  Debug.Print \"a\"\r\n  Debug.Print \"b\"\r\nEnd Sub\r\n");
+        callback.onPrint = nullptr;
+        EXPECT_EQ(seen.paused, VARIANT_TRUE);
+        Codes codes = Notified();
+        EXPECT_EQ(Codes(codes.begin() + static_cast<long>(seen.at), codes.end()), c.afterStep);
+        EXPECT_EQ(Flag(&ICodeUnit::IsIdle), c.idle);
+        EXPECT_EQ(callback.printed, c.printed);
+        if (!c.idle) HaltAll();
+    }
+}
+
 // The road of a macro: loaded (9), active (1), unloaded (10), idle (2).
 TEST_F(RuntimeErrorsTest, RunAfterStartEndsIdleWithTheNotificationsInOrder) {
     VARIANT_BOOL active = 7;
