@@ -238,6 +238,34 @@ TEST_F(RuntimeErrorsTest, RequestsFromInsideAStepAreDeferred) {
     }
 }
 
+// The host's DoEvents is called between statements only with the do-events flag set; a
+// Stop it asks for there stops the macro at once.
+TEST_F(RuntimeErrorsTest, DoEventsFollowsTheFlag) {
+    const std::wstring source =
+        L"Sub Main\r\n  For i = 1 To 3\r\n    Wait 0.15\r\n  Next i\r\n  Debug.Print \"end\"\r\nEnd Sub\r\n";
+    EXPECT_EQ(unit->put_DoEvents(VARIANT_FALSE), S_OK);
+    callback.doEventsCalls = 0;
+    EXPECT_FALSE(StartAndRun(source));
+    EXPECT_EQ(callback.doEventsCalls, 0);
+    EXPECT_EQ(unit->put_DoEvents(VARIANT_TRUE), S_OK);
+    struct Seen {
+        ICodeUnit *unit;
+    } seen{unit};
+    callback.user = &seen;
+    callback.onDoEvents = [](FakeCallBack &self) {
+        VARIANT_BOOL ok = 0;
+        static_cast<Seen *>(self.user)->unit->Stop(&ok);
+    };
+    callback.printed.clear();
+    Notified();
+    StartAndRun(source);
+    callback.onDoEvents = nullptr;
+    EXPECT_GE(callback.doEventsCalls, 1);
+    EXPECT_TRUE(Flag(&ICodeUnit::IsStopped));
+    EXPECT_TRUE(callback.printed.empty());
+    HaltAll();
+}
+
 // The road of a macro: loaded (9), active (1), unloaded (10), idle (2).
 TEST_F(RuntimeErrorsTest, RunAfterStartEndsIdleWithTheNotificationsInOrder) {
     VARIANT_BOOL active = 7;
