@@ -219,14 +219,34 @@ void ReportError(MacroContext &context) {
     SysFreeString(text);
 }
 
+namespace {
+
+// A handler inside an evaluation takes its error: the error leaves the record for the
+// pending error, which Err and Error$ read while it is handled.
+void TakeEvaluationError(MacroContext &context) {
+    ErrorRecord &record = context.errorRecord;
+    context.pendingError.Clear();
+    context.pendingError.number = static_cast<int>(record.number);
+    context.pendingError.text = record.description;
+    record.description = nullptr;
+    record.Clear();
+    ClearCondition(kEvaluationError);
+}
+
+}  // namespace
+
+// The frames searched are those of the innermost evaluation (above the frame it
+// started from) or, without one, all frames: a procedure the host calls or an
+// evaluation reaches handles its own errors, but never hands them to the paused
+// macro beneath it.
 void DispatchPendingError(MacroContext &context) {
+    ErrorFrame *boundary = context.Evaluating() ? context.evaluations->startFrame : nullptr;
     ErrorFrame *frame = context.topFrame;
-    while (frame && !HandlesErrors(frame) && !frame->HostCall()) frame = frame->Caller();
+    while (frame && frame != boundary && !HandlesErrors(frame) && !frame->HostCall())
+        frame = frame->Caller();
+    if (frame == boundary) frame = nullptr;
     if (frame && HandlesErrors(frame)) {
-        if (context.Evaluating()) {
-            StopWithRunningCleared(context);
-            return;
-        }
+        if (context.Evaluating()) TakeEvaluationError(context);
         ClearCondition(kEvaluationError);
         frame->UnwindToThis();
         frame->EnterHandler();

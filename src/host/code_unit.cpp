@@ -306,7 +306,9 @@ HRESULT CodeUnit::Evaluation(BSTR expression, short depth, BSTR text, BSTR *resu
                              IDispatch **object) {
     return Guarded(*this, [&](MacroContext &c) {
         if (ConditionSet(kRunTimeErrorPending | kEvaluationError)) return S_OK;
-        if (!c.Evaluating()) c.errorRecord.Clear();
+        // An evaluation asked for while reporting only raises 10509: the record of
+        // the report stays until that.
+        if (!c.Evaluating() && !c.reporting) c.errorRecord.Clear();
         qv::Evaluation evaluation;
         c.PushEvaluation(evaluation);
         LanguageServices *language = Language();
@@ -527,7 +529,9 @@ HRESULT CodeUnit::CallProcedure(BSTR name, const VARIANT *arguments, int count,
     int present = 0;
     while (present < count && !Missing(arguments[present])) ++present;
     return Guarded(*this, [&](MacroContext &c) {
-        if (c.Evaluating() || c.InsideStep() || c.stoppedByError) return S_OK;
+        // While an error is reported the host is reading the record: a call would
+        // clear it and report its own refusal in the middle of that report.
+        if (c.Evaluating() || c.InsideStep() || c.stoppedByError || c.reporting) return S_OK;
         *ok = Bool(RunHostCall(c, name, arguments, present));
         return S_OK;
     });

@@ -241,6 +241,7 @@ CommandResult MacroContext::HaltAll(int) {
         Notify(Notification::Stopped);
     }
     if (hostCallbackDepth > 0) return Answer();
+    stoppedByError = false;
     PopWholeStack();
     return EndCurrentRun(false);
 }
@@ -270,6 +271,9 @@ CommandResult MacroContext::Halt(int) {
         Defer(CommandCode::Halt, 0);
         return Answer();
     }
+    // The halted run takes its error stop with it: an outer run it leaves stopped
+    // resumes with Continue instead of reporting that error again.
+    stoppedByError = false;
     return EndCurrentRun(false);
 }
 
