@@ -97,17 +97,6 @@ ErrorCode ResolveReferences(SAFEARRAY *array) {
     return result;
 }
 
-// Put a new array into the slot, destroying the old one; when the old one is locked
-// the new one goes instead and the slot keeps its array.
-ErrorCode Install(SAFEARRAY **slot, SAFEARRAY *array) {
-    if (*slot && FAILED(SafeArrayDestroy(*slot))) {
-        if (array) SafeArrayDestroy(array);
-        return ErrorCode::AllocateLargeArray;
-    }
-    *slot = array;
-    return ErrorCode::None;
-}
-
 }  // namespace
 
 ElementLayout AutomationLayout(VARTYPE varType) {
@@ -188,6 +177,32 @@ ErrorCode EraseArray(SAFEARRAY **slot, bool fixed) {
     return ErrorCode::None;
 }
 
+void MarkFixed(SAFEARRAY *array) {
+    if (array) array->fFeatures |= FADF_FIXEDSIZE;
+}
+
+bool IsFixedArray(const SAFEARRAY *array) { return array && (array->fFeatures & FADF_FIXEDSIZE); }
+
+// When the old array is locked or fixed the new one goes instead and the slot keeps its
+// array.
+ErrorCode ReplaceArray(SAFEARRAY **slot, SAFEARRAY *array) {
+    ErrorCode refused = IsFixedArray(*slot) ? ErrorCode::TypeMismatch : ErrorCode::None;
+    if (refused == ErrorCode::None && *slot && FAILED(SafeArrayDestroy(*slot)))
+        refused = ErrorCode::AllocateLargeArray;
+    if (refused != ErrorCode::None) {
+        if (array) SafeArrayDestroy(array);
+        return refused;
+    }
+    *slot = array;
+    return ErrorCode::None;
+}
+
+ErrorCode OwnArrayCopy(SAFEARRAY *copy) {
+    if (!copy) return ErrorCode::None;
+    copy->fFeatures &= static_cast<USHORT>(~FADF_FIXEDSIZE);
+    return ResolveReferences(copy);
+}
+
 void DestroyArray(SAFEARRAY **slot) {
     SAFEARRAY *array = *slot;
     if (!array) return;
@@ -255,7 +270,7 @@ ErrorCode CopyArray(SAFEARRAY *source, SAFEARRAY **out) {
         *out = nullptr;
         return ErrorCode::AllocateLargeArray;
     }
-    ErrorCode resolved = ResolveReferences(*out);
+    ErrorCode resolved = OwnArrayCopy(*out);
     if (resolved != ErrorCode::None) {
         SafeArrayDestroy(*out);
         *out = nullptr;
@@ -268,7 +283,7 @@ ErrorCode AssignArray(SAFEARRAY **target, SAFEARRAY *source) {
     SAFEARRAY *copy = nullptr;
     ErrorCode copied = CopyArray(source, &copy);
     if (copied != ErrorCode::None) return copied;
-    return Install(target, copy);
+    return ReplaceArray(target, copy);
 }
 
 ErrorCode ByteArrayFromString(SAFEARRAY **slot, BSTR text) {
@@ -285,7 +300,7 @@ ErrorCode ByteArrayFromString(SAFEARRAY **slot, BSTR text) {
     }
     SysFreeString(text);
     if (made != ErrorCode::None) return made;
-    return Install(slot, array);
+    return ReplaceArray(slot, array);
 }
 
 ErrorCode StringFromByteArray(SAFEARRAY *array, BSTR *out) {

@@ -76,6 +76,19 @@ ErrorCode EraseArray(SAFEARRAY **slot, bool fixed);
 // Destroy whatever the slot holds, ignoring a lock; for the end of a variable's life.
 void DestroyArray(SAFEARRAY **slot);
 
+// A declared (fixed) array carries the platform's fixed-size flag, so that it keeps its
+// shape also where only its SAFEARRAY is seen: a Variant referring to it, the host.
+void MarkFixed(SAFEARRAY *array);
+bool IsFixedArray(const SAFEARRAY *array);
+
+// Put array into the slot, destroying the old one: 10080 when the slot's array is fixed,
+// 10021 when it is locked; array is destroyed when it is refused.
+ErrorCode ReplaceArray(SAFEARRAY **slot, SAFEARRAY *array);
+
+// Makes a copy of an array (made by the platform's copy) the copy's own: not fixed, and
+// with by-reference Variant elements replaced by the values they refer to.
+ErrorCode OwnArrayCopy(SAFEARRAY *copy);
+
 // Number of dimensions; 0 for a missing array.
 int DimensionCount(const SAFEARRAY *array);
 

@@ -199,6 +199,7 @@ bool ArrayValue::Unlocked() {
 bool ArrayValue::CreateDeclared(int count, const DimensionRange *bounds) {
     SAFEARRAY *array = nullptr;
     if (!Check(CreateArray(layout_, count, bounds, BoundsRule::Declared, &array))) return false;
+    MarkFixed(array);
     Replace(array);
     return true;
 }
@@ -253,7 +254,7 @@ void ArrayValue::Discard() {
 void ArrayValue::Erase() {
     if (!Unlocked()) return;
     ClearElements(*slot_, 0);
-    Check(EraseArray(slot_, fixed_));
+    Check(EraseArray(slot_, fixed_ || IsFixedArray(*slot_)));
 }
 
 bool ArrayValue::PopIndexes(int count, long *indexes) {
@@ -557,7 +558,8 @@ void RedimVariantArray(VARIANT *v, int count, VARTYPE elementType) {
         V_ARRAY(end) = nullptr;
         slot = &V_ARRAY(end);
     }
-    ArrayValue array(qv::StorageKind::Storage, slot, DynamicArrayCode(varType), false, false);
+    // A Variant referring to a fixed array must not change its shape.
+    ArrayValue array(qv::StorageKind::Storage, slot, DynamicArrayCode(varType), IsFixedArray(*slot), false);
     array.ReDim(count, varType);  // a Variant's array keeps its elements
 }
 
@@ -568,7 +570,7 @@ void EraseVariantArray(VARIANT *v) {
         Raise(ErrorCode::TypeMismatch);
         return;
     }
-    Check(EraseArray(slot, false));
+    Check(EraseArray(slot, IsFixedArray(*slot)));
 }
 
 long VariantArrayBound(VARIANT *v, int dimension, bool upper) {
@@ -592,7 +594,10 @@ void IndexVariantArray(Value *self, VARIANT *v, int count, int mode) {
         if (mode == kIndexRead) PushDefault(type_code::Variant);
         return;
     }
-    ArrayValue array(self->StorageKind(), slot, DynamicArrayCode(varType), false, false);
+    // A Variant that refers to its array (a by-reference argument, a temporary holding a
+    // reference to a variable) reaches storage: its elements are read as references.
+    qv::StorageKind kind = (V_VT(v) & VT_BYREF) ? qv::StorageKind::Storage : self->StorageKind();
+    ArrayValue array(kind, slot, DynamicArrayCode(varType), false, false);
     array.Index(count, mode);
 }
 

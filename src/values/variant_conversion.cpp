@@ -88,8 +88,9 @@ long SlotSize(VARTYPE base) {
 void WriteSlot(VARIANT *target, VARIANT *owned) {
     VARTYPE base = BaseType(target);
     if (base & VT_ARRAY) {
-        SafeArrayDestroy(*target->pparray);
-        *target->pparray = owned->parray;
+        // A fixed or locked array keeps its place; the new one is dropped.
+        ErrorCode replaced = ReplaceArray(target->pparray, owned->parray);
+        if (replaced != ErrorCode::None) RaiseError(replaced);
     } else if (base == VT_BSTR) {
         if (*target->pbstrVal != owned->bstrVal) SysFreeString(*target->pbstrVal);
         *target->pbstrVal = owned->bstrVal;
@@ -362,6 +363,11 @@ void StoreIntoVariantTaking(VARIANT *target, VARIANT *value) {
     if (!Dereference(value)) return;
     target = FollowReferences(target);
     if (!(target->vt & VT_BYREF)) {
+        if ((target->vt & VT_ARRAY) && target->parray && target->parray->cLocks > 0) {
+            // An element of the array is in use by reference: the array must stay.
+            VariantClear(value);
+            return RaiseError(ErrorCode::AllocateLargeArray);
+        }
         VariantClear(target);
         *target = *value;
         value->vt = VT_EMPTY;

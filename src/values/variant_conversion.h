@@ -9,6 +9,7 @@
 #include <oleauto.h>
 
 #include "engine/condition_flags.h"
+#include "values/array_store.h"
 
 namespace qv {
 
@@ -18,10 +19,16 @@ constexpr ULONG kLanguageLocaleFlags = LOCALE_NOUSEROVERRIDE;
 
 // VariantCopyInd for a source the caller does not change (the platform's declaration
 // lacks the const). A reference without storage is refused here: the platform would
-// follow the null pointer.
+// follow the null pointer. A copied array is the copy's own (OwnArrayCopy): never fixed,
+// never referring to a ParamArray's variables.
 inline HRESULT CopyIndirect(VARIANT *to, const VARIANT *from) {
     if ((from->vt & VT_BYREF) && !from->byref) return E_INVALIDARG;
-    return VariantCopyInd(to, const_cast<VARIANT *>(from));
+    HRESULT hr = VariantCopyInd(to, const_cast<VARIANT *>(from));
+    if (SUCCEEDED(hr) && (to->vt & VT_ARRAY) && OwnArrayCopy(to->parray) != ErrorCode::None) {
+        VariantClear(to);
+        hr = E_OUTOFMEMORY;
+    }
+    return hr;
 }
 
 // The end of a chain of by-reference Variants (the Variant itself when it is none).

@@ -13,6 +13,7 @@
 #include "language/expression.h"
 #include "language/statements/declarations.h"
 #include "language/statements/procedures_scope.h"
+#include "values/array_store.h"
 #include "values/temporaries.h"
 #include "values/value.h"
 #include "values/variant_conversion.h"
@@ -98,12 +99,21 @@ VARTYPE ReDimElementType(const ReDimItem &item, bool preserve) {
 }
 
 // A Variant keeps its array's elements in any ReDim; without Preserve the statement
-// promises fresh elements, so the old array goes first.
-void DropVariantArray(Value *storage) {
+// promises fresh elements, so the old array goes first. A fixed array it refers to stays
+// as it is (the ReDim refuses it); a locked one cannot go (10021, false).
+bool DropVariantArray(Value *storage) {
     VARIANT *v = storage->VariantStorage();
-    if (!v || !(V_VT(v) & VT_ARRAY)) return;
-    if (V_VT(v) & VT_BYREF) storage->Erase();
+    if (!v || !(V_VT(v) & VT_ARRAY)) return true;
+    bool reference = V_VT(v) & VT_BYREF;
+    SAFEARRAY *array = reference ? *V_ARRAYREF(v) : V_ARRAY(v);
+    if (IsFixedArray(array)) return true;
+    if (array && array->cLocks > 0) {
+        RaiseError(ErrorCode::AllocateLargeArray);
+        return false;
+    }
+    if (reference) storage->Erase();
     else VariantClear(v);
+    return !ErrorPending();
 }
 
 class ReDimStatement final : public Statement {
@@ -162,7 +172,10 @@ private:
             current::valueStack->Pop(2 * item.dimensions);
             return false;
         }
-        if (!preserve_ && IsScalarVariant(item.variable->type)) DropVariantArray(storage);
+        if (!preserve_ && IsScalarVariant(item.variable->type) && !DropVariantArray(storage)) {
+            current::valueStack->Pop(2 * item.dimensions);
+            return false;
+        }
         storage->ReDim(item.dimensions, ReDimElementType(item, preserve_));
         return !ErrorPending();
     }
