@@ -16,6 +16,7 @@
 #include "engine/value_stack.h"
 #include "host/engine_guard.h"
 #include "host/macro_context.h"
+#include "host/timer_window.h"
 #include "language/compiler.h"
 #include "language/expression.h"
 #include "language/statements/procedures.h"
@@ -203,40 +204,6 @@ private:
 
 // ---- Wait ----
 
-}  // namespace
-
-// Systems whose version value has the top bit set and the next clear: there a sleeping
-// thread would stop the host's messages, so a slice pumps them instead.
-bool SystemWithoutThreadSleep() { return (GetVersion() & 0xC0000000u) == 0x80000000u; }
-
-bool WaitSliceWithMessages(DWORD milliseconds) {
-    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
-    UINT_PTR timer = window ? SetTimer(window, 1, milliseconds, nullptr) : 0;
-    if (!timer) {
-        if (window) DestroyWindow(window);
-        Sleep(milliseconds);
-        return true;
-    }
-    bool quit = false;
-    MSG message;
-    for (;;) {
-        BOOL got = GetMessageW(&message, nullptr, 0, 0);
-        if (got == 0 || got == -1) {
-            quit = got == 0;
-            break;
-        }
-        if (message.hwnd == window && message.message == WM_TIMER) break;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    KillTimer(window, timer);
-    DestroyWindow(window);
-    return !quit;
-}
-
-namespace {
-
 constexpr double kLongestWait = 1000000.0;
 constexpr DWORD kSlice = 100;
 
@@ -293,13 +260,11 @@ private:
             Sleep(milliseconds);
             return;
         }
-        bool quit = false;
-        {
-            HostCallbackScope scope(*context);
-            if (SystemWithoutThreadSleep()) quit = !WaitSliceWithMessages(milliseconds);
-            else Sleep(milliseconds);
-        }
-        if (quit) context->Command(CommandCode::HaltAll);
+        // Where the version value has the top bit set and the next clear, a sleeping
+        // thread would stop the host's messages: the slice is the timer window's wait.
+        if ((GetVersion() & 0xC0000000u) == 0x80000000u) return WaitTick(*context);
+        HostCallbackScope scope(*context);
+        Sleep(milliseconds);
     }
 
     ExprNode *seconds_;

@@ -40,12 +40,6 @@ private:
     ExprNode *expression_;
 };
 
-// Whether Wait's slices must pump messages instead of sleeping (see SystemWithoutThreadSleep).
-bool SystemWithoutThreadSleep();
-// One Wait slice as a private message loop on a hidden window with a timer: false when
-// a quit message arrived instead (the macro is then halted).
-bool WaitSliceWithMessages(DWORD milliseconds);
-
 // The Call, Debug and Wait statements (Rem is the framework's).
 extern const HandlerFamily kCallsOutputFamily;
 
