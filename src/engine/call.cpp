@@ -459,7 +459,15 @@ bool RunSuspendedTo(uint32_t depth) {
     ContinuationStack *stack = current::continuations;
     if (!stack) return false;
     if (!stack->MovePending()) return false;
-    return stack->RunTo(depth) && !ConditionPending();
+    for (;;) {
+        if (stack->RunTo(depth) && !ConditionPending()) return true;
+        // An error that a called procedure handles itself: its handler runs and the call
+        // goes on; any other condition ends the call.
+        MacroContext *context = CurrentMacroContext();
+        if (!context || !ErrorPending() || !FrameHandlesPendingError(*context)) return false;
+        DispatchPendingError(*context);
+        if (ErrorPending() || !stack->MovePending()) return false;
+    }
 }
 
 bool StartOuterCall(ProcedureSymbol *procedure, const VARIANT *arguments, int count) {

@@ -239,12 +239,27 @@ void TakeEvaluationError(MacroContext &context) {
 // started from) or, without one, all frames: a procedure the host calls or an
 // evaluation reaches handles its own errors, but never hands them to the paused
 // macro beneath it.
-void DispatchPendingError(MacroContext &context) {
+namespace {
+
+// The frame that takes the pending error: the innermost with a usable handler or a host
+// call record, within the frames the dispatch may search. Null for none.
+ErrorFrame *ReceivingFrame(const MacroContext &context) {
     ErrorFrame *boundary = context.Evaluating() ? context.evaluations->startFrame : nullptr;
     ErrorFrame *frame = context.topFrame;
     while (frame && frame != boundary && !HandlesErrors(frame) && !frame->HostCall())
         frame = frame->Caller();
-    if (frame == boundary) frame = nullptr;
+    return frame == boundary ? nullptr : frame;
+}
+
+}  // namespace
+
+bool FrameHandlesPendingError(const MacroContext &context) {
+    ErrorFrame *frame = ReceivingFrame(context);
+    return frame && HandlesErrors(frame);
+}
+
+void DispatchPendingError(MacroContext &context) {
+    ErrorFrame *frame = ReceivingFrame(context);
     if (frame && HandlesErrors(frame)) {
         if (context.Evaluating()) TakeEvaluationError(context);
         ClearCondition(kEvaluationError);

@@ -49,6 +49,8 @@ BSTR ErrorBoxText(const MacroContext &context);
 // Step 4 of the condition check: hands the pending error (bits 1 or 8) to an On Error
 // handler, a host call record, the evaluation in progress or the unhandled report.
 void DispatchPendingError(MacroContext &context);
+// Whether that dispatch would enter an On Error handler of a frame.
+bool FrameHandlesPendingError(const MacroContext &context);
 
 // Fills the error record from the pending error, reports it and stops the context.
 void ReportUnhandledError(MacroContext &context);

@@ -138,6 +138,37 @@ TEST_F(MacroModulesTest, FailingMainFailsTheLoad) {
     EXPECT_EQ(LoadedName(0), L"");
 }
 
+// A procedure the host calls outside a run handles its own errors, also those raised in
+// procedures it calls; an error nobody handles fails the call.
+TEST_F(MacroModulesTest, HostCalledProcedureHandlesItsErrors) {
+    callback.macros[L"C:\\M\\guarded.qvb"] =
+        L"Sub Safe(n)\r\n    On Error Resume Next\r\n    x = 10 / n\r\n    Debug.Print \"safe \" & Err\r\nEnd Sub\r\n"
+        L"Sub Caught(n)\r\n    On Error GoTo bad\r\n    x = 10 / n\r\n    Debug.Print \"not here\"\r\n    Exit Sub\r\n"
+        L"bad:\r\n    Debug.Print \"caught \" & Err\r\nEnd Sub\r\n"
+        L"Sub Inner(n)\r\n    x = 10 / n\r\nEnd Sub\r\n"
+        L"Sub Outer(n)\r\n    On Error GoTo bad\r\n    Inner n\r\n    Exit Sub\r\nbad:\r\n    Debug.Print \"outer \" & Err\r\nEnd Sub\r\n"
+        L"Sub Unhandled(n)\r\n    x = 10 / n\r\nEnd Sub\r\n";
+    ASSERT_TRUE(Load(L"C:\\M\\guarded.qvb"));
+    auto call = [this](const wchar_t *procedure) {
+        BSTR name = SysAllocString(procedure);
+        VARIANT zero;
+        V_VT(&zero) = VT_I2;
+        V_I2(&zero) = 0;
+        VARIANT_BOOL ok = 0;
+        EXPECT_EQ(unit->Call1(name, zero, &ok), S_OK);
+        SysFreeString(name);
+        return ok == VARIANT_TRUE;
+    };
+    EXPECT_TRUE(call(L"Safe"));
+    EXPECT_TRUE(call(L"Caught"));
+    EXPECT_TRUE(call(L"Outer"));
+    EXPECT_EQ(callback.printed,
+              (std::vector<std::wstring>{L"safe 10061\r\n", L"caught 10061\r\n", L"outer 10061\r\n"}));
+    EXPECT_FALSE(call(L"Unhandled"));
+    EXPECT_EQ(QV_ErrorNumber(unit), 10061);
+    EXPECT_TRUE(call(L"Safe"));
+}
+
 TEST_F(MacroModulesTest, HostLoadedLibraryIsSeenWithoutUses) {
     callback.macros[L"user.qvb"] = L"Function Six()\r\n    Six = Twice(3)\r\nEnd Function\r\n";
     ASSERT_TRUE(Load(L"C:\\M\\lib.qvb"));
