@@ -108,6 +108,9 @@ public:
     ConstantSymbol *FindConstant(const wchar_t *name) const;
     ProcedureSymbol *FindProcedure(const wchar_t *name) const;
     UserTypeDefinition *FindUserType(const wchar_t *name) const;
+    // A type an As clause may name: the module's own, then a non-Private one of the
+    // modules it uses (each with its own uses).
+    UserTypeDefinition *FindUsableType(const wchar_t *name) const;
     // Whether the name is taken at the level being compiled (10567 rule).
     bool NameTakenAtThisLevel(const wchar_t *name) const;
     // Declares a variable at the current level (module variable or local/static);

@@ -8,6 +8,7 @@
 #include <wchar.h>
 
 #include <new>
+#include <vector>
 
 #include "engine/code_pool.h"
 #include "engine/frame.h"
@@ -121,6 +122,24 @@ ProcedureSymbol *Compiler::FindProcedure(const wchar_t *name) const {
 
 UserTypeDefinition *Compiler::FindUserType(const wchar_t *name) const {
     return module ? module->types.Find(name) : nullptr;
+}
+
+UserTypeDefinition *Compiler::FindUsableType(const wchar_t *name) const {
+    if (UserTypeDefinition *own = FindUserType(name)) return own;
+    qv::Module *from = qv::CompilingModule();
+    if (!context || !from || &from->context != context) return nullptr;
+    // Uses may form cycles, so each module is visited once.
+    std::vector<qv::Module *> visit(from->uses.begin(), from->uses.end());
+    for (size_t i = 0; i < visit.size(); ++i) {
+        UserTypeDefinition *type = visit[i]->code.types.Find(name);
+        if (type && type->scope >= 0) return type;
+        for (qv::Module *used : visit[i]->uses) {
+            bool seen = used == from;
+            for (qv::Module *v : visit) seen = seen || v == used;
+            if (!seen) visit.push_back(used);
+        }
+    }
+    return nullptr;
 }
 
 bool Compiler::NameTakenAtThisLevel(const wchar_t *name) const {

@@ -154,6 +154,7 @@ void Lexer::Rewind() {
     lineStart = 0;
     lineNumber = 1;
     adjacent = 0;
+    inComment = false;
     SkipBlanks();
     Advance();
     previousAdjacent = 0;
@@ -195,9 +196,11 @@ bool Lexer::MatchAhead(const wchar_t *text, int *matched) const {
 // --- Blanks and continuations ----------------------------------------------------------
 
 // " _" right before a carriage return continues the line; a tab before the "_" does not,
-// and neither does a "_" at the very start of the text.
+// and neither does a "_" at the very start of the text. Inside a comment it is comment
+// text: otherwise the next line of code would vanish into the comment, depending only on
+// how many tokens of the comment the lexer happened to scan.
 bool Lexer::AtContinuation() const {
-    return scan > 0 && source[scan - 1] == L' ' && source[scan] == L'_' &&
+    return !inComment && scan > 0 && source[scan - 1] == L' ' && source[scan] == L'_' &&
            source[scan + 1] == kCarriageReturn;
 }
 
@@ -261,6 +264,7 @@ void Lexer::Advance() {
     default: BeginToken(kind, 1); break;
     }
     tokenEnd = scan;
+    if (token == Token::Apostrophe || token == Token::Rem) inComment = true;
     SkipBlanks();
 }
 
@@ -410,6 +414,7 @@ bool Lexer::NextLine() {
         ++lineNumber;
     }
     lineStart = scan;
+    inComment = false;
     SkipBlanks();
     Advance();
     lineHasError = false;

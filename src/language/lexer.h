@@ -136,6 +136,7 @@ private:
     wchar_t adjacent = 0;             // character right after a name or number
     wchar_t previousAdjacent = 0;
     bool lineHasError = false;
+    bool inComment = false;           // a comment runs to the end of its own line
 };
 
 }  // namespace qv

@@ -109,6 +109,11 @@ constexpr StreamCase kLineCases[] = {
     {L"a\t_\r\nb", L"146:a 5:_ / 146:b"},
     {L"a _x\r\nb", L"146:a 5:_ 146:x / 146:b"},
     {L"_\r\nb", L"5:_ / 146:b"},
+    // A comment ends with its own line: " _" in it continues nothing.
+    {L"a ' _\r\nb", L"146:a 16:' 5:_ / 146:b"},
+    {L"Rem _\r\nb", L"123:Rem 5:_ / 146:b"},
+    {L"rem x _\r\nb", L"123:rem 146:x 5:_ / 146:b"},
+    {L"a _\r\n' c _\r\nb", L"146:a 16:' 146:c 5:_ / 146:b"},
     {L"a\rb\r\nc", L"146:a / 146:b / 146:c"},
     {L"a\r\n\r\n  b", L"146:a / / 146:b"},
     {L"", L""},

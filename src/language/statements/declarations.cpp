@@ -247,7 +247,7 @@ TypeCode ParseTypeName(bool allowAny, const UserTypeLayout **layout) {
         return compiler.UserDialogType() ? compiler.UserDialogType() : type_code::Variant;
     }
     if (IsNameToken(token)) {
-        if (UserTypeDefinition *type = compiler.FindUserType(lexer.Text())) {
+        if (UserTypeDefinition *type = compiler.FindUsableType(lexer.Text())) {
             lexer.Advance();
             if (layout) *layout = &type->layout;
             return type->layout.code;
