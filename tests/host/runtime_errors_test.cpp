@@ -12,6 +12,19 @@ using Codes = std::vector<int>;
 
 class RuntimeErrorsTest : public HostUnitTest {
 protected:
+    // Continue goes on (notification 4) and Run takes the macro to its end, printing only
+    // the given line.
+    void ContinueToTheEnd(const wchar_t *printed) {
+        VARIANT_BOOL ok = 7;
+        EXPECT_EQ(unit->Continue(&ok), S_OK);
+        EXPECT_EQ(ok, VARIANT_TRUE);
+        EXPECT_EQ(Notified(), (Codes{4}));
+        callback.printed.clear();
+        EXPECT_EQ(unit->Run(0, &ok), S_OK);
+        EXPECT_EQ(ok, VARIANT_FALSE);
+        EXPECT_EQ(callback.printed, (std::vector<std::wstring>{printed}));
+        EXPECT_TRUE(Flag(&ICodeUnit::IsIdle));
+    }
     std::wstring Text(HRESULT (STDMETHODCALLTYPE ICodeUnit::*get)(BSTR *)) {
         BSTR text = nullptr;
         EXPECT_EQ((unit->*get)(&text), S_OK);
@@ -176,14 +189,7 @@ TEST_F(RuntimeErrorsTest, HaltOfAFailedInnerRunEndsTheErrorStop) {
     EXPECT_EQ(ok, VARIANT_TRUE);
     EXPECT_TRUE(Flag(&ICodeUnit::IsStopped));
     Notified();
-    EXPECT_EQ(unit->Continue(&ok), S_OK);
-    EXPECT_EQ(ok, VARIANT_TRUE);
-    EXPECT_EQ(Notified(), (Codes{4}));
-    callback.printed.clear();
-    EXPECT_EQ(unit->Run(0, &ok), S_OK);
-    EXPECT_EQ(ok, VARIANT_FALSE);
-    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"outer\r\n"}));
-    EXPECT_TRUE(Flag(&ICodeUnit::IsIdle));
+    ContinueToTheEnd(L"outer\r\n");
 }
 
 // Requests the host makes from inside a statement (here its Debug.Print callback) wait
@@ -364,15 +370,7 @@ TEST_F(StoppedAtErrorTest, MovingTheNextStatementEndsTheErrorStop) {
             EXPECT_EQ(Number(&ICodeUnit::get_StackDepth), 1);
             EXPECT_EQ(Number(&ICodeUnit::get_LineNum), 5);
         }
-        VARIANT_BOOL ok = 7;
-        EXPECT_EQ(unit->Continue(&ok), S_OK);
-        EXPECT_EQ(ok, VARIANT_TRUE);
-        EXPECT_EQ(Notified(), (Codes{4}));
-        callback.printed.clear();
-        EXPECT_EQ(unit->Run(0, &ok), S_OK);
-        EXPECT_EQ(ok, VARIANT_FALSE);
-        EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"on\r\n"}));
-        EXPECT_TRUE(Flag(&ICodeUnit::IsIdle));
+        ContinueToTheEnd(L"on\r\n");
     }
 }
 
