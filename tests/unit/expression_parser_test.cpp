@@ -206,6 +206,20 @@ std::string Narrow(const wchar_t *text) {
     return s;
 }
 
+struct ListingCase {
+    const wchar_t *text;
+    const char *listing;
+    const char *value;
+    TypeCode type;
+};
+
+constexpr TypeCode kNumeric = type_code::AnyNumeric;
+
+struct ErrorCase {
+    const wchar_t *text;
+    int error, column;
+};
+
 class ExpressionParserTest : public OperatorTest {
 protected:
     Compiled Compile(const wchar_t *text, TypeCode required = 0, bool mustExist = true) {
@@ -252,17 +266,30 @@ protected:
         return text;
     }
 
+    // Each case compiles without error to its listing, value and type.
+    template <size_t N>
+    void ExpectCompiled(const ListingCase (&cases)[N]) {
+        for (const ListingCase &c : cases) {
+            Compiled compiled = Compile(c.text);
+            EXPECT_EQ(compiled.error, 0) << Narrow(c.text);
+            EXPECT_EQ(compiled.listing, c.listing) << Narrow(c.text);
+            EXPECT_EQ(compiled.value, c.value) << Narrow(c.text);
+            EXPECT_EQ(compiled.type, c.type) << Narrow(c.text);
+        }
+    }
+    // Each case reports its error at its column and compiles to nothing.
+    template <size_t N>
+    void ExpectErrors(const ErrorCase (&cases)[N]) {
+        for (const ErrorCase &c : cases) {
+            Compiled compiled = Compile(c.text);
+            EXPECT_EQ(compiled.error, c.error) << Narrow(c.text);
+            EXPECT_EQ(compiled.column, c.column) << Narrow(c.text);
+            EXPECT_EQ(compiled.listing, "") << Narrow(c.text);
+        }
+    }
+
     FakeScope scope;
 };
-
-struct ListingCase {
-    const wchar_t *text;
-    const char *listing;
-    const char *value;
-    TypeCode type;
-};
-
-constexpr TypeCode kNumeric = type_code::AnyNumeric;
 
 TEST_F(ExpressionParserTest, PrecedenceFoldingAndListing) {
     const ListingCase cases[] = {
@@ -299,19 +326,8 @@ TEST_F(ExpressionParserTest, PrecedenceFoldingAndListing) {
         {L"5", "5%", "I2 5", type_code::Integer},
         {L"v + 32767", "v + 32767%", "I4 32770", type_code::Variant},
     };
-    for (const ListingCase &c : cases) {
-        Compiled compiled = Compile(c.text);
-        EXPECT_EQ(compiled.error, 0) << Narrow(c.text);
-        EXPECT_EQ(compiled.listing, c.listing) << Narrow(c.text);
-        EXPECT_EQ(compiled.value, c.value) << Narrow(c.text);
-        EXPECT_EQ(compiled.type, c.type) << Narrow(c.text);
-    }
+    ExpectCompiled(cases);
 }
-
-struct ErrorCase {
-    const wchar_t *text;
-    int error, column;
-};
 
 TEST_F(ExpressionParserTest, CompileErrors) {
     const ErrorCase cases[] = {
@@ -328,12 +344,7 @@ TEST_F(ExpressionParserTest, CompileErrors) {
         // `!` after a value that is neither a Variant nor an object.
         {L"x!y", 10080, 2},         {L"x !y", 10080, 2},        {L"s!y + 1", 10080, 2},
     };
-    for (const ErrorCase &c : cases) {
-        Compiled compiled = Compile(c.text);
-        EXPECT_EQ(compiled.error, c.error) << Narrow(c.text);
-        EXPECT_EQ(compiled.column, c.column) << Narrow(c.text);
-        EXPECT_EQ(compiled.listing, "") << Narrow(c.text);
-    }
+    ExpectErrors(cases);
 }
 
 TEST_F(ExpressionParserTest, UserTypeElements) {
@@ -347,22 +358,12 @@ TEST_F(ExpressionParserTest, UserTypeElements) {
         {L"t.b(4)", "t.b(4%)", "error 10023", type_code::Long},
         {L"t.m(2, 0)", "t.m(2%, 0%)", "error 10023", type_code::Integer},
     };
-    for (const ListingCase &c : cases) {
-        Compiled compiled = Compile(c.text);
-        EXPECT_EQ(compiled.error, 0) << Narrow(c.text);
-        EXPECT_EQ(compiled.listing, c.listing) << Narrow(c.text);
-        EXPECT_EQ(compiled.value, c.value) << Narrow(c.text);
-        EXPECT_EQ(compiled.type, c.type) << Narrow(c.text);
-    }
+    ExpectCompiled(cases);
     const ErrorCase errors[] = {
         {L"t.zz", 10579, 2}, {L"t.a$", 10580, 4}, {L"t.b", 10586, 3}, {L"t.b(1", 10586, 5},
         {L"t.m(1)", 10586, 5}, {L"t.inner + 1", 10538, 11}, {L"t.b(\"x\")", 10080, 7},
     };
-    for (const ErrorCase &c : errors) {
-        Compiled compiled = Compile(c.text);
-        EXPECT_EQ(compiled.error, c.error) << Narrow(c.text);
-        EXPECT_EQ(compiled.column, c.column) << Narrow(c.text);
-    }
+    ExpectErrors(errors);
 }
 
 TEST_F(ExpressionParserTest, MemberAccess) {
@@ -379,22 +380,12 @@ TEST_F(ExpressionParserTest, MemberAccess) {
         {L"o.Name", "o.Name", "error 10094", type_code::Variant},
         {L"obj.Add(zz:=1, a:=2)", "obj.Add(zz:=1%, a:=2%)", "error 10099", type_code::Variant},
     };
-    for (const ListingCase &c : cases) {
-        Compiled compiled = Compile(c.text);
-        EXPECT_EQ(compiled.error, 0) << Narrow(c.text);
-        EXPECT_EQ(compiled.listing, c.listing) << Narrow(c.text);
-        EXPECT_EQ(compiled.value, c.value) << Narrow(c.text);
-        EXPECT_EQ(compiled.type, c.type) << Narrow(c.text);
-    }
+    ExpectCompiled(cases);
     const ErrorCase errors[] = {
         {L"obj.", 10550, 4}, {L"obj.Add(a:=1, 2)", 10512, 14}, {L"obj(\"a\")!+", 10528, 9},
         {L"obj.Add(1", 10586, 9},
     };
-    for (const ErrorCase &c : errors) {
-        Compiled compiled = Compile(c.text);
-        EXPECT_EQ(compiled.error, c.error) << Narrow(c.text);
-        EXPECT_EQ(compiled.column, c.column) << Narrow(c.text);
-    }
+    ExpectErrors(errors);
     EXPECT_EQ(scope.app.refs, 2u);  // the variable's own reference only
 }
 
@@ -516,12 +507,7 @@ TEST_F(ExpressionParserTest, NamedAndOmittedArguments) {
         {L"F(b:=2, a:=1)", "F(b:=2%, a:=1%)", "I4 12", type_code::Long},
         {L"F(, 3)", "F(, 3%)", "I4 30", type_code::Long},
     };
-    for (const ListingCase &c : cases) {
-        Compiled compiled = Compile(c.text);
-        EXPECT_EQ(compiled.error, 0) << Narrow(c.text);
-        EXPECT_EQ(compiled.listing, c.listing) << Narrow(c.text);
-        EXPECT_EQ(compiled.type, c.type) << Narrow(c.text);
-    }
+    ExpectCompiled(cases);
 }
 
 TEST_F(ExpressionParserTest, ArgumentLists) {
