@@ -386,22 +386,32 @@ bool ArrayNotAllowed(TypeCode type) {
            (IsObjectType(element) && element != type_code::Object);
 }
 
-// One variable item: name[type character][(bounds)][As type].
-bool ParseVariableItem(Compiler &compiler, VariableKind kind, int scope,
-                       VariableStatement &statement) {
+// The name an item declares, not yet taken at this level, and the type of its type
+// character (0 without one). False after reporting.
+bool TakeNewName(Compiler &compiler, ErrorCode missing, wchar_t (&name)[Lexer::kTokenCapacity],
+                 TypeCode *typed) {
     Lexer &lexer = compiler.Lex();
     if (!IsNameToken(lexer.Current())) {
-        compiler.Error(ErrorCode::ExpectingVarName);
+        compiler.Error(missing);
         return false;
     }
-    wchar_t name[Lexer::kTokenCapacity];
     wcscpy(name, lexer.Text());
     if (compiler.NameTakenAtThisLevel(name)) {
         compiler.Error(ErrorCode::VarConstAlreadyExists);
         return false;
     }
     lexer.Advance();
-    TypeCode type = TypeOfTypeCharacter(lexer.TakeTypeCharacter());
+    *typed = TypeOfTypeCharacter(lexer.TakeTypeCharacter());
+    return true;
+}
+
+// One variable item: name[type character][(bounds)][As type].
+bool ParseVariableItem(Compiler &compiler, VariableKind kind, int scope,
+                       VariableStatement &statement) {
+    Lexer &lexer = compiler.Lex();
+    wchar_t name[Lexer::kTokenCapacity];
+    TypeCode type = 0;
+    if (!TakeNewName(compiler, ErrorCode::ExpectingVarName, name, &type)) return false;
     ArrayBounds bounds = ParseBounds();
     const UserTypeLayout *layout = nullptr;
     if (!type) type = ParseAsClause(name[0], false, &layout);
@@ -507,18 +517,9 @@ bool AddConstant(Compiler &compiler, const wchar_t *name, TypeCode type, bool de
 // One constant item: name[type character | As type] = constant expression.
 bool ParseConstantItem(Compiler &compiler, int scope, ConstStatement &statement) {
     Lexer &lexer = compiler.Lex();
-    if (!IsNameToken(lexer.Current())) {
-        compiler.Error(ErrorCode::ExpectingConstantName);
-        return false;
-    }
     wchar_t name[Lexer::kTokenCapacity];
-    wcscpy(name, lexer.Text());
-    if (compiler.NameTakenAtThisLevel(name)) {
-        compiler.Error(ErrorCode::VarConstAlreadyExists);
-        return false;
-    }
-    lexer.Advance();
-    TypeCode type = TypeOfTypeCharacter(lexer.TakeTypeCharacter());
+    TypeCode type = 0;
+    if (!TakeNewName(compiler, ErrorCode::ExpectingConstantName, name, &type)) return false;
     bool declared = type != 0;
     if (!type && lexer.Current() == Token::As) {
         declared = true;
