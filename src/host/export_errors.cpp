@@ -13,14 +13,16 @@ volatile bool messagesEnabled = true;
 volatile bool lastCallFailed = false;
 }  // namespace
 
-void ReportExportError(const wchar_t *function, const wchar_t *text) {
-    if (messagesEnabled) {
-        wchar_t caption[64];
-        swprintf(caption, 64, L"%ls Error", function);
-        MessageBoxW(nullptr, text, caption, MB_OK | MB_TASKMODAL | MB_ICONSTOP);
-    }
+void ReportErrorBox(const wchar_t *caption, const wchar_t *text) {
+    if (messagesEnabled) MessageBoxW(nullptr, text, caption, MB_OK | MB_TASKMODAL | MB_ICONSTOP);
     lastCallFailed = true;
     messagesEnabled = true;
+}
+
+void ReportExportError(const wchar_t *function, const wchar_t *text) {
+    wchar_t caption[64];
+    swprintf(caption, 64, L"%ls Error", function);
+    ReportErrorBox(caption, text);
 }
 
 void ReportFailedOperation(const wchar_t *function, HRESULT hr) {

@@ -10,6 +10,8 @@ namespace qv {
 // silenced, then marks the last call as failed and enables messages again: a
 // silencing request covers one failure only.
 void ReportExportError(const wchar_t *function, const wchar_t *text);
+// The same report under a caption of its own ("Method Definition Error").
+void ReportErrorBox(const wchar_t *caption, const wchar_t *text);
 
 // The "CodeUnit method/property failed.\nError=0x%lx" report of a failed slot.
 void ReportFailedOperation(const wchar_t *function, HRESULT hr);
