@@ -9,7 +9,7 @@
 
 #include "builtins/builtin.h"
 #include "builtins/builtin_support.h"
-#include "host/engine_guard.h"
+#include "host/call_out.h"
 #include "host/macro_context.h"
 
 namespace qv::builtins {
@@ -35,15 +35,6 @@ HRESULT ClassOf(BSTR name, CLSID *clsid) {
     if (!name || !*name) return CO_E_CLASSSTRING;
     if (name[0] == L'{') return CLSIDFromString(name, clsid);
     return CLSIDFromProgID(name, clsid);
-}
-
-// Runs an outgoing call in a host callback scope when a unit is current.
-template <typename Call>
-HRESULT CallOut(Call call) {
-    MacroContext *context = CurrentMacroContext();
-    if (!context) return call();
-    HostCallbackScope scope(*context);
-    return call();
 }
 
 HRESULT CreateOnServer(const CLSID &clsid, BSTR server, IDispatch **object) {

@@ -38,4 +38,10 @@ TypeCode TypeOfDescription(ITypeInfo *type, const TYPEDESC *desc);
 // none or is the generic Object).
 bool ClassInterface(TypeCode classCode, IID *iid);
 
+// The class a name stands for as an As type: a registered class with type information
+// (0 for "Object" and for any other name).
+TypeCode ClassByName(const wchar_t *name);
+// The type information of a registered class, referenced; null for none.
+ITypeInfo *ClassTypeInfo(TypeCode classCode);
+
 }  // namespace qv
