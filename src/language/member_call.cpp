@@ -8,6 +8,7 @@
 #include "host/call_out.h"
 #include "values/temporaries.h"
 #include "values/value.h"
+#include "values/value_classes.h"
 #include "values/variant_conversion.h"
 
 namespace qv {
@@ -16,6 +17,8 @@ namespace {
 
 // Servers are called in the user's locale, as a user's own program calls them.
 constexpr LCID kServerLocale = LOCALE_USER_DEFAULT;
+// What a server that names no refused argument leaves in the index.
+constexpr UINT kNoArgumentError = 0xFFFFFFFF;
 
 // A String without text is a null BSTR in the engine; servers get an empty text.
 void GiveText(VARIANT *v) {
@@ -41,7 +44,8 @@ void MemberCall::TakeFromStack(int count) {
     if (count > kMaxArguments) return RaiseError(ErrorCode::OLEAutomationWrongNumberParameters);
     for (int i = 0; i < count; ++i) {
         VariantInit(&arguments_[i]);
-        current::valueStack->Top(static_cast<uint32_t>(i) + 1)->GetVariant(&arguments_[i]);
+        // As for a Variant parameter: a variable goes by reference, so the server can change it.
+        MakeVariant(current::valueStack->Top(static_cast<uint32_t>(i) + 1), &arguments_[i]);
         GiveText(&arguments_[i]);
     }
     count_ = count;
@@ -82,7 +86,7 @@ HRESULT MemberCall::TryInvoke(IDispatch *object, DISPID member, WORD flags, VARI
     DISPPARAMS params = {count_ ? arguments_ : nullptr, named ? namedIds_ : nullptr,
                          static_cast<UINT>(count_), named};
     FreeException(&exception_);
-    argumentError_ = 0;
+    argumentError_ = kNoArgumentError;
     return CallOut([&] {
         return object->Invoke(member, IID_NULL, kServerLocale, flags, &params, result, &exception_,
                               &argumentError_);

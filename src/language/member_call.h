@@ -25,8 +25,9 @@ public:
     MemberCall(const MemberCall &) = delete;
     MemberCall &operator=(const MemberCall &) = delete;
 
-    // Takes copies of the top count values of the ValueStack, the first pushed first;
-    // the values stay on the stack. A String without text is passed as an empty text.
+    // Takes the top count values of the ValueStack as Variants, the first pushed first:
+    // variables by reference, other values as copies; the values stay on the stack. A
+    // String without text is passed as an empty text.
     void TakeFromStack(int count);
     // Names the next argument; named arguments come after every positional one.
     void AddName(const wchar_t *text, int length);

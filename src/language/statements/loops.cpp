@@ -12,6 +12,7 @@
 #include "engine/value_stack.h"
 #include "host/engine_guard.h"
 #include "host/macro_context.h"
+#include "host/call_out.h"
 #include "language/compiler.h"
 #include "language/expression.h"
 #include "language/statements/jumps.h"
@@ -455,10 +456,22 @@ public:
         return ParseNext(compiler, this, variable_);
     }
 
+    void Leave() const override {
+        if (VARIANT *slot = SourceSlot()) ClearSource(slot);
+    }
+
 private:
-    VARIANT *SourceSlot() {
+    VARIANT *SourceSlot() const {
         Value *source = VariableStorage(source_);
         return source ? source->VariantStorage() : nullptr;
+    }
+
+    // The enumerator's last release may run the server's code.
+    static void ClearSource(VARIANT *slot) {
+        if (V_VT(slot) != VT_UNKNOWN) return static_cast<void>(VariantClear(slot));
+        IUnknown *enumerator = V_UNKNOWN(slot);
+        V_VT(slot) = VT_EMPTY;
+        ReleaseReference(enumerator);
     }
 
     // The group on top of the ValueStack becomes the source.
@@ -466,7 +479,7 @@ private:
         VARIANT *slot = SourceSlot();
         Value *position = VariableStorage(position_);
         if (!slot || !position) return false;
-        VariantClear(slot);
+        ClearSource(slot);
         position->StoreLong(0);
         Value *group = current::valueStack->Top();
         if (group->IsArray()) {
@@ -494,21 +507,20 @@ private:
 
     // The collection protocol: the new-enumerator member, then the enumerator interface.
     static IEnumVARIANT *NewEnumerator(IDispatch *object) {
-        MacroContext *context = CurrentMacroContext();
-        if (!context) return nullptr;
-        HostCallbackScope scope(*context);
         DISPPARAMS none = {nullptr, nullptr, 0, 0};
         VARIANT result;
         VariantInit(&result);
-        HRESULT hr = object->Invoke(DISPID_NEWENUM, IID_NULL, LOCALE_USER_DEFAULT,
-                                    DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, &result,
-                                    nullptr, nullptr);
         IEnumVARIANT *enumerator = nullptr;
-        IUnknown *unknown = nullptr;
-        if (SUCCEEDED(hr) && V_VT(&result) == VT_UNKNOWN) unknown = V_UNKNOWN(&result);
-        if (SUCCEEDED(hr) && V_VT(&result) == VT_DISPATCH) unknown = V_DISPATCH(&result);
-        if (unknown) unknown->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void **>(&enumerator));
-        VariantClear(&result);
+        CallOut([&] {
+            HRESULT hr = object->Invoke(DISPID_NEWENUM, IID_NULL, LOCALE_USER_DEFAULT,
+                                        DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr);
+            IUnknown *unknown = nullptr;
+            if (SUCCEEDED(hr) && V_VT(&result) == VT_UNKNOWN) unknown = V_UNKNOWN(&result);
+            if (SUCCEEDED(hr) && V_VT(&result) == VT_DISPATCH) unknown = V_DISPATCH(&result);
+            if (unknown) unknown->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void **>(&enumerator));
+            VariantClear(&result);
+            return hr;
+        });
         return enumerator;
     }
 
@@ -525,7 +537,7 @@ private:
             return false;
         }
         if (!got) {
-            VariantClear(slot);
+            ClearSource(slot);
             JumpPastEnd(this);
             return true;
         }
@@ -571,13 +583,7 @@ private:
         if (V_VT(slot) != VT_UNKNOWN || !V_UNKNOWN(slot)) return false;
         auto *enumerator = static_cast<IEnumVARIANT *>(V_UNKNOWN(slot));
         ULONG fetched = 0;
-        HRESULT hr;
-        {
-            MacroContext *context = CurrentMacroContext();
-            if (!context) return false;
-            HostCallbackScope scope(*context);
-            hr = enumerator->Next(1, element, &fetched);
-        }
+        HRESULT hr = CallOut([&] { return enumerator->Next(1, element, &fetched); });
         return hr == S_OK && fetched == 1;
     }
 
