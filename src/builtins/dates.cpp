@@ -140,8 +140,6 @@ constexpr double kIntervalSeconds[] = {0, 0, 0, kSecondsPerDay, kSecondsPerDay, 
 
 }  // namespace
 
-void SetClockReader(ClockReader reader) { clockReader = reader ? reader : SystemLocalTime; }
-
 // Date, Time and Now: the local time read once.
 void Clock(Token token, Value *const *, Value *result) {
     SYSTEMTIME now = {};
@@ -279,5 +277,7 @@ constexpr BuiltinDescriptor kDateRows[] = {
 static_assert(BuiltinListValid(kDateRows, false), "date rows are valid");
 
 const BuiltinDescriptor *const kDateFunctions = kDateRows;
+
+void SetClockReader(ClockReader reader) { clockReader = reader ? reader : SystemLocalTime; }
 
 }  // namespace qv
