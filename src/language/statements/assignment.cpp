@@ -313,7 +313,8 @@ Statement *ParseAssignmentOrCall(AssignMode mode) {
     NameBuffer buffer;
     NameToken name = TakeName(parser, buffer);
     std::wstring text(name.text, static_cast<size_t>(name.length));
-    VariableSymbol *variable = compiler.FindVariable(text.c_str());
+    Compiler::ValueName found = compiler.FindValueName(text.c_str());
+    VariableSymbol *variable = found.variable;
     bool resultTarget = variable && variable->kind == VariableKind::Result &&
                         lexer.Current() == Token::Equal;
     if (variable && (variable->kind != VariableKind::Result || resultTarget)) {
@@ -329,7 +330,7 @@ Statement *ParseAssignmentOrCall(AssignMode mode) {
         }
         return AssignVariable(parser, target, mode);
     }
-    if (compiler.FindConstant(text.c_str()) && lexer.Current() == Token::Equal) {
+    if (found.constant && lexer.Current() == Token::Equal) {
         compiler.Error(ErrorCode::AssignValueConstant);
         return nullptr;
     }

@@ -169,11 +169,12 @@ public:
     Lookup Variable(ExpressionParser &parser, const NameToken &name, ExprNode **factor) override {
         Compiler &compiler = CurrentCompiler();
         std::wstring text = NameText(name);
-        if (ConstantSymbol *constant = compiler.FindConstant(text.c_str())) {
+        Compiler::ValueName found = compiler.FindValueName(text.c_str());
+        if (ConstantSymbol *constant = found.constant) {
             *factor = ConstantNode::Create(constant->type, constant->value);
             return *factor ? Lookup::Found : Lookup::Failed;
         }
-        VariableSymbol *symbol = compiler.FindVariable(text.c_str());
+        VariableSymbol *symbol = found.variable;
         // Inside a Function its own name calls it.
         if (!symbol || symbol->kind == VariableKind::Result) return Lookup::NotFound;
         TypeCode typed = TypeOfTypeCharacter(name.typeCharacter);
