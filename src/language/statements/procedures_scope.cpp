@@ -52,6 +52,12 @@ bool PushStorage(Value *storage) {
     Value *holder = PushDefault(type_code::Variant);
     if (!holder) return false;
     VARIANT *reference = holder->VariantStorage();
+    // A reference is copied as it is (it owns nothing): a by-reference Variant must never
+    // point at another reference.
+    if (variant->vt & VT_BYREF) {
+        *reference = *variant;
+        return true;
+    }
     reference->vt = VT_VARIANT | VT_BYREF;
     reference->pvarVal = variant;
     return true;
