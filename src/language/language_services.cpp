@@ -12,6 +12,7 @@
 #include "engine/code_pool.h"
 #include "engine/condition_flags.h"
 #include "engine/continuation_stack.h"
+#include "engine/frame.h"
 #include "engine/runtime_error.h"
 #include "host/macro_context.h"
 #include "language/compiler.h"
@@ -79,9 +80,12 @@ public:
         return KeywordListText(views);
     }
 
-    // Break points and jumps need the call frames.
-    bool ToggleBreak(MacroContext &, BSTR, int) override { return false; }
-    void SetNextLine(MacroContext &, int) override {}
+    bool ToggleBreak(MacroContext &context, BSTR macroName, int line) override {
+        return ToggleModuleBreakPoint(context, macroName, line);
+    }
+    void SetNextLine(MacroContext &context, int line) override {
+        if (CallFrame *frame = CallFrame::Top()) frame->MoveTo(line, !context.IsRunning());
+    }
 
     void StartPending(MacroContext &context, BSTR macroAndCommand) override {
         StartPendingModule(context, macroAndCommand);
