@@ -606,7 +606,9 @@ HRESULT CodeUnit::Run(short depth, VARIANT_BOOL *active) {
     });
 }
 
+// Nothing installs the unit's default callback again: a unit is never without one.
 HRESULT CodeUnit::SetCallBack(IDispatch *callback) {
+    if (!callback) callback = defaultCallBack;
     return Guarded(*this, [callback](MacroContext &c) {
         if (callback) callback->AddRef();
         IDispatch *previous = c.callback;

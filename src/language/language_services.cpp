@@ -15,6 +15,7 @@
 #include "engine/frame.h"
 #include "engine/runtime_error.h"
 #include "host/macro_context.h"
+#include "host/run_record.h"
 #include "language/compiler.h"
 #include "language/evaluator_requests.h"
 #include "language/runtime_scope.h"
@@ -112,6 +113,12 @@ public:
         ProcedureSymbol *procedure = FindCallable(context, name);
         if (!procedure) {
             RaiseError(ErrorCode::SubFunctionDoesNotExist);
+            return CallStart::Failed;
+        }
+        // A call on an idle unit is a run of its own: the host sees notification 1 now
+        // and 2 when the host call pops the record again.
+        if (!context.currentRun && !RunRecord::Start(context, ModuleOf(context, procedure), nullptr)) {
+            RaiseError(ErrorCode::OutOfMemory);
             return CallStart::Failed;
         }
         uint32_t depth = context.continuation ? context.continuation->Depth() : 0;
