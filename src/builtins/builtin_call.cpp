@@ -359,10 +359,11 @@ Lookup ParseBuiltinFactor(ExpressionParser &parser, const NameToken &name, ExprN
     return *factor ? Lookup::Found : Lookup::Failed;
 }
 
-Statement *ParseBuiltinStatement(ExpressionParser &parser, Token token, bool *found) {
+Statement *ParseBuiltinStatement(ExpressionParser &parser, Token token, bool *found, BuiltinRows rows) {
     const KeywordRegistry *registry = Registry();
-    const BuiltinDescriptor *row =
-        registry ? registry->BuiltinForStatement(static_cast<int>(token)) : nullptr;
+    const BuiltinDescriptor *row = !registry                     ? nullptr
+                                   : rows == BuiltinRows::Instruction ? registry->BuiltinInstruction(static_cast<int>(token))
+                                                                      : registry->BuiltinForStatement(static_cast<int>(token));
     *found = row != nullptr;
     if (!row || Blocked(parser, token)) return nullptr;
     return ParseBuiltinInstruction(parser, *row);

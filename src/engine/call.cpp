@@ -84,6 +84,11 @@ void AdaptToNumber(Value *top) {
 // Variant temporary (storage by reference, so assignments reach the variable).
 void AdaptToVariant(Value *top) {
     if (top->TypeOf() == type_code::Variant && top->StorageKind() == StorageKind::Storage) return;
+    // A by-reference parameter passed on arrives as a by-reference Variant temporary: it
+    // already refers to the caller's storage, and a copy would lose the callee's changes.
+    VARIANT *own = top->TypeOf() == type_code::Variant && top->StorageKind() == StorageKind::Temporary
+                       ? top->VariantStorage() : nullptr;
+    if (own && (own->vt & VT_BYREF)) return;
     VARIANT v;
     VariantInit(&v);
     MakeVariant(top, &v);

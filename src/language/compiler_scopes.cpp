@@ -24,7 +24,8 @@ public:
         wmemcpy(text, name.text, static_cast<size_t>(length));
         text[length] = 0;
         Compiler &compiler = CurrentCompiler();
-        if (ConstantSymbol *constant = compiler.FindConstant(text)) {
+        Compiler::ValueName found = compiler.FindValueName(text);
+        if (ConstantSymbol *constant = found.constant) {
             TypeCode typed = TypeOfTypeCharacter(name.typeCharacter);
             if (typed && typed != constant->type) {
                 evaluator.Report(ErrorCode::VarAlreadyDefinedAsDifferent);
@@ -32,7 +33,7 @@ public:
             }
             return PushVariant(&constant->value) ? Lookup::Found : Lookup::Failed;
         }
-        if (compiler.FindVariable(text)) {
+        if (found.variable) {
             evaluator.Report(ErrorCode::ExpectingConstantFunctionName);
             return Lookup::Failed;
         }

@@ -109,10 +109,18 @@ VariableSymbol *Compiler::FindVariable(const wchar_t *name) const {
     return module ? module->variables.Find(name) : nullptr;
 }
 
-ConstantSymbol *Compiler::FindConstant(const wchar_t *name) const {
-    if (body)
-        if (ConstantSymbol *c = body->constants.Find(name)) return c;
-    return module ? module->constants.Find(name) : nullptr;
+Compiler::ValueName Compiler::FindValueName(const wchar_t *name) const {
+    ValueName found;
+    if (procedure) {
+        found.variable = procedure->parameters.Find(name);
+        if (!found.variable && body) found.variable = body->locals.Find(name);
+        if (!found.variable && body) found.constant = body->constants.Find(name);
+        if (found.variable || found.constant) return found;
+    }
+    if (!module) return found;
+    found.constant = module->constants.Find(name);
+    if (!found.constant) found.variable = module->variables.Find(name);
+    return found;
 }
 
 ProcedureSymbol *Compiler::FindProcedure(const wchar_t *name) const {

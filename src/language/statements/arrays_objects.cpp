@@ -421,12 +421,13 @@ ExprNode *ParseMidVariable(Compiler &compiler) {
     ExpressionParser parser(lexer, BodyScope(), compiler);
     NameBuffer buffer;
     NameToken name = TakeName(parser, buffer);
-    if (compiler.FindConstant(buffer.text)) {
+    Compiler::ValueName found = compiler.FindValueName(buffer.text);
+    if (found.constant) {
         compiler.Error(ErrorCode::ExpectingVarExpression);
         return nullptr;
     }
     bool parenthesis = lexer.Current() == Token::LeftParen;
-    VariableSymbol *symbol = compiler.FindVariable(buffer.text);
+    VariableSymbol *symbol = found.variable;
     if (!symbol) symbol = compiler.UndeclaredVariable(buffer.text, name.typeCharacter, parenthesis);
     if (!symbol) return nullptr;
     TypeCode type = symbol->type;

@@ -326,7 +326,7 @@ Statement *CallBuiltin(ExpressionParser &parser, const NameToken &name) {
     Lexer &lexer = parser.Tokens();
     bool parenthesised = lexer.Accept(Token::LeftParen);
     bool found = false;
-    Statement *inner = ParseBuiltinStatement(parser, name.token, &found);
+    Statement *inner = ParseBuiltinStatement(parser, name.token, &found, BuiltinRows::Either);
     if (!found) {
         compiler.Error(ErrorCode::ExpectingSubroutineFunctionName);
         return nullptr;

@@ -106,7 +106,7 @@ bool ConstantOperand(Compiler &compiler, VARIANT *value) {
     }
     if (lexer.LiteralValue(value)) return !lexer.LineHasError();
     if (IsNameToken(lexer.Current())) {
-        if (ConstantSymbol *constant = compiler.FindConstant(lexer.Text())) {
+        if (ConstantSymbol *constant = compiler.FindValueName(lexer.Text()).constant) {
             lexer.Advance();
             lexer.TakeTypeCharacter();
             return SUCCEEDED(VariantCopy(value, &constant->value));

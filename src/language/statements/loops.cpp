@@ -244,11 +244,12 @@ VariableSymbol *ParseLoopVariable(Compiler &compiler, ErrorCode notAVariable) {
     ExpressionParser parser(lexer, BodyScope(), compiler);
     NameBuffer buffer;
     NameToken name = TakeName(parser, buffer);
-    if (compiler.FindConstant(buffer.text)) {
+    Compiler::ValueName found = compiler.FindValueName(buffer.text);
+    if (found.constant) {
         compiler.Error(notAVariable);
         return nullptr;
     }
-    VariableSymbol *symbol = compiler.FindVariable(buffer.text);
+    VariableSymbol *symbol = found.variable;
     if (!symbol) {
         bool parenthesis = lexer.Current() == Token::LeftParen;
         symbol = compiler.UndeclaredVariable(buffer.text, name.typeCharacter, parenthesis);
