@@ -4,6 +4,7 @@
 #include <oleauto.h>
 
 #include "host/code_unit.h"
+#include "core/call_out.h"
 #include "host/export_errors.h"
 #include "quorvel.h"
 
@@ -70,7 +71,7 @@ template <typename Object, typename Slot>
 Object *Referenced(const wchar_t *function, CODEUNIT unit, Slot slot) {
     Object *object = nullptr;
     if (!Called(function, unit, [&](ICodeUnit *u) { return slot(u, &object); })) {
-        if (object) object->Release();
+        qv::ReleaseOut(object);
         return nullptr;
     }
     return object;
@@ -102,7 +103,7 @@ long CallSlot(ICodeUnit *unit, OA_ARG *list) {
         default: hr = unit->Call5(procedure, arg[0], arg[-1], arg[-2], arg[-3], arg[-4], &ok); break;
         }
     }
-    VariantClear(&name);
+    qv::ClearOut(&name);
     OA_ArgRelease(list);
     if (FAILED(hr)) {
         qv::ReportFailedOperation(L"CU_Call", hr);
