@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "core/call_out.h"
 #include "engine/call.h"
 #include "engine/condition_flags.h"
 #include "engine/constant_node.h"
@@ -303,14 +304,14 @@ ExprNode *FoldBuiltinCall(ExpressionParser &parser, BuiltinCallNode *call) {
         while (StackDepth() > depth) StackPop();
     }
     if (number) {
-        VariantClear(&value);
+        ClearOut(&value);
         DestroyCode(call);
         parser.Report(number);
         return nullptr;
     }
     TypeCode type = call->TypeOf();
     ExprNode *constant = ConstantNode::Create(type, value);
-    VariantClear(&value);
+    ClearOut(&value);
     if (!constant) return call;
     DestroyCode(call);
     return constant;

@@ -80,22 +80,6 @@ const OLECHAR *NameOfType(VARTYPE vt) {
     return L"Unknown";
 }
 
-// The dispatch type's name without a leading underscore; "Object" when it has none.
-BSTR ObjectTypeName(IDispatch *object) {
-    if (!object) return SysAllocString(L"Nothing");
-    BSTR name = nullptr;
-    ITypeInfo *info = nullptr;
-    if (SUCCEEDED(object->GetTypeInfo(0, kLanguageLocale, &info)) && info) {
-        info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr);
-        info->Release();
-    }
-    const OLECHAR *shown = name && name[0] ? name : L"Object";
-    if (shown[0] == L'_' && shown[1]) ++shown;
-    BSTR out = SysAllocString(shown);
-    SysFreeString(name);
-    return out;
-}
-
 }  // namespace
 
 void VarType(Token, Value *const *arguments, Value *result) {

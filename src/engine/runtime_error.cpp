@@ -5,9 +5,9 @@
 #include <stdio.h>
 #include <wchar.h>
 
+#include "core/call_out.h"
 #include "engine/condition_flags.h"
 #include "engine/runtime_error_frame.h"
-#include "host/engine_guard.h"
 #include "host/language_services.h"
 #include "host/macro_context.h"
 
@@ -213,7 +213,7 @@ void ReportError(MacroContext &context) {
     BSTR text = ErrorBoxText(context);
     HWND owner = GetFocus();
     {
-        HostCallbackScope scope(context);
+        CallOut out(&context);
         MessageBoxW(owner, text ? text : L"", L"Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     }
     SysFreeString(text);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "automation/introspection.h"
+#include "core/call_out.h"
 #include "engine/condition_flags.h"
 #include "engine/continuation_stack.h"
 #include "engine/runtime_error.h"
@@ -113,10 +114,10 @@ bool CodeUnit::Build() {
 
 CodeUnit::~CodeUnit() {
     if (context && context->callback) {
-        context->callback->Release();
+        ReleaseOut(context->callback);
         context->callback = nullptr;
     }
-    if (defaultCallBack) defaultCallBack->Release();
+    ReleaseOut(defaultCallBack);
     if (context) {
         EngineGuard guard(*this);
         context->Command(CommandCode::HaltAll);
@@ -344,7 +345,7 @@ HRESULT CodeUnit::Evaluation(BSTR expression, short depth, BSTR text, BSTR *resu
                 *result = nullptr;
             }
             if (object && *object) {
-                (*object)->Release();
+                ReleaseOut(*object);
                 *object = nullptr;
             }
         }
@@ -626,12 +627,14 @@ HRESULT CodeUnit::Run(short depth, VARIANT_BOOL *active) {
     });
 }
 
+// Nothing installs the unit's default callback again: a unit is never without one.
 HRESULT CodeUnit::SetCallBack(IDispatch *callback) {
+    if (!callback) callback = defaultCallBack;
     return Guarded(*this, [callback](MacroContext &c) {
         if (callback) callback->AddRef();
         IDispatch *previous = c.callback;
         c.callback = callback;
-        if (previous) previous->Release();
+        ReleaseOut(previous);
         return S_OK;
     });
 }

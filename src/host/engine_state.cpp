@@ -1,8 +1,10 @@
 // The process-wide engine state and the library's attach and detach steps.
 #include "host/engine_state.h"
 
+#include "core/call_out.h"
 #include "engine/condition_flags.h"
 #include "host/code_unit.h"
+#include "host/engine_guard.h"
 #include "host/language_services.h"
 #include "host/memory_reserve.h"
 #include "host/module.h"
@@ -53,6 +55,7 @@ bool ProcessAttach(HINSTANCE instance) {
     engine.newerSystem = LOBYTE(LOWORD(version)) > 3;
     InitializeCriticalSection(&engine.unitsLock);
     RegisterTimerWindowClass();
+    InstallCallOutScope({LeaveForCallOut, ReenterAfterCallOut});
     engine.attached = true;
     return true;
 }

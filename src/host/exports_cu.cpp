@@ -4,6 +4,7 @@
 #include <oleauto.h>
 
 #include "host/code_unit.h"
+#include "core/call_out.h"
 #include "host/engine_state.h"
 #include "host/export_errors.h"
 #include "quorvel.h"
@@ -25,8 +26,6 @@ private:
     BSTR text;
 };
 
-// Calls the slot with the unit; false (after the report) when the unit is null or the
-// slot fails.
 // A unit used after its last Release is reported as a null one.
 bool Missing(CODEUNIT unit) { return !unit || qv::IsReleasedUnit(unit); }
 
@@ -34,6 +33,9 @@ bool Missing(CODEUNIT unit) { return !unit || qv::IsReleasedUnit(unit); }
 qv::CodeUnit *OwnUnit(ICodeUnit *unit) {
     return qv::IsLiveUnit(unit) ? static_cast<qv::CodeUnit *>(unit) : nullptr;
 }
+
+// Calls the slot with the unit; false (after the report) when the unit is null or the
+// slot fails.
 
 template <typename Slot>
 bool Called(const wchar_t *function, CODEUNIT unit, Slot slot) {
@@ -79,7 +81,7 @@ template <typename Object, typename Slot>
 Object *Referenced(const wchar_t *function, CODEUNIT unit, Slot slot) {
     Object *object = nullptr;
     if (!Called(function, unit, [&](ICodeUnit *u) { return slot(u, &object); })) {
-        if (object) object->Release();
+        qv::ReleaseOut(object);
         return nullptr;
     }
     return object;
@@ -111,7 +113,7 @@ long CallSlot(ICodeUnit *unit, OA_ARG *list) {
         default: hr = unit->Call5(procedure, arg[0], arg[-1], arg[-2], arg[-3], arg[-4], &ok); break;
         }
     }
-    VariantClear(&name);
+    qv::ClearOut(&name);
     OA_ArgRelease(list);
     if (FAILED(hr)) {
         qv::ReportFailedOperation(L"CU_Call", hr);

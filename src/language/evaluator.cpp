@@ -1,6 +1,7 @@
 // The direct evaluator: precedence climbing over primaries, with the value of each
 // piece pushed on the ValueStack as soon as it is read.
 #include "language/evaluator.h"
+#include "core/call_out.h"
 #include "language/expression.h"
 
 #include <string.h>
@@ -171,7 +172,7 @@ bool DirectEvaluator::Literal() {
         return false;
     }
     if (!PushFromVariantTaking(&value)) {
-        VariantClear(&value);
+        ClearOut(&value);
         Report(ErrorCode::OutOfMemory);
         return false;
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/call.h"
+#include "core/call_out.h"
 #include "engine/condition_flags.h"
 #include "engine/continuation_stack.h"
 #include "engine/current.h"
@@ -242,7 +243,7 @@ bool CallWithEvaluatedArguments(DirectEvaluator &evaluator, Procedure *procedure
         Stack().Top(1)->GetVariant(&result);
         Stack().PopTo(start);
         ok = !ErrorPending() && PushFromVariantTaking(&result);
-        if (!ok) VariantClear(&result);
+        if (!ok) ClearOut(&result);
     }
     if (!ok || evaluator.Failed()) {
         Stack().PopTo(start);

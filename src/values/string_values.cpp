@@ -2,6 +2,7 @@
 #include <new>
 
 #include "engine/runtime_error.h"
+#include "core/call_out.h"
 #include "values/file_forms.h"
 #include "values/temporaries.h"
 #include "values/value_classes.h"
@@ -27,7 +28,7 @@ void ReplaceInPlace(OLECHAR *text, long size, BSTR replacement, long start, long
 // ---- String values and references. ----
 
 template <bool R> void StringValueOf<R>::GetVariant(VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     out->vt = VT_BSTR;
     out->bstrVal = Duplicate(Slot());
 }
@@ -90,7 +91,7 @@ template class StringValueOf<true>;
 // ---- Fixed-length strings. ----
 
 void FixedStringRef::GetVariant(VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     out->vt = VT_BSTR;
     out->bstrVal = GetString(false);
 }

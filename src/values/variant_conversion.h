@@ -9,6 +9,7 @@
 #include <oleauto.h>
 
 #include "engine/condition_flags.h"
+#include "core/call_out.h"
 #include "values/array_store.h"
 
 namespace qv {
@@ -25,7 +26,7 @@ inline HRESULT CopyIndirect(VARIANT *to, const VARIANT *from) {
     if ((from->vt & VT_BYREF) && !from->byref) return E_INVALIDARG;
     HRESULT hr = VariantCopyInd(to, const_cast<VARIANT *>(from));
     if (SUCCEEDED(hr) && (to->vt & VT_ARRAY) && OwnArrayCopy(to->parray) != ErrorCode::None) {
-        VariantClear(to);
+        ClearOut(to);
         hr = E_OUTOFMEMORY;
     }
     return hr;

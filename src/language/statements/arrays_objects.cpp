@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "core/call_out.h"
 #include "engine/code_pool.h"
 #include "engine/condition_flags.h"
 #include "engine/current.h"
@@ -112,7 +113,7 @@ bool DropVariantArray(Value *storage) {
         return false;
     }
     if (reference) storage->Erase();
-    else VariantClear(v);
+    else ClearOut(v);
     return !ErrorPending();
 }
 

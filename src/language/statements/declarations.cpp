@@ -7,6 +7,7 @@
 
 #include <new>
 
+#include "core/call_out.h"
 #include "engine/code_pool.h"
 #include "engine/condition_flags.h"
 #include "engine/current.h"
@@ -76,14 +77,14 @@ bool ConstantBinary(Compiler &compiler, VARIANT *left, int minimum) {
         VARIANT right;
         VariantInit(&right);
         if (!ConstantOperand(compiler, &right) || !ConstantBinary(compiler, &right, row->precedence + 1)) {
-            VariantClear(&right);
+            ClearOut(&right);
             return false;
         }
         VARIANT result;
         VariantInit(&result);
         VariantBinary(row->kind, *left, right, &result);
-        VariantClear(&right);
-        VariantClear(left);
+        ClearOut(&right);
+        ClearOut(left);
         *left = result;
         if (ConditionPending()) return false;
     }
@@ -154,7 +155,7 @@ bool ConstantLong(long *out) {
         }
     }
     *out = ok ? converted.lVal : 0;
-    VariantClear(&value);
+    ClearOut(&value);
     return ok;
 }
 
@@ -485,7 +486,7 @@ TypeCode ConvertConstant(Compiler &compiler, TypeCode type, VARIANT *value) {
         VARIANT converted;
         VariantInit(&converted);
         bool converts = ChangeType(value, VarTypeFromTypeCode(type), &converted);
-        VariantClear(value);
+        ClearOut(value);
         *value = converted;
         if (!converts || compiler.Lex().LineHasError()) {
             compiler.Error(ErrorCode::TypeMismatch);
@@ -533,7 +534,7 @@ bool ParseConstantItem(Compiler &compiler, int scope, ConstStatement &statement)
     if (ok) type = ConvertConstant(compiler, type, &value);
     ok = ok && type &&
          AddConstant(compiler, name, type, declared, scope, value, expression, statement);
-    VariantClear(&value);
+    ClearOut(&value);
     return ok;
 }
 

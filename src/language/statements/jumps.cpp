@@ -1,6 +1,7 @@
 // Jumps inside a construct, GoTo, Exit, End, Stop and With.
 #include "language/statements/jumps.h"
 
+#include "core/call_out.h"
 #include "engine/condition_flags.h"
 #include "engine/expr_node.h"
 #include "engine/current.h"
@@ -90,7 +91,7 @@ bool PushWithSlot(int withLine) {
     if (dispatch) dispatch->AddRef();
     current::valueStack->Pop();
     bool pushed = PushLong(withLine) && PushObject(dispatch);
-    if (dispatch) dispatch->Release();
+    ReleaseOut(dispatch);
     if (!pushed) {
         RaiseError(ErrorCode::OutOfMemory);
         return false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "builtins/builtin_call.h"
+#include "core/call_out.h"
 #include "engine/condition_flags.h"
 #include "engine/constant_node.h"
 #include "engine/current.h"
@@ -273,7 +274,7 @@ public:
         object_->AddRef();
     }
     void Destroy() override {
-        object_->Release();
+        ReleaseOut(object_);
         delete this;
     }
     bool Step(Progress &) override { return PushObject(object_) != nullptr && !ConditionPending(); }
