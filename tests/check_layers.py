@@ -2,7 +2,7 @@
 """The source folders are layers: an include under src/ points only down the order below
 (or into its own folder). Every include that crosses upward is reported as
 file:line, except the crossings still listed in layer_crossings.txt; a listed crossing
-that is gone is reported too, so the list only shrinks."""
+that is gone is reported too, so the list only shrinks (--prune drops those lines)."""
 
 import os
 import re
@@ -96,8 +96,24 @@ def main():
         failures += 1
         print(f"tests/layer_crossings.txt: src/{relative} no longer includes \"{included}\": "
               f"remove the line")
+    if "--prune" in sys.argv[1:]:
+        prune(listed_path, present)
     print(f"{len(present)} listed crossings left, {failures} failures")
     return 1 if failures else 0
+
+
+def prune(path, present):
+    """Drops the listed crossings that are gone; never adds one."""
+    with open(path, encoding="utf-8") as text:
+        lines = text.readlines()
+    kept = []
+    for line in lines:
+        entry = line.split("#", 1)[0].split()
+        if len(entry) == 2 and tuple(entry) not in present:
+            continue
+        kept.append(line)
+    with open(path, "w", encoding="utf-8") as text:
+        text.writelines(kept)
 
 
 if __name__ == "__main__":

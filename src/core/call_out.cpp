@@ -1,7 +1,7 @@
 // The door out of the engine: each call runs in the installed host callback scope.
 #include "core/call_out.h"
 
-#include "engine/current.h"
+#include "core/current.h"
 
 namespace qv {
 

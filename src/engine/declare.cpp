@@ -11,8 +11,8 @@
 
 #include "core/call_out.h"
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "engine/runtime_error.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "engine/code_pool.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/frame.h"
 #include "engine/frame_arrays.h"
 #include "engine/runtime_error.h"

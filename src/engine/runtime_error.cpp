@@ -6,7 +6,7 @@
 #include <wchar.h>
 
 #include "core/call_out.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/runtime_error_frame.h"
 #include "host/language_services.h"
 #include "host/macro_context.h"

@@ -2,12 +2,12 @@
 #include "host/engine_state.h"
 
 #include "core/call_out.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "host/code_unit.h"
 #include "host/engine_guard.h"
 #include "host/language_services.h"
 #include "host/memory_reserve.h"
-#include "host/module.h"
+#include "core/library_instance.h"
 #include "host/timer_window.h"
 #include "quorvel.h"
 
@@ -43,7 +43,7 @@ BOOL CALLBACK AttachOnce(PINIT_ONCE, PVOID instance, PVOID *) {
 
 bool ProcessAttach(HINSTANCE instance) {
     if (engine.attached) return true;
-    SetModuleInstance(instance);
+    SetLibraryInstance(instance);
     if (!AllocateReserve()) return false;
     engine.threadSlot = TlsAlloc();
     DWORD version = GetVersion();
@@ -66,7 +66,7 @@ void ProcessDetach() {
 }
 
 void EnsureAttached() {
-    InitOnceExecuteOnce(&attachOnce, AttachOnce, ModuleInstance(), nullptr);
+    InitOnceExecuteOnce(&attachOnce, AttachOnce, LibraryInstance(), nullptr);
 }
 
 bool NewerSystem() { return engine.newerSystem; }

@@ -1,7 +1,7 @@
 // Macro name requests and host calls of procedures.
 #include "host/macro_requests.h"
 
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
 #include "engine/runtime_error.h"
 #include "host/macro_context.h"

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "core/call_out.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/runtime_error.h"
 #include "engine/value_stack.h"
 #include "language/member_call.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "engine/runtime_error.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"

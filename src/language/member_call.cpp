@@ -2,8 +2,8 @@
 #include "language/member_call.h"
 
 #include "core/call_out.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "engine/runtime_error.h"
 #include "engine/value_stack.h"
 #include "values/temporaries.h"

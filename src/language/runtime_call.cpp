@@ -14,9 +14,9 @@
 
 #include "engine/call.h"
 #include "core/call_out.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/frame_arrays.h"
 #include "engine/runtime_error.h"
 #include "engine/value_stack.h"

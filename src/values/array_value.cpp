@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "core/call_out.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/runtime_error.h"
 #include "values/array_element.h"
 #include "values/array_file.h"

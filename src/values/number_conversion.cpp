@@ -6,7 +6,7 @@
 
 #include "values/float_status.h"
 #include "core/call_out.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/runtime_error.h"
 #include "values/variant_conversion.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/call_out.h"
 #include "engine/arena.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/runtime_error.h"
 #include "engine/value_stack.h"
 #include "values/user_type.h"

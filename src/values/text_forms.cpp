@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "core/call_out.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/runtime_error.h"
 #include "values/value_streams.h"
 #include "values/variant_conversion.h"

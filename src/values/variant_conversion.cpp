@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "core/call_out.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/runtime_error.h"
 
 namespace qv {

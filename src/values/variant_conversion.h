@@ -8,7 +8,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "core/call_out.h"
 #include "values/array_store.h"
 

@@ -2,9 +2,9 @@
 #include "language/statements/jumps.h"
 
 #include "core/call_out.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/expr_node.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/frame.h"
 #include "engine/runtime_error.h"
 #include "engine/text_buffer.h"

@@ -5,8 +5,8 @@
 #include <wchar.h>
 
 #include "core/call_out.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "engine/frame.h"
 #include "engine/runtime_error.h"
 #include "engine/text_buffer.h"

@@ -9,9 +9,9 @@
 
 #include "builtins/builtin_call.h"
 #include "core/call_out.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/constant_node.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/declare.h"
 #include "engine/frame.h"
 #include "engine/runtime_error.h"
