@@ -169,6 +169,15 @@ void CallFrame::ExitProcedure() {
     resumeLine = -1;
 }
 
+void CallFrame::MoveTo(int sourceLine, bool abandon) {
+    int index = sourceLine - procedure_->headerLine;
+    if (index < 0 || static_cast<uint32_t>(index) >= procedure_->body->lines.Count()) return;
+    if (abandon) UnwindToThis();
+    currentLine_ = index;
+    nextLine_ = index;
+    rememberedLine = index;
+}
+
 // The first step only registers the frame: from the next one on its record lies on the
 // ContinuationStack, and each step runs lines until one suspends.
 bool CallFrame::Step(Progress &progress) {

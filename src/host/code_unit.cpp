@@ -280,9 +280,29 @@ HRESULT CodeUnit::ErrorLine(BSTR *text) {
     });
 }
 
+namespace {
+// A line past the 16-bit range reads as the largest number the slot holds, never as a
+// wrapped (negative or small) line.
+short Saturated(long line) { return static_cast<short>(line > 32767 ? 32767 : line < -32768 ? -32768 : line); }
+}  // namespace
+
 HRESULT CodeUnit::ErrorLineNum(short *line) {
     return GuardedOut(*this, line, [](MacroContext &c, short *out) {
-        *out = static_cast<short>(c.errorRecord.lineNumber);
+        *out = Saturated(c.errorRecord.lineNumber);
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::ErrorLineNumber(long *line) {
+    return GuardedOut(*this, line, [](MacroContext &c, long *out) {
+        *out = c.errorRecord.lineNumber;
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::CurrentLineNumber(long *line) {
+    return GuardedOut(*this, line, [](MacroContext &c, long *out) {
+        *out = c.topFrame ? c.topFrame->LineNumber() : 0;
         return S_OK;
     });
 }
@@ -433,7 +453,7 @@ HRESULT CodeUnit::Keywords(BSTR *text) {
 
 HRESULT CodeUnit::get_LineNum(short *line) {
     return GuardedOut(*this, line, [](MacroContext &c, short *out) {
-        *out = static_cast<short>(c.topFrame ? c.topFrame->LineNumber() : 0);
+        *out = Saturated(c.topFrame ? c.topFrame->LineNumber() : 0);
         return S_OK;
     });
 }
@@ -607,7 +627,9 @@ HRESULT CodeUnit::Run(short depth, VARIANT_BOOL *active) {
     });
 }
 
+// Nothing installs the unit's default callback again: a unit is never without one.
 HRESULT CodeUnit::SetCallBack(IDispatch *callback) {
+    if (!callback) callback = defaultCallBack;
     return Guarded(*this, [callback](MacroContext &c) {
         if (callback) callback->AddRef();
         IDispatch *previous = c.callback;

@@ -28,6 +28,11 @@ struct EngineState {
     long unitCount = 0;
     CodeUnit *first = nullptr;
     CodeUnit *last = nullptr;
+    // Addresses of the units released most recently (a ring), so that an export called
+    // with a unit after its last Release is refused instead of running freed memory.
+    static constexpr int kReleasedSlots = 64;
+    const void *released[kReleasedSlots] = {};
+    int releasedNext = 0;
 };
 
 EngineState engine;
@@ -85,6 +90,8 @@ bool RegisterUnit(CodeUnit *unit) {
         ok = !language || engine.registryReady;
     }
     if (ok) {
+        for (const void *&address : engine.released)
+            if (address == unit) address = nullptr;   // the address is a live unit again
         unit->previousUnit = engine.last;
         unit->nextUnit = nullptr;
         if (engine.last) engine.last->nextUnit = unit;
@@ -103,6 +110,8 @@ void UnregisterUnit(CodeUnit *unit) {
     if (unit->nextUnit) unit->nextUnit->previousUnit = unit->previousUnit;
     else if (engine.last == unit) engine.last = unit->previousUnit;
     unit->previousUnit = unit->nextUnit = nullptr;
+    engine.released[engine.releasedNext] = unit;
+    engine.releasedNext = (engine.releasedNext + 1) % EngineState::kReleasedSlots;
     if (--engine.unitCount == 0) {
         if (engine.registryReady && Language()) Language()->DestroyKeywordRegistry();
         engine.registryReady = false;
@@ -113,6 +122,24 @@ void UnregisterUnit(CodeUnit *unit) {
 }
 
 long LiveUnitCount() { return engine.unitCount; }
+
+bool IsLiveUnit(const void *unit) {
+    if (!unit || !engine.attached) return false;
+    EnterCriticalSection(&engine.unitsLock);
+    bool live = false;
+    for (CodeUnit *u = engine.first; u && !live; u = u->nextUnit) live = u == unit;
+    LeaveCriticalSection(&engine.unitsLock);
+    return live;
+}
+
+bool IsReleasedUnit(const void *unit) {
+    if (!unit || !engine.attached) return false;
+    EnterCriticalSection(&engine.unitsLock);
+    bool released = false;
+    for (const void *address : engine.released) released = released || address == unit;
+    LeaveCriticalSection(&engine.unitsLock);
+    return released;
+}
 CodeUnit *FirstUnit() { return engine.first; }
 
 void AddFireObject() { InterlockedIncrement(&fireObjects); }

@@ -21,6 +21,7 @@ namespace qv {
 Module::Module(MacroContext &context, LoadMode mode) : context(context), mode(mode) {}
 
 Module::~Module() {
+    breakPoints.Clear();
     code.Release();
     delete pool;
     SysFreeString(name);

@@ -12,6 +12,7 @@
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "host/macro_context.h"
+#include "language/break_point.h"
 #include "language/compiler.h"
 #include "language/expression.h"
 #include "language/statements/jumps.h"
@@ -266,6 +267,7 @@ class NextStatement final : public Statement {
 public:
     NextStatement(BlockStatement *head, VariableSymbol *written) : head_(head), written_(written) {}
     bool Step(Progress &progress) override {
+        StopAtBreakPoint(LineAt(head_->LineIndex()));
         return HandOver(progress, head_, head_->LineIndex(), kStateReentered);
     }
     void List(TextBuffer &out) const override {
