@@ -8,7 +8,7 @@
 #include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
 #include "core/current.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "host/macro_context.h"

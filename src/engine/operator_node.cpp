@@ -4,7 +4,7 @@
 #include "core/condition_flags.h"
 #include "core/current.h"
 #include "engine/value_stack.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "values/value.h"
 
 namespace qv {

@@ -326,7 +326,7 @@ HRESULT CodeUnit::ErrorOffset(short *offset) {
 HRESULT CodeUnit::Evaluation(BSTR expression, short depth, BSTR text, BSTR *result,
                              IDispatch **object) {
     return Guarded(*this, [&](MacroContext &c) {
-        if (ConditionSet(kRunTimeErrorPending | kEvaluationError)) return S_OK;
+        if (ErrorPending()) return S_OK;
         // An evaluation asked for while reporting only raises 10509: the record of
         // the report stays until that.
         if (!c.Evaluating() && !c.reporting) c.errorRecord.Clear();
@@ -339,7 +339,7 @@ HRESULT CodeUnit::Evaluation(BSTR expression, short depth, BSTR text, BSTR *resu
         else if (result) *result = language->EvaluateText(c, expression, depth);
         else if (object) *object = language->EvaluateObject(c, expression, depth);
         else language->AssignText(c, expression, depth, text);
-        if (ConditionSet(kRunTimeErrorPending | kEvaluationError)) {
+        if (ErrorPending()) {
             if (result) {
                 SysFreeString(*result);
                 *result = nullptr;

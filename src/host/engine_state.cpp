@@ -1,8 +1,9 @@
 // The process-wide engine state and the library's attach and detach steps.
 #include "host/engine_state.h"
 
-#include "core/call_out.h"
+#include "core/engine_hooks.h"
 #include "core/condition_flags.h"
+#include "engine/runtime_error.h"
 #include "host/code_unit.h"
 #include "host/engine_guard.h"
 #include "host/language_services.h"
@@ -46,6 +47,15 @@ BOOL CALLBACK AttachOnce(PINIT_ONCE, PVOID instance, PVOID *) {
 
 }  // namespace
 
+// Every hook of the engine, from the layers that answer them.
+EngineHooks AllHooks() {
+    EngineHooks hooks = {};
+    hooks.raise = RaiseInCurrentContext;
+    hooks.leaveForCallOut = LeaveForCallOut;
+    hooks.reenterAfterCallOut = ReenterAfterCallOut;
+    return hooks;
+}
+
 bool ProcessAttach(HINSTANCE instance) {
     if (engine.attached) return true;
     SetLibraryInstance(instance);
@@ -55,7 +65,7 @@ bool ProcessAttach(HINSTANCE instance) {
     engine.newerSystem = LOBYTE(LOWORD(version)) > 3;
     InitializeCriticalSection(&engine.unitsLock);
     RegisterTimerWindowClass();
-    InstallCallOutScope({LeaveForCallOut, ReenterAfterCallOut});
+    InstallEngineHooks(AllHooks());
     engine.attached = true;
     return true;
 }

@@ -76,7 +76,7 @@ void DirectEvaluator::ReportAt(ErrorCode code, int column) {
 bool DirectEvaluator::EndsTextHere() const { return EndsText(lexer_.Current()); }
 
 bool DirectEvaluator::Failed() const {
-    return failed_ || ConditionSet(kRunTimeErrorPending | kEvaluationError);
+    return failed_ || ErrorPending();
 }
 
 bool DirectEvaluator::Evaluate() {

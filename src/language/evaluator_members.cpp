@@ -8,7 +8,7 @@
 #include "core/condition_flags.h"
 #include "core/call_out.h"
 #include "core/current.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "engine/value_stack.h"
 #include "language/evaluator.h"
 #include "language/evaluator_capture.h"

@@ -5,7 +5,7 @@
 
 #include "core/call_out.h"
 #include "core/current.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "engine/value_stack.h"
 #include "language/member_call.h"
 #include "values/temporaries.h"

@@ -10,7 +10,7 @@
 #include "engine/code_pool.h"
 #include "core/condition_flags.h"
 #include "core/current.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "language/check_type.h"

@@ -6,7 +6,7 @@
 #include "engine/code_pool.h"
 #include "core/condition_flags.h"
 #include "core/current.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "language/evaluator.h"

@@ -18,7 +18,7 @@
 #include "engine/continuation_stack.h"
 #include "core/current.h"
 #include "engine/frame_arrays.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "engine/value_stack.h"
 #include "host/macro_context.h"
 #include "language/evaluator.h"

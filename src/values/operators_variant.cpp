@@ -3,7 +3,7 @@
 // arithmetic that widens instead of overflowing.
 #include "core/condition_flags.h"
 #include "core/call_out.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "values/operators.h"
 #include "values/operators_numbers.h"
 #include "values/operators_variant_support.h"

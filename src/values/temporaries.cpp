@@ -8,7 +8,7 @@
 #include "core/call_out.h"
 #include "engine/arena.h"
 #include "core/current.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "engine/value_stack.h"
 #include "values/user_type.h"
 #include "values/value_classes.h"

@@ -7,7 +7,7 @@
 
 #include "core/call_out.h"
 #include "core/condition_flags.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "values/value_streams.h"
 #include "values/variant_conversion.h"
 

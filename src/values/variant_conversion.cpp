@@ -5,7 +5,7 @@
 
 #include "core/call_out.h"
 #include "core/condition_flags.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 
 namespace qv {
 

@@ -6,7 +6,7 @@
 #include "engine/expr_node.h"
 #include "core/current.h"
 #include "engine/frame.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "host/macro_context.h"

@@ -14,7 +14,7 @@
 #include "core/current.h"
 #include "engine/declare.h"
 #include "engine/frame.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "language/compiler.h"
