@@ -1,13 +1,14 @@
 // The process-wide engine state and the library's attach and detach steps.
 #include "host/engine_state.h"
 
-#include "core/call_out.h"
-#include "engine/condition_flags.h"
+#include "core/engine_hooks.h"
+#include "core/condition_flags.h"
+#include "engine/runtime_error.h"
 #include "host/code_unit.h"
 #include "host/engine_guard.h"
 #include "host/language_services.h"
 #include "host/memory_reserve.h"
-#include "host/module.h"
+#include "core/library_instance.h"
 #include "host/timer_window.h"
 #include "quorvel.h"
 
@@ -46,16 +47,25 @@ BOOL CALLBACK AttachOnce(PINIT_ONCE, PVOID instance, PVOID *) {
 
 }  // namespace
 
+// Every hook of the engine, from the layers that answer them.
+EngineHooks AllHooks() {
+    EngineHooks hooks = {};
+    hooks.raise = RaiseInCurrentContext;
+    hooks.leaveForCallOut = LeaveForCallOut;
+    hooks.reenterAfterCallOut = ReenterAfterCallOut;
+    return hooks;
+}
+
 bool ProcessAttach(HINSTANCE instance) {
     if (engine.attached) return true;
-    SetModuleInstance(instance);
+    SetLibraryInstance(instance);
     if (!AllocateReserve()) return false;
     engine.threadSlot = TlsAlloc();
     DWORD version = GetVersion();
     engine.newerSystem = LOBYTE(LOWORD(version)) > 3;
     InitializeCriticalSection(&engine.unitsLock);
     RegisterTimerWindowClass();
-    InstallCallOutScope({LeaveForCallOut, ReenterAfterCallOut});
+    InstallEngineHooks(AllHooks());
     engine.attached = true;
     return true;
 }
@@ -71,7 +81,7 @@ void ProcessDetach() {
 }
 
 void EnsureAttached() {
-    InitOnceExecuteOnce(&attachOnce, AttachOnce, ModuleInstance(), nullptr);
+    InitOnceExecuteOnce(&attachOnce, AttachOnce, LibraryInstance(), nullptr);
 }
 
 bool NewerSystem() { return engine.newerSystem; }
