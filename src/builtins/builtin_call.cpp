@@ -6,9 +6,9 @@
 
 #include "core/call_out.h"
 #include "engine/call.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/constant_node.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/text_buffer.h"
 #include "host/macro_context.h"
 #include "language/compiler.h"

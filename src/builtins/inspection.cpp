@@ -8,6 +8,7 @@
 
 #include "builtins/builtin.h"
 #include "builtins/builtin_support.h"
+#include "engine/runtime_error.h"
 #include "engine/runtime_error_frame.h"
 #include "host/macro_context.h"
 #include "values/text_forms.h"

@@ -1,26 +1,20 @@
 // The door out of the engine: each call runs in the installed host callback scope.
 #include "core/call_out.h"
 
-#include "engine/current.h"
+#include "core/current.h"
+#include "core/engine_hooks.h"
 
 namespace qv {
 
-namespace {
-
-CallOutScope installed = {nullptr, nullptr};
-
-}  // namespace
-
-void InstallCallOutScope(const CallOutScope &scope) { installed = scope; }
-
 CallOut::CallOut() : CallOut(current::context) {}
 
-CallOut::CallOut(MacroContext *context) : context_(installed.leave ? context : nullptr) {
-    if (context_) left_ = installed.leave(*context_);
+CallOut::CallOut(MacroContext *context)
+    : context_(Hooks().leaveForCallOut ? context : nullptr) {
+    if (context_) left_ = Hooks().leaveForCallOut(*context_);
 }
 
 CallOut::~CallOut() {
-    if (context_) installed.reenter(*context_, left_);
+    if (context_) Hooks().reenterAfterCallOut(*context_, left_);
 }
 
 HRESULT CallOut::Invoke(IDispatch *object, DISPID member, LCID locale, WORD flags,

@@ -7,8 +7,8 @@
 // compute with the host's rounding.
 //
 // The scope itself (the unit's guard chain) belongs to the host layer, which installs it
-// once at library load through InstallCallOutScope. Before that, and where no context is
-// current, a CallOut calls straight through: there is no engine state to give up.
+// with the engine's hooks at library load. Before that, and where no context is current,
+// a CallOut calls straight through: there is no engine state to give up.
 //
 // Type information (ITypeInfo, ITypeLib, ITypeComp), which the compiler reads while it
 // binds members, and the engine's own CodeUnit objects are used directly.
@@ -20,15 +20,6 @@
 namespace qv {
 
 class MacroContext;
-
-// What the host layer gives the door: leaving the engine for a call out of the context
-// and entering it again. Leave answers what Reenter takes back.
-struct CallOutScope {
-    void *(*leave)(MacroContext &context);
-    void (*reenter)(MacroContext &context, void *left);
-};
-
-void InstallCallOutScope(const CallOutScope &scope);
 
 class CallOut {
 public:

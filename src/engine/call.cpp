@@ -6,9 +6,9 @@
 
 #include "core/call_out.h"
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/run_time_object.h"
 #include "engine/value_stack.h"
 #include "engine/frame.h"

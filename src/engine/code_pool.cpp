@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "engine/current.h"
+#include "core/current.h"
 
 namespace qv {
 

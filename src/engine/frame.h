@@ -168,9 +168,5 @@ void DestroyVariableStorage(const VariableSymbol *symbol, Value *storage, bool h
 using LineCheck = bool (*)(CallFrame &frame, int lineIndex);
 void SetLineCheck(LineCheck check);
 
-// The module reference count (the macro manager keeps it): raised while a call into the
-// module runs. Installed by the macro manager; without it nothing is counted.
-using ModuleReferenceHook = void (*)(ModuleCode *module, int delta);
-void SetModuleReferenceHook(ModuleReferenceHook hook);
 
 }  // namespace qv

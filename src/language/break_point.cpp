@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <new>
 
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/frame.h"
 #include "engine/run_time_object.h"
 #include "host/macro_context.h"

@@ -39,10 +39,6 @@ protected:
 using DefaultStatementParser = Statement *(*)();
 void SetDefaultStatementParser(DefaultStatementParser parser);
 
-// Checks a procedure that is not Private against a handler prototype the host
-// registered under its name (installed by the handler layer).
-using PrototypeCheck = void (*)(ProcedureSymbol *procedure);
-void SetPrototypeCheck(PrototypeCheck check);
 
 class Compiler final : public LexErrorSink, public CompilePosition {
 public:

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "builtins/builtin_call.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "engine/value_stack.h"
 #include "language/evaluator_capture.h"
 #include "language/expression_operators.h"
@@ -76,7 +76,7 @@ void DirectEvaluator::ReportAt(ErrorCode code, int column) {
 bool DirectEvaluator::EndsTextHere() const { return EndsText(lexer_.Current()); }
 
 bool DirectEvaluator::Failed() const {
-    return failed_ || ConditionSet(kRunTimeErrorPending | kEvaluationError);
+    return failed_ || ErrorPending();
 }
 
 bool DirectEvaluator::Evaluate() {

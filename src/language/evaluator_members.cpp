@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "core/call_out.h"
-#include "engine/current.h"
-#include "engine/runtime_error.h"
+#include "core/current.h"
+#include "core/raise.h"
 #include "engine/value_stack.h"
 #include "language/evaluator.h"
 #include "language/evaluator_capture.h"

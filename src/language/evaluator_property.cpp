@@ -4,8 +4,8 @@
 #include <new>
 
 #include "core/call_out.h"
-#include "engine/current.h"
-#include "engine/runtime_error.h"
+#include "core/current.h"
+#include "core/raise.h"
 #include "engine/value_stack.h"
 #include "language/member_call.h"
 #include "values/temporaries.h"

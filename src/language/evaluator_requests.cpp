@@ -2,7 +2,7 @@
 #include "language/evaluator_requests.h"
 
 #include "core/call_out.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/value_stack.h"
 #include "host/macro_context.h"
 #include "values/value.h"

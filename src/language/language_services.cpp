@@ -10,7 +10,7 @@
 
 #include "engine/call.h"
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
 #include "engine/frame.h"
 #include "engine/runtime_error.h"

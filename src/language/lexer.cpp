@@ -7,7 +7,7 @@
 #include <wchar.h>
 
 #include "core/call_out.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "language/literal_conversion.h"
 #include "language/token_table.h"
 

@@ -2,9 +2,9 @@
 #include "language/member_call.h"
 
 #include "core/call_out.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
-#include "engine/runtime_error.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
+#include "core/raise.h"
 #include "engine/value_stack.h"
 #include "values/temporaries.h"
 #include "values/value.h"
@@ -85,7 +85,7 @@ bool MemberCall::CallOnStack(int count, const std::wstring &member, WORD flags) 
     stack.Pop(static_cast<uint32_t>(count) + 1);
     VARIANT result;
     VariantInit(&result);
-    bool ok = !ConditionSet(kRunTimeErrorPending | kEvaluationError);
+    bool ok = !ErrorPending();
     if (ok && !object) {
         RaiseError(ErrorCode::OLEAutomationObjectVarNothing);
         ok = false;
@@ -117,7 +117,7 @@ bool MemberCall::PutOnStack(int count, const std::wstring &member, bool setRefer
 bool MemberCall::Put(IDispatch *object, const std::wstring &member, VARIANT *value, bool setReference) {
     arguments_.insert(arguments_.begin(), *value);
     VariantInit(value);
-    if (ConditionSet(kRunTimeErrorPending | kEvaluationError)) return false;
+    if (ErrorPending()) return false;
     if (!object) {
         RaiseError(ErrorCode::OLEAutomationObjectVarNothing);
         return false;

@@ -10,7 +10,7 @@
 #include "automation/introspection.h"
 #include "automation/type_object.h"
 #include "core/call_out.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "language/compiler_symbols.h"
 #include "quorvel.h"
 

@@ -7,8 +7,8 @@
 #include <string.h>
 
 #include "core/call_out.h"
-#include "engine/condition_flags.h"
-#include "engine/runtime_error.h"
+#include "core/condition_flags.h"
+#include "core/raise.h"
 #include "values/array_element.h"
 #include "values/array_file.h"
 #include "values/array_text.h"

@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "core/call_out.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "values/value_streams.h"
 #include "values/variant_conversion.h"
 

@@ -2,7 +2,7 @@
 // single calls, Currency through the Variant conversion, and the Variant-based reads.
 #include <new>
 
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "core/call_out.h"
 #include "values/temporaries.h"
 #include "values/value_classes.h"

@@ -1,6 +1,6 @@
 // ObjectValue: an object reference with its TypeCode. Reads and stores of plain values go
 // through the object's default property; Set goes to the reference itself.
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "core/call_out.h"
 #include "values/temporaries.h"
 #include "values/text_forms.h"

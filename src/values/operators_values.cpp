@@ -2,7 +2,7 @@
 #include "values/operators_values.h"
 
 #include "core/call_out.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "values/operators.h"
 #include "values/operators_numbers.h"
 #include "values/value.h"

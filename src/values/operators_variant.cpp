@@ -1,9 +1,9 @@
 // The String rules and the Variant rules of the binary and unary operators: Null
 // propagation, concatenation, text and mixed comparisons, `Is`, `Like`, and Variant
 // arithmetic that widens instead of overflowing.
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "core/call_out.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "values/operators.h"
 #include "values/operators_numbers.h"
 #include "values/operators_variant_support.h"

@@ -2,7 +2,7 @@
 #include "values/operators_variant_support.h"
 
 #include "core/call_out.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "values/variant_conversion.h"
 
 namespace qv {

@@ -1,7 +1,7 @@
 // String values and references, and fixed-length string references.
 #include <new>
 
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "core/call_out.h"
 #include "values/file_forms.h"
 #include "values/temporaries.h"

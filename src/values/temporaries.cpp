@@ -7,8 +7,8 @@
 
 #include "core/call_out.h"
 #include "engine/arena.h"
-#include "engine/current.h"
-#include "engine/runtime_error.h"
+#include "core/current.h"
+#include "core/raise.h"
 #include "engine/value_stack.h"
 #include "values/user_type.h"
 #include "values/value_classes.h"

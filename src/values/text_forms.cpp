@@ -6,8 +6,8 @@
 #include <string.h>
 
 #include "core/call_out.h"
-#include "engine/condition_flags.h"
-#include "engine/runtime_error.h"
+#include "core/condition_flags.h"
+#include "core/raise.h"
 #include "values/value_streams.h"
 #include "values/variant_conversion.h"
 

@@ -2,7 +2,7 @@
 // the file form and the display form.
 #include <string.h>
 
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "core/call_out.h"
 #include "values/file_forms.h"
 #include "values/temporaries.h"

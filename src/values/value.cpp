@@ -3,7 +3,7 @@
 #include "values/value.h"
 
 #include "core/call_out.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "values/operators.h"
 #include "values/temporaries.h"
 #include "values/text_forms.h"

@@ -1,5 +1,5 @@
 // VariantValue, and making a Variant from any value object.
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "core/call_out.h"
 #include "values/array_value.h"
 #include "values/file_forms.h"

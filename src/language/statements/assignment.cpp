@@ -7,8 +7,8 @@
 
 #include "builtins/builtin_call.h"
 #include "engine/call.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "engine/declare.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"

@@ -9,8 +9,8 @@
 
 #include "core/call_out.h"
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "language/compiler.h"
 #include "language/keyword_registry.h"
 #include "values/operators.h"
