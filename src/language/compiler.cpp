@@ -9,7 +9,7 @@
 #include <new>
 
 #include "engine/code_pool.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/runtime_error.h"
 #include "host/macro_context.h"
 #include "language/compiler_procedures.h"
@@ -19,13 +19,11 @@ namespace qv {
 
 namespace {
 DefaultStatementParser defaultStatementParser = nullptr;
-PrototypeCheck prototypeCheck = nullptr;
 
 bool IsLineEndToken(Token t) { return t == Token::EndOfLine || t == Token::Apostrophe; }
 }  // namespace
 
 void SetDefaultStatementParser(DefaultStatementParser parser) { defaultStatementParser = parser; }
-void SetPrototypeCheck(PrototypeCheck check) { prototypeCheck = check; }
 
 Compiler::Compiler(MacroContext *context) : context(context), lexer(*this) {
     // A context keeps the host's set; a compiler on its own keeps one of its own.
@@ -244,7 +242,6 @@ void Compiler::CompileBody(ProcedureSymbol *symbol) {
     // Bodies come in source order, so the lexer only goes back for the first one.
     if (lexer.Line() > symbol->headerLine || symbol == code().procedures.At(0)) lexer.Rewind();
     lexer.SkipToLine(symbol->headerLine);
-    if (symbol->scope >= 0 && prototypeCheck) prototypeCheck(symbol);
     // The header was read in the first pass; only its comment is taken here.
     Statement *start = ProcedureStart::Create(symbol);
     while (!IsLineEndToken(lexer.Current())) lexer.Advance();

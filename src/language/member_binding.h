@@ -8,7 +8,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include "engine/error_codes_enum.h"
+#include "core/error_codes_enum.h"
 #include "values/type_code.h"
 
 namespace qv {

@@ -6,8 +6,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "engine/condition_flags.h"
-#include "engine/runtime_error.h"
+#include "core/call_out.h"
+#include "core/condition_flags.h"
+#include "core/raise.h"
 #include "values/array_element.h"
 #include "values/array_file.h"
 #include "values/array_text.h"
@@ -210,7 +211,7 @@ void ArrayValue::Replace(SAFEARRAY *array) {
 }
 
 void ArrayValue::GetVariant(VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     VARTYPE varType = VarType();
     if (ErrorPending()) return;
     SAFEARRAY *copy = nullptr;
@@ -241,7 +242,7 @@ void ArrayValue::StoreInto(Value *target) {
     VariantInit(&copy);
     GetVariant(&copy);
     if (!ErrorPending()) target->StoreVariant(&copy);
-    VariantClear(&copy);
+    ClearOut(&copy);
 }
 
 void ArrayValue::Discard() {
@@ -348,7 +349,7 @@ void ArrayValue::TransferElement(Value *streamNumber, Value *element, void *addr
         element->GetVariant(&v);
         if (!ErrorPending()) VariantFileIO(stream, false, &v);
     }
-    VariantClear(&v);
+    ClearOut(&v);
 }
 
 void ArrayValue::ReDim(int count, VARTYPE elementType) {
@@ -552,7 +553,7 @@ void RedimVariantArray(VARIANT *v, int count, VARTYPE elementType) {
             Raise(ErrorCode::TypeMismatch);  // a reference to a scalar of another type
             return;
         }
-        VariantClear(end);
+        ClearOut(end);
         varType = elementType == VT_EMPTY ? static_cast<VARTYPE>(VT_VARIANT) : elementType;
         V_VT(end) = static_cast<VARTYPE>(varType | VT_ARRAY);
         V_ARRAY(end) = nullptr;

@@ -5,8 +5,9 @@
 
 #include <string.h>
 
-#include "engine/condition_flags.h"
-#include "engine/runtime_error.h"
+#include "core/call_out.h"
+#include "core/condition_flags.h"
+#include "core/raise.h"
 #include "values/value_streams.h"
 #include "values/variant_conversion.h"
 
@@ -130,17 +131,31 @@ void AppendAddress(const void *address, TextSink *sink) {
     sink->Append(text, 8);
 }
 
+// The object's own type information is asked for, so the question goes out through the door.
+BSTR ObjectTypeName(IDispatch *object) {
+    if (!object) return SysAllocString(L"Nothing");
+    BSTR name = nullptr;
+    {
+        CallOut out;
+        ITypeInfo *info = nullptr;
+        if (SUCCEEDED(out.TypeInfo(object, kLanguageLocale, &info)) && info) {
+            info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr);
+            info->Release();
+        }
+    }
+    const OLECHAR *shown = name && name[0] ? name : L"Object";
+    if (shown[0] == L'_' && shown[1]) ++shown;
+    BSTR out = SysAllocString(shown);
+    SysFreeString(name);
+    return out;
+}
+
 void AppendObjectDisplayForm(IDispatch *object, TextSink *sink) {
     if (!object) return sink->Append(L"Nothing");
-    BSTR name = nullptr;
-    ITypeInfo *info = nullptr;
-    if (SUCCEEDED(object->GetTypeInfo(0, kLanguageLocale, &info)) && info) {
-        info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr);
-        info->Release();
-    }
+    BSTR name = ObjectTypeName(object);
     sink->Append(L"[");
-    const OLECHAR *shown = name && name[0] ? name : L"Object";
-    sink->Append(shown[0] == L'_' && shown[1] ? shown + 1 : shown);
+    sink->Append(name ? name : L"Object");
+    SysFreeString(name);
     sink->Append(L"@");
     AppendAddress(object, sink);
     sink->Append(L"]");
@@ -188,7 +203,7 @@ void AppendWriteForm(const VARIANT *v, TextSink *sink, bool quoted) {
     if (EffectiveVarType(v) & VT_ARRAY) return RaiseError(ErrorCode::TypeMismatch);
     VARIANT value;
     if (!ResolvedCopy(v, &value)) {
-        VariantClear(&value);
+        ClearOut(&value);
         return;
     }
     switch (value.vt) {
@@ -220,7 +235,7 @@ void AppendWriteForm(const VARIANT *v, TextSink *sink, bool quoted) {
         if (date && quoted) sink->Append(L"#");
     }
     }
-    VariantClear(&value);
+    ClearOut(&value);
 }
 
 BSTR AlignText(const OLECHAR *, UINT targetLength, const OLECHAR *source, UINT sourceLength,
@@ -236,7 +251,7 @@ BSTR AlignText(const OLECHAR *, UINT targetLength, const OLECHAR *source, UINT s
 }
 
 void VariantFromField(BSTR text, FieldEnclosure enclosure, bool lineInput, VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     UINT length = SysStringLen(text);
     if (enclosure == FieldEnclosure::Hashes) {
         if (EqualsIgnoringCase(text, length, L"Null")) return void(out->vt = VT_NULL);
@@ -271,7 +286,7 @@ bool VariantIsNull(const VARIANT *v) {
     if (EffectiveVarType(v) != VT_DISPATCH) return EffectiveVarType(v) == VT_NULL;
     VARIANT value;
     bool result = ResolvedCopy(v, &value) && value.vt == VT_NULL;
-    VariantClear(&value);
+    ClearOut(&value);
     return result;
 }
 
@@ -285,7 +300,7 @@ bool VariantIsError(const VARIANT *v) {
     if (EffectiveVarType(v) != VT_DISPATCH) return EffectiveVarType(v) == VT_ERROR;
     VARIANT value;
     bool result = ResolvedCopy(v, &value) && value.vt == VT_ERROR;
-    VariantClear(&value);
+    ClearOut(&value);
     return result;
 }
 
@@ -302,7 +317,7 @@ bool VariantIsDate(const VARIANT *v) {
                  (value.vt == VT_BSTR && value.bstrVal &&
                   SUCCEEDED(VarDateFromStr(value.bstrVal, kLanguageLocale, kLanguageLocaleFlags, &d)));
     }
-    VariantClear(&value);
+    ClearOut(&value);
     return result;
 }
 
@@ -319,13 +334,13 @@ bool VariantIsNumeric(const VARIANT *v) {
             VARIANT number;
             VariantInit(&number);
             result = NumberFromString(value.bstrVal, &number);
-            VariantClear(&number);
+            ClearOut(&number);
             break;
         }
         default: break;
         }
     }
-    VariantClear(&value);
+    ClearOut(&value);
     return result;
 }
 

@@ -1,7 +1,7 @@
 // TypeCode mappings, storage sizes and the compatibility rule of the type checker.
 #include "values/type_code.h"
 
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "values/user_type.h"
 
 namespace qv {

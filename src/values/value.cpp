@@ -2,7 +2,8 @@
 // the operator semantics.
 #include "values/value.h"
 
-#include "engine/runtime_error.h"
+#include "core/call_out.h"
+#include "core/raise.h"
 #include "values/operators.h"
 #include "values/temporaries.h"
 #include "values/text_forms.h"
@@ -61,7 +62,7 @@ void StoreResult(VARIANT *result, Value *target) {
 
 void TakeInPlace(Value *value, VARIANT *result) {
     if (VARIANT *v = value->VariantStorage()) {
-        VariantClear(v);
+        ClearOut(v);
         *v = *result;
         result->vt = VT_EMPTY;
         return;
@@ -78,7 +79,7 @@ void SetOperatorSemantics(BinarySemantics binary, UnarySemantics unary) {
 
 void *Value::Address() { return nullptr; }
 void Value::GetVariant(VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     Mismatch();
 }
 VARIANT_BOOL Value::GetBoolean() { return Mismatch(), VARIANT_FALSE; }
@@ -122,7 +123,7 @@ void Value::Print(TextSink *stream) {
     VariantInit(&v);
     MakeVariant(this, &v);
     if (!ErrorPending()) AppendDisplayForm(&v, stream);
-    VariantClear(&v);
+    ClearOut(&v);
 }
 
 void Value::Write(TextSink *stream, bool quoted) {
@@ -130,7 +131,7 @@ void Value::Write(TextSink *stream, bool quoted) {
     VariantInit(&v);
     MakeVariant(this, &v);
     if (!ErrorPending()) AppendWriteForm(&v, stream, quoted);
-    VariantClear(&v);
+    ClearOut(&v);
 }
 
 // The generic reference: a by-reference Variant of this value's type at its Address.
@@ -176,7 +177,7 @@ void Value::AssignAligned(Value *source, bool right) {
     VariantInit(&current);
     MakeVariant(this, &current);
     BSTR target = ErrorPending() ? nullptr : VariantToString(&current, true);
-    VariantClear(&current);
+    ClearOut(&current);
     BSTR text = ErrorPending() ? nullptr : source->GetString(false);
     if (!ErrorPending())
         StoreString(AlignText(target, SysStringLen(target), text, SysStringLen(text), right));
@@ -278,7 +279,7 @@ void Value::BinaryOp(OperatorKind kind, Value *target, bool popLeft) {
         if (popLeft) StackPop(1);
         PushResult(&result, variantResult);
     }
-    VariantClear(&result);
+    ClearOut(&result);
 }
 
 // The operand is this, on top of the ValueStack unless a target is given.
@@ -295,7 +296,7 @@ void Value::UnaryOp(OperatorKind kind, Value *target) {
         StackPop(1);
         PushResult(&result, variantResult);
     }
-    VariantClear(&result);
+    ClearOut(&result);
 }
 
 }  // namespace qv

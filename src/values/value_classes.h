@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "values/value.h"
+#include "core/call_out.h"
 #include "values/variant_conversion.h"
 
 namespace qv {
@@ -198,7 +199,7 @@ private:
 class VariantValue final : public Value {
 public:
     explicit VariantValue(qv::StorageKind kind) : Value(kind) { VariantInit(&value_); }
-    ~VariantValue() override { VariantClear(&value_); }
+    ~VariantValue() override { ClearOut(&value_); }
 
     void *Address() override;
     void GetVariant(VARIANT *out) override;

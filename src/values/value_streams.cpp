@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 
 namespace qv {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/arena.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "engine/value_stack.h"
 #include "values/array_file.h"
 #include "values/array_store.h"

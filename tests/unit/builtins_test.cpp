@@ -12,7 +12,7 @@
 #include "builtins/builtin_support.h"
 #include "builtins/calendar.h"
 #include "engine/constant_node.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/value_stack.h"
 #include "language/expression.h"
 #include "values/user_type.h"

@@ -7,9 +7,10 @@
 
 #include <new>
 
+#include "core/call_out.h"
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "language/compiler.h"
 #include "language/keyword_registry.h"
 #include "values/operators.h"
@@ -76,14 +77,14 @@ bool ConstantBinary(Compiler &compiler, VARIANT *left, int minimum) {
         VARIANT right;
         VariantInit(&right);
         if (!ConstantOperand(compiler, &right) || !ConstantBinary(compiler, &right, row->precedence + 1)) {
-            VariantClear(&right);
+            ClearOut(&right);
             return false;
         }
         VARIANT result;
         VariantInit(&result);
         VariantBinary(row->kind, *left, right, &result);
-        VariantClear(&right);
-        VariantClear(left);
+        ClearOut(&right);
+        ClearOut(left);
         *left = result;
         if (ConditionPending()) return false;
     }
@@ -105,7 +106,7 @@ bool ConstantOperand(Compiler &compiler, VARIANT *value) {
     }
     if (lexer.LiteralValue(value)) return !lexer.LineHasError();
     if (IsNameToken(lexer.Current())) {
-        if (ConstantSymbol *constant = compiler.FindConstant(lexer.Text())) {
+        if (ConstantSymbol *constant = compiler.FindValueName(lexer.Text()).constant) {
             lexer.Advance();
             lexer.TakeTypeCharacter();
             return SUCCEEDED(VariantCopy(value, &constant->value));
@@ -154,7 +155,7 @@ bool ConstantLong(long *out) {
         }
     }
     *out = ok ? converted.lVal : 0;
-    VariantClear(&value);
+    ClearOut(&value);
     return ok;
 }
 
@@ -485,7 +486,7 @@ TypeCode ConvertConstant(Compiler &compiler, TypeCode type, VARIANT *value) {
         VARIANT converted;
         VariantInit(&converted);
         bool converts = ChangeType(value, VarTypeFromTypeCode(type), &converted);
-        VariantClear(value);
+        ClearOut(value);
         *value = converted;
         if (!converts || compiler.Lex().LineHasError()) {
             compiler.Error(ErrorCode::TypeMismatch);
@@ -533,7 +534,7 @@ bool ParseConstantItem(Compiler &compiler, int scope, ConstStatement &statement)
     if (ok) type = ConvertConstant(compiler, type, &value);
     ok = ok && type &&
          AddConstant(compiler, name, type, declared, scope, value, expression, statement);
-    VariantClear(&value);
+    ClearOut(&value);
     return ok;
 }
 
