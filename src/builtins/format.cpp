@@ -32,8 +32,8 @@ struct Sections {
 // beyond are not read. 10620 for a quote that is never closed.
 bool SplitSections(FormatText format, Sections &sections) {
     UINT start = 0;
-    for (UINT i = 0; i <= format.length; ++i) {
-        wchar_t c = i < format.length ? format.text[i] : L';';
+    for (UINT i = 0; i < format.length; ++i) {
+        wchar_t c = format.text[i];
         if (c == L'"') {
             while (++i < format.length && format.text[i] != L'"') {}
             if (i >= format.length) {
@@ -43,10 +43,12 @@ bool SplitSections(FormatText format, Sections &sections) {
         } else if (c == L'\\') {
             ++i;
         } else if (c == L';' && sections.count < kMaxSections) {
-            sections.part[sections.count++] = {format.text + start, (i < format.length ? i : format.length) - start};
+            sections.part[sections.count++] = {format.text + start, i - start};
             start = i + 1;
         }
     }
+    if (sections.count < kMaxSections)
+        sections.part[sections.count++] = {format.text + start, format.length - start};
     return true;
 }
 

@@ -180,7 +180,7 @@ void RoundAt(Decimal &x, int power) {
 // Digits placed into one part's placeholders from the right: shown holds the digits to
 // show (mandatory zeros included), most significant first.
 struct Placement {
-    char shown[kMaxIntegerDigits + kSignificantDigits + 4];
+    char shown[kMaxSectionCharacters + 1];   // mandatory zeros may fill a whole section
     int length = 0;
     int places = 0;
     bool grouping = false;
