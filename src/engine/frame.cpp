@@ -168,13 +168,14 @@ void CallFrame::ExitProcedure() {
     resumeLine = -1;
 }
 
-void CallFrame::MoveTo(int sourceLine, bool abandon) {
+bool CallFrame::MoveTo(int sourceLine, bool abandon) {
     int index = sourceLine - procedure_->headerLine;
-    if (index < 0 || static_cast<uint32_t>(index) >= procedure_->body->lines.Count()) return;
+    if (index < 0 || static_cast<uint32_t>(index) >= procedure_->body->lines.Count()) return false;
     if (abandon) UnwindToThis();
     currentLine_ = index;
     nextLine_ = index;
     rememberedLine = index;
+    return true;
 }
 
 // The first step only registers the frame: from the next one on its record lies on the

@@ -64,11 +64,11 @@ public:
     // Jumps past the end of the line array: Exit Sub/Function/Property.
     void ExitProcedure();
     // The debugger moves the next statement: the source line becomes the current and
-    // the next line (a line outside the procedure changes nothing). A Step then runs it
-    // before it stops. With abandon, what the frame's statement in progress left above
-    // the frame (a break step, a construct's handed record) goes first, so the old
-    // statement does not finish.
-    void MoveTo(int sourceLine, bool abandon);
+    // the next line; false for a line outside the procedure, which changes nothing. A
+    // Step then runs it before it stops. With abandon, what the frame's statement in
+    // progress left above the frame (a break step, a construct's handed record) goes
+    // first, so the old statement does not finish.
+    bool MoveTo(int sourceLine, bool abandon);
 
     // The line index at which the last Step stopped in this frame; -1 until then, so
     // the first line of a new call always counts as a new line.

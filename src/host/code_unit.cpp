@@ -459,9 +459,10 @@ HRESULT CodeUnit::get_LineNum(short *line) {
 }
 
 HRESULT CodeUnit::put_LineNum(short line) {
+    // Only a move clears the error stop: a macro stopped by an error must not go on
+    // after the failed statement because a line outside its procedure was asked for.
     return Guarded(*this, [line](MacroContext &c) {
-        if (Language() && c.topFrame) Language()->SetNextLine(c, line);
-        c.stoppedByError = false;
+        if (Language() && c.topFrame && Language()->SetNextLine(c, line)) c.stoppedByError = false;
         return S_OK;
     });
 }

@@ -72,8 +72,9 @@ public:
     // extension and type entry).
     virtual BSTR Keywords(MacroContext &context) = 0;
     virtual bool ToggleBreak(MacroContext &context, BSTR macroName, int line) = 0;
-    // Makes the line the next statement of the top frame.
-    virtual void SetNextLine(MacroContext &context, int line) = 0;
+    // Makes the line the next statement of the top frame; false when the line is not
+    // one of the frame's procedure (nothing changes then).
+    virtual bool SetNextLine(MacroContext &context, int line) = 0;
     // The pending start of a condition check: a RunRecord for the module named by the
     // text, moved onto the continuation stack.
     virtual void StartPending(MacroContext &context, BSTR macroAndCommand) = 0;

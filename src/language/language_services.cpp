@@ -82,8 +82,9 @@ public:
     bool ToggleBreak(MacroContext &context, BSTR macroName, int line) override {
         return ToggleModuleBreakPoint(context, macroName, line);
     }
-    void SetNextLine(MacroContext &context, int line) override {
-        if (CallFrame *frame = CallFrame::Top()) frame->MoveTo(line, !context.IsRunning());
+    bool SetNextLine(MacroContext &context, int line) override {
+        CallFrame *frame = CallFrame::Top();
+        return frame && frame->MoveTo(line, !context.IsRunning());
     }
 
     void StartPending(MacroContext &context, BSTR macroAndCommand) override {

@@ -44,7 +44,7 @@ public:
     BSTR ExtensionTypeName(qv::MacroContext &, int) override { return nullptr; }
     BSTR Keywords(qv::MacroContext &) override { return nullptr; }
     bool ToggleBreak(qv::MacroContext &, BSTR, int) override { return false; }
-    void SetNextLine(qv::MacroContext &, int) override {}
+    bool SetNextLine(qv::MacroContext &, int) override { return false; }
     void StartPending(qv::MacroContext &, BSTR) override {}
     BSTR EvaluateText(qv::MacroContext &, BSTR, int) override { return nullptr; }
     void AssignText(qv::MacroContext &, BSTR, int, BSTR) override {}
