@@ -118,6 +118,8 @@ extern const BuiltinDescriptor *const kMathInstructions;
 extern const BuiltinDescriptor *const kConversionFunctions;
 extern const BuiltinDescriptor *const kInspectionFunctions;
 extern const BuiltinDescriptor *const kInspectionInstructions;
+extern const BuiltinDescriptor *const kFileFunctions;
+extern const BuiltinDescriptor *const kFileInstructions;
 
 // RegisterBuiltins: the registry's view of every function row and every instruction row,
 // as zero-terminated lists of lists (built once, then constant).

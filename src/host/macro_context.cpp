@@ -16,6 +16,7 @@
 #include "host/engine_guard.h"
 #include "host/language_services.h"
 #include "host/run_record.h"
+#include "language/statements/stream_table.h"
 
 namespace qv {
 
@@ -63,6 +64,7 @@ bool MacroContext::Initialise(IDispatch *defaultCallBack) {
 // The owner has halted everything under its guard before this runs.
 MacroContext::~MacroContext() {
     if (Language() && (compiler || modules)) Language()->DestroyContextParts(*this);
+    CloseContextStreams(this);
     if (callback) callback->Release();
     delete continuation;
     delete values;

@@ -9,6 +9,8 @@
 #include "language/statements/assignment.h"
 #include "language/statements/calls_output.h"
 #include "language/statements/error_handling.h"
+#include "language/statements/files_io.h"
+#include "language/statements/files_open.h"
 #include "language/statements/if_select.h"
 #include "language/statements/jumps.h"
 #include "language/statements/loops.h"
@@ -29,6 +31,8 @@ const HandlerFamily *const *StatementFamilies() {
         &kErrorHandlingFamily,
         &kDeclareFamily,
         &kArraysObjectsFamily,
+        &kFilesOpenFamily,
+        &kFilesIoFamily,
         nullptr,
     };
     return families;
