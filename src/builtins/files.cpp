@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <wchar.h>
 
+#include <string>
+
 #include "builtins/builtin.h"
 #include "builtins/builtin_support.h"
 #include "host/macro_context.h"
@@ -142,11 +144,13 @@ void SetAttr(Token, Value *const *arguments, Value *) {
 
 namespace {
 
-// The search Dir continues, kept with the run (RunRecord::searchBuffer, freed with it).
-struct DirSearch {
-    WIN32_FIND_DATAW found;
-    DWORD wanted;        // the attribute bits a match may have beyond the plain ones
-    bool pending;        // found holds a match not answered yet
+// The listing Dir goes on with, kept with the run (RunRecord::searchBuffer, freed with
+// it): the matching names, each ended by a NUL. The whole listing is read at once, so
+// no search handle stays open on the folder (which could then not be removed).
+struct DirListing {
+    size_t next;        // offset of the next name to answer
+    size_t length;      // characters in names
+    wchar_t names[1];
 };
 
 // Files with no other bits than read-only and archive always match; hidden, system
@@ -156,36 +160,37 @@ bool Matches(const WIN32_FIND_DATAW &found, DWORD wanted) {
     return (special & ~wanted) == 0;
 }
 
-// The next match of the run's search; an empty text when the search is over (it is
-// then closed).
-BSTR NextMatch(RunRecord &run) {
-    auto *search = static_cast<DirSearch *>(run.searchBuffer);
-    while (run.search != INVALID_HANDLE_VALUE) {
-        if (!search->pending && !FindNextFileW(run.search, &search->found)) {
-            FindClose(run.search);
-            run.search = INVALID_HANDLE_VALUE;
-            break;
-        }
-        search->pending = false;
-        if (Matches(search->found, search->wanted)) return SysAllocString(search->found.cFileName);
+bool StartListing(RunRecord &run, BSTR pattern, DWORD wanted) {
+    free(run.searchBuffer);
+    run.searchBuffer = nullptr;
+    std::wstring names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(SysStringLen(pattern) ? pattern : L"*", &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (Matches(found, wanted)) names.append(found.cFileName).push_back(L'\0');
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
     }
-    return SysAllocStringLen(nullptr, 0);
-}
-
-bool StartSearch(RunRecord &run, BSTR pattern, DWORD wanted) {
-    if (run.search != INVALID_HANDLE_VALUE) FindClose(run.search);
-    run.search = INVALID_HANDLE_VALUE;
-    if (!run.searchBuffer && !(run.searchBuffer = calloc(1, sizeof(DirSearch)))) {
+    auto *listing = static_cast<DirListing *>(malloc(sizeof(DirListing) + names.size() * sizeof(wchar_t)));
+    if (!listing) {
         RaiseError(ErrorCode::OutOfMemory);
         return false;
     }
-    auto *search = static_cast<DirSearch *>(run.searchBuffer);
-    search->wanted = wanted;
-    search->pending = false;
-    const wchar_t *text = SysStringLen(pattern) ? pattern : L"*";
-    run.search = FindFirstFileW(text, &search->found);
-    search->pending = run.search != INVALID_HANDLE_VALUE;
+    listing->next = 0;
+    listing->length = names.size();
+    wmemcpy(listing->names, names.data(), names.size());
+    run.searchBuffer = listing;
     return true;
+}
+
+// The next name of the run's listing; an empty text once it is over.
+BSTR NextMatch(RunRecord &run) {
+    auto *listing = static_cast<DirListing *>(run.searchBuffer);
+    if (listing->next >= listing->length) return SysAllocStringLen(nullptr, 0);
+    const wchar_t *name = listing->names + listing->next;
+    listing->next += wcslen(name) + 1;
+    return SysAllocString(name);
 }
 
 // The length of the folder part of a path, up to and with its last separator.
@@ -205,7 +210,7 @@ void Dir(Token, Value *const *arguments, Value *result) {
         TextHolder pattern(PathArgument(arguments[0], ErrorCode::InvalidFunctionArgumentValue));
         short wanted = pattern.Get() && arguments[1] ? arguments[1]->GetInteger() : 0;
         if (!pattern.Get() || ErrorPending()) return;
-        if (!StartSearch(*run, pattern.Get(), static_cast<DWORD>(wanted))) return;
+        if (!StartListing(*run, pattern.Get(), static_cast<DWORD>(wanted))) return;
     } else if (!run->searchBuffer) {
         return RaiseError(ErrorCode::InvalidFunctionArgumentValue);
     }

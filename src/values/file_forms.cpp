@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "engine/runtime_error.h"
+#include "values/value.h"
 #include "values/value_streams.h"
 #include "values/variant_conversion.h"
 
@@ -132,6 +133,18 @@ bool VariantFileIO(BinaryStream *stream, bool read, VARIANT *v) {
     StoreIntoVariantTaking(v, &value);
     VariantClear(&value);
     return !ErrorPending();
+}
+
+void ElementFileIO(BinaryStream *stream, bool read, Value *element) {
+    VARIANT v;
+    VariantInit(&v);
+    if (read) {
+        if (VariantFileIO(stream, true, &v)) element->StoreVariant(&v);
+    } else {
+        element->GetVariant(&v);
+        if (!ErrorPending()) VariantFileIO(stream, false, &v);
+    }
+    VariantClear(&v);
 }
 
 }  // namespace qv
