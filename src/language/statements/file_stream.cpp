@@ -334,7 +334,9 @@ bool FileStream::LockBytes(long start, long end, bool lock) {
     return UnlockFileEx(file_, 0, low, high, &at);
 }
 
+// Written records go to disk first, so whoever gets the lock next reads them.
 bool FileStream::Lock(long start, long end, bool lock) {
+    if (!Flush()) return false;
     if (!Ranged()) {
         start = 1;
         end = LONG_MAX;

@@ -112,9 +112,23 @@ private:
 
 // ---- Input # and Line Input # ----
 
+// Write # encloses Booleans and dates in "#", which a typed target reads back too.
+bool TextToBooleanOrDate(BSTR text, VARTYPE type, VARIANT *out) {
+    UINT length = SysStringLen(text);
+    bool hashed = length >= 2 && text[0] == L'#' && text[length - 1] == L'#';
+    BSTR inner = hashed ? SysAllocStringLen(text + 1, length - 2) : text;
+    if (!inner) return false;
+    VARIANT source;
+    V_VT(&source) = VT_BSTR;
+    V_BSTR(&source) = inner;
+    bool converted = SUCCEEDED(VariantChangeTypeEx(out, &source, kLanguageLocale, 0, type));
+    if (hashed) SysFreeString(inner);
+    return converted;
+}
+
 // The field converted to the target's type: a Variant takes the value the field's
 // form gives, a String the text, other types the number (or Boolean, or Date) the text
-// stands for; text that stands for none is 10055.
+// stands for; text that stands for none is 10055. An empty field is a number's zero.
 void StoreField(Value *target, BSTR text, FieldEnclosure enclosure, bool line) {
     VARIANT v;
     VariantInit(&v);
@@ -133,10 +147,7 @@ void StoreField(Value *target, BSTR text, FieldEnclosure enclosure, bool line) {
     }
     bool converted;
     if (type == VT_BOOL || type == VT_DATE) {
-        VARIANT source;
-        V_VT(&source) = VT_BSTR;
-        V_BSTR(&source) = text;
-        converted = text && SUCCEEDED(VariantChangeTypeEx(&v, &source, kLanguageLocale, 0, type));
+        converted = TextToBooleanOrDate(text, type, &v);
     } else if (!SysStringLen(text)) {
         V_VT(&v) = VT_I2;
         V_I2(&v) = 0;
