@@ -2,7 +2,7 @@
 // takes the builtin rows from.
 #include "builtins/builtin.h"
 
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "language/keyword_registry.h"
 #include "macros/macro_run.h"
 

@@ -4,15 +4,12 @@
 //
 // Paths go to the platform as given (relative ones against the current directory); a
 // path with a NUL inside is refused, since the platform would act on its first part.
-#include <stdlib.h>
 #include <wchar.h>
 
 #include <string>
 
 #include "builtins/builtin.h"
 #include "builtins/builtin_support.h"
-#include "host/macro_context.h"
-#include "host/run_record.h"
 #include "language/statements/file_stream.h"
 #include "language/statements/stream_table.h"
 
@@ -144,15 +141,6 @@ void SetAttr(Token, Value *const *arguments, Value *) {
 
 namespace {
 
-// The listing Dir goes on with, kept with the run (RunRecord::searchBuffer, freed with
-// it): the matching names, each ended by a NUL. The whole listing is read at once, so
-// no search handle stays open on the folder (which could then not be removed).
-struct DirListing {
-    size_t next;        // offset of the next name to answer
-    size_t length;      // characters in names
-    wchar_t names[1];
-};
-
 // Files with no other bits than read-only and archive always match; hidden, system
 // and directory entries only when asked for.
 bool Matches(const WIN32_FIND_DATAW &found, DWORD wanted) {
@@ -160,37 +148,16 @@ bool Matches(const WIN32_FIND_DATAW &found, DWORD wanted) {
     return (special & ~wanted) == 0;
 }
 
-bool StartListing(RunRecord &run, BSTR pattern, DWORD wanted) {
-    free(run.searchBuffer);
-    run.searchBuffer = nullptr;
-    std::wstring names;
+void StartListing(DirListing &listing, BSTR pattern, DWORD wanted) {
+    listing.names.clear();
+    listing.next = 0;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(SysStringLen(pattern) ? pattern : L"*", &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if (Matches(found, wanted)) names.append(found.cFileName).push_back(L'\0');
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    auto *listing = static_cast<DirListing *>(malloc(sizeof(DirListing) + names.size() * sizeof(wchar_t)));
-    if (!listing) {
-        RaiseError(ErrorCode::OutOfMemory);
-        return false;
-    }
-    listing->next = 0;
-    listing->length = names.size();
-    wmemcpy(listing->names, names.data(), names.size());
-    run.searchBuffer = listing;
-    return true;
-}
-
-// The next name of the run's listing; an empty text once it is over.
-BSTR NextMatch(RunRecord &run) {
-    auto *listing = static_cast<DirListing *>(run.searchBuffer);
-    if (listing->next >= listing->length) return SysAllocStringLen(nullptr, 0);
-    const wchar_t *name = listing->names + listing->next;
-    listing->next += wcslen(name) + 1;
-    return SysAllocString(name);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if (Matches(found, wanted)) listing.names.emplace_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
 }
 
 // The length of the folder part of a path, up to and with its last separator.
@@ -201,20 +168,22 @@ UINT FolderLength(const OLECHAR *path, UINT length) {
 
 }  // namespace
 
-// Dir(pattern [, attributes]) starts a listing; Dir() goes on with the run's last one.
+// Dir(pattern [, attributes]) starts a listing; Dir() goes on with the last one and
+// answers an empty text once it is over.
 void Dir(Token, Value *const *arguments, Value *result) {
-    MacroContext *context = CurrentMacroContext();
-    RunRecord *run = context ? context->currentRun : nullptr;
-    if (!run) return RaiseError(ErrorCode::InvalidFunctionArgumentValue);
+    DirListing *listing = nullptr;
     if (arguments[0]) {
         TextHolder pattern(PathArgument(arguments[0], ErrorCode::InvalidFunctionArgumentValue));
         short wanted = pattern.Get() && arguments[1] ? arguments[1]->GetInteger() : 0;
         if (!pattern.Get() || ErrorPending()) return;
-        if (!StartListing(*run, pattern.Get(), static_cast<DWORD>(wanted))) return;
-    } else if (!run->searchBuffer) {
+        listing = ContextDirListing(true);
+        StartListing(*listing, pattern.Get(), static_cast<DWORD>(wanted));
+    } else if (!(listing = ContextDirListing(false))) {
         return RaiseError(ErrorCode::InvalidFunctionArgumentValue);
     }
-    StoreText(result, NextMatch(*run));
+    if (listing->next >= listing->names.size()) return StoreText(result, SysAllocStringLen(nullptr, 0));
+    const std::wstring &name = listing->names[listing->next++];
+    StoreText(result, name.data(), static_cast<UINT>(name.size()));
 }
 
 // Kill pattern: every file the pattern matches; none, or one that stays, is 10101.

@@ -9,8 +9,6 @@
 #include "language/statements/assignment.h"
 #include "language/statements/calls_output.h"
 #include "language/statements/error_handling.h"
-#include "language/statements/files_io.h"
-#include "language/statements/files_open.h"
 #include "language/statements/if_select.h"
 #include "language/statements/jumps.h"
 #include "language/statements/loops.h"

@@ -11,7 +11,7 @@
 #include "builtins/builtin_call.h"
 #include "builtins/builtin_support.h"
 #include "engine/constant_node.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/value_stack.h"
 #include "language/expression.h"
 #include "values/user_type.h"

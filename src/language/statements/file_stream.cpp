@@ -8,9 +8,8 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "engine/runtime_error.h"
-#include "host/engine_guard.h"
-#include "host/macro_context.h"
+#include "core/call_out.h"
+#include "core/raise.h"
 #include "values/file_forms.h"
 
 namespace qv {
@@ -118,18 +117,18 @@ FileStream::~FileStream() {
 
 // ---- The buffer. ----
 
-// The engine lock is given up only inside a macro's step: outside one (a unit being
-// released, a host request) no other code of the unit can run meanwhile anyway.
-bool FileStream::PlatformWrite(long long offset, const BYTE *bytes, DWORD count) {
+// Inside a statement the write goes out through the engine's door, so the engine lock
+// is given up meanwhile; a stream flushed as its run or unit ends writes directly (no
+// other code of the unit can run then anyway).
+bool FileStream::PlatformWrite(long long offset, const BYTE *bytes, DWORD count, bool outside) {
     OVERLAPPED at = {};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD written = 0;
     BOOL ok;
-    MacroContext *context = CurrentMacroContext();
     ++busy;
-    if (context && context->InsideStep()) {
-        HostCallbackScope scope(*context);
+    if (outside) {
+        CallOut out;
         ok = WriteFile(file_, bytes, count, &written, &at);
     } else {
         ok = WriteFile(file_, bytes, count, &written, &at);
@@ -138,16 +137,18 @@ bool FileStream::PlatformWrite(long long offset, const BYTE *bytes, DWORD count)
     return ok && written == count;
 }
 
-bool FileStream::FlushQuietly() {
+bool FileStream::WriteBuffer(bool outside) {
     if (!writing_ || !used_) return true;
     DWORD count = used_;
     used_ = 0;
-    bool ok = PlatformWrite(bufferStart_, buffer_, count);
+    bool ok = PlatformWrite(bufferStart_, buffer_, count, outside);
     bufferStart_ += count;
     return ok;
 }
 
-bool FileStream::Flush() { return FlushQuietly() || Fail(ErrorCode::ErrorOccurredDuringFileOperation); }
+bool FileStream::FlushQuietly() { return WriteBuffer(false); }
+
+bool FileStream::Flush() { return WriteBuffer(true) || Fail(ErrorCode::ErrorOccurredDuringFileOperation); }
 
 // Ends reading: the position stays where the reader got to.
 bool FileStream::StopReading() {

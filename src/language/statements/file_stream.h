@@ -5,9 +5,10 @@
 // not yet written (writing), never both; the logical position is the buffer's file
 // offset plus the bytes used of it, and every platform read or write names its offset,
 // so the handle's own file pointer never matters. Text goes out as ANSI bytes and comes
-// back one byte per character. The platform writes run with the engine lock given up
-// (a slow disk must not hold up other units); while one is in progress the stream is
-// busy, and a close that arrives meanwhile only orphans it (see stream_table.h).
+// back one byte per character. The platform writes of a statement go out through the
+// engine's door (CallOut), with the engine lock given up, so a slow disk does not hold
+// up other units; while one is in progress the stream is busy, and a close that
+// arrives meanwhile only orphans it (see stream_table.h).
 #pragma once
 
 #include <stdint.h>
@@ -15,7 +16,7 @@
 
 #include <vector>
 
-#include "engine/error_codes_enum.h"
+#include "core/error_codes_enum.h"
 #include "values/value_streams.h"
 
 namespace qv {
@@ -101,7 +102,8 @@ private:
     bool GetBytes(void *bytes, uint32_t count, uint32_t *got);
     bool Refill();
     bool StopReading();
-    bool PlatformWrite(long long offset, const BYTE *bytes, DWORD count);
+    bool WriteBuffer(bool outside);
+    bool PlatformWrite(long long offset, const BYTE *bytes, DWORD count, bool outside);
     void MoveTo(long long offset);
     long long Position() const { return bufferStart_ + (writing_ ? used_ : readAt_); }
 

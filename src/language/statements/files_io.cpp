@@ -1,12 +1,11 @@
 // The file statements that move data: Print #, Write #, Input #, Line Input #, Get and
 // Put.
-#include "language/statements/files_io.h"
-
 #include <vector>
 
-#include "engine/condition_flags.h"
-#include "engine/runtime_error.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/raise.h"
+#include "language/keyword_registry.h"
+#include "core/current.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "language/compiler.h"

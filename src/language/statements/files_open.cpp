@@ -6,9 +6,9 @@
 #include <wchar.h>
 
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
-#include "engine/runtime_error.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/raise.h"
+#include "core/current.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "language/compiler.h"

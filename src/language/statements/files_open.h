@@ -1,6 +1,7 @@
-// The file statements that open, close, position and lock streams (Open, Close, Seek,
-// Lock, Unlock, Name), and what every file statement shares: the stream-number operand
-// and the statement whose operands are evaluated in order before it acts.
+// What every file statement shares: the stream-number operand and the statement whose
+// operands are evaluated in order before it acts. The families (kFilesOpenFamily: Open,
+// Close, Seek, Lock, Unlock, Name; kFilesIoFamily: Print #, Write #, Input #, Line
+// Input #, Get, Put) are declared with the registry's others.
 #pragma once
 
 #include <stdint.h>
@@ -76,7 +77,5 @@ Statement *MakeFileStatement(std::vector<ExprNode *> &operands, Extra... extra) 
     if (!statement) FreeOperands(block, count);
     return statement;
 }
-
-extern const HandlerFamily kFilesOpenFamily;
 
 }  // namespace qv

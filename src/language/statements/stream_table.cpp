@@ -1,12 +1,12 @@
 // The table of open streams, and the stream lookup the value classes use for Get and
-// Put.
+// Put (the engine hook openStream).
 #include "language/statements/stream_table.h"
 
 #include <vector>
 
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/frame.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "language/statements/file_stream.h"
 
 namespace qv {
@@ -24,6 +24,7 @@ struct StreamEntry {
 struct StreamTable {
     std::vector<StreamEntry> entries;
     std::vector<FileStream *> orphans;
+    std::vector<std::pair<const MacroContext *, DirListing>> listings;
 };
 
 StreamTable &Table() {
@@ -85,11 +86,9 @@ StreamEntry *FindEntry(int number) {
     return nullptr;
 }
 
-BinaryStream *LookupBinaryStream(int number) { return FindStream(number); }
-
-const bool kLookupInstalled = (SetStreamLookup(LookupBinaryStream), true);
-
 }  // namespace
+
+BinaryStream *OpenBinaryStream(int number) { return FindStream(number); }
 
 FileStream *FindStream(int number) {
     StreamEntry *entry = FindEntry(number);
@@ -148,6 +147,21 @@ void CloseModuleStreams(const ModuleCode *module) {
 void CloseContextStreams(const MacroContext *context) {
     CloseWhere([&](const StreamEntry &e) { return e.context == context; }, false);
     DestroyOrOrphan(nullptr);
+    auto &listings = Table().listings;
+    for (size_t i = 0; i < listings.size(); ++i)
+        if (listings[i].first == context) {
+            listings.erase(listings.begin() + static_cast<long>(i));
+            break;
+        }
+}
+
+DirListing *ContextDirListing(bool create) {
+    auto &listings = Table().listings;
+    for (auto &entry : listings)
+        if (entry.first == current::context) return &entry.second;
+    if (!create) return nullptr;
+    listings.emplace_back(current::context, DirListing());
+    return &listings.back().second;
 }
 
 void FlushContextStreams(const MacroContext *context) {

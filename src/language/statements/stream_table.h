@@ -11,8 +11,14 @@
 // and destroys the stream as soon as the write has returned.
 #pragma once
 
+#include <stddef.h>
+
+#include <string>
+#include <vector>
+
 namespace qv {
 
+class BinaryStream;
 class FileStream;
 class MacroContext;
 struct ModuleCode;
@@ -23,6 +29,8 @@ constexpr int kLastStream = 511;
 
 // The stream of the number as the running code sees it; null when none is open.
 FileStream *FindStream(int number);
+// The same for the value classes' Get and Put (the engine hook openStream).
+BinaryStream *OpenBinaryStream(int number);
 // Adds an opened stream under a free number; false (the stream destroyed, 10001
 // raised) when memory ran out.
 bool AddStream(int number, FileStream *stream);
@@ -43,5 +51,15 @@ void CloseModuleStreams(const ModuleCode *module);
 void CloseContextStreams(const MacroContext *context);
 // A run ended: what the context's streams still buffer goes to disk.
 void FlushContextStreams(const MacroContext *context);
+
+// The listing Dir goes on with: the names of the current context's last Dir with a
+// pattern, read at once so that no search handle stays open on the folder. It lives
+// until the next listing or the unit's release; null when there is none and create is
+// false.
+struct DirListing {
+    std::vector<std::wstring> names;
+    size_t next = 0;
+};
+DirListing *ContextDirListing(bool create);
 
 }  // namespace qv
