@@ -120,9 +120,9 @@ TEST_F(FileStreamsTest, SharedStreamsCloseWithTheUnit) {
     EXPECT_TRUE(Released());
 }
 
-// A host's call is no run: the module's own numbers stay open after it, with their data
-// on disk, until the module unloads.
-TEST_F(FileStreamsTest, StreamsOfAHostCallCloseWhenTheModuleUnloads) {
+// A host's call into an idle unit is a run of its own: the streams its module opened
+// close when the call returns.
+TEST_F(FileStreamsTest, AHostCallClosesTheStreamsItsModuleOpened) {
     callback.macros[L"C:\\M\\loaded.qvb"] =
         L"Sub Go\r\nOpen " + Quoted() + L" For Output As #2\r\nPrint #2, \"called\"\r\nEnd Sub\r\n";
     ASSERT_TRUE(Load(L"C:\\M\\loaded.qvb"));
@@ -130,10 +130,10 @@ TEST_F(FileStreamsTest, StreamsOfAHostCallCloseWhenTheModuleUnloads) {
     VARIANT_BOOL ok = 0;
     EXPECT_EQ(unit->Call0(go, &ok), S_OK);
     SysFreeString(go);
-    EXPECT_EQ(Contents(), "called\r\n");
-    EXPECT_FALSE(Released());
-    EXPECT_TRUE(Unload(L"C:\\M\\loaded.qvb"));
+    EXPECT_EQ(ok, VARIANT_TRUE);
     EXPECT_TRUE(Released());
+    EXPECT_EQ(Contents(), "called\r\n");
+    EXPECT_TRUE(Unload(L"C:\\M\\loaded.qvb"));
 }
 
 // The file statements and builtins are keywords a host can block.
