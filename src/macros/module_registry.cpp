@@ -328,7 +328,9 @@ CompileResult CompileNewModule(MacroContext &context, const wchar_t *name, UINT 
         return result;
     }
     module->placeholder = false;
+    ++module->busy;
     context.Notify(Notification::ModuleLoaded);
+    --module->busy;
     *made = module;
     return result;
 }
@@ -338,7 +340,7 @@ ResolveResult LoadMacro(MacroContext &context, const MacroText &parts, LoadMode 
     *made = nullptr;
     if (context.reporting || context.stoppedByError) return ResolveResult::Busy;
     if (Module *old = context.modules->Find(parts.name, parts.nameLength)) {
-        if (old->loadCount > 1 || old->mode == LoadMode::Run || old->placeholder)
+        if (old->loadCount > 1 || old->mode == LoadMode::Run || old->placeholder || old->busy)
             return ResolveResult::Running;
         DestroyModule(old);
     }
@@ -457,6 +459,7 @@ ResolveResult ResolveModule(MacroContext &context, ResolveType type, BSTR text) 
         return ResolveResult::Busy;
     if (type == ResolveType::Unload) {
         if (state != ResolveResult::Ready) return state;
+        if (module->placeholder || module->busy) return ResolveResult::Running;
         DestroyModule(module);
         return ResolveResult::Unloaded;
     }

@@ -164,6 +164,35 @@ TEST_F(MacroModulesTest, MainFailingAtRunTimeStopsTheLoadOrTheStart) {
     EXPECT_TRUE(Load(L"C:\\M\\lib.qvb"));
 }
 
+// A host that unloads (or reloads) a module from inside its loaded notification is
+// refused: the engine still works on it, and the start that loaded it goes on normally.
+TEST_F(MacroModulesTest, UnloadFromTheLoadedNotificationIsRefused) {
+    struct Seen {
+        ICodeUnit *unit;
+        VARIANT_BOOL unloaded = 7, reloaded = 7;
+        bool asked = false;
+    } seen{unit};
+    callback.user = &seen;
+    callback.onNotify = [](FakeCallBack &self, int code) {
+        auto *s = static_cast<Seen *>(self.user);
+        if (code != 9 || s->asked) return;
+        s->asked = true;
+        BSTR name = SysAllocString(L"C:\\M\\solo.qvb");
+        s->unit->Unload(name, &s->unloaded);
+        s->unit->Load(name, &s->reloaded);
+        SysFreeString(name);
+    };
+    callback.macros[L"C:\\M\\solo.qvb"] = L"Sub Main\r\n    Debug.Print \"solo\"\r\nEnd Sub\r\n";
+    EXPECT_TRUE(Start(L"C:\\M\\solo.qvb"));
+    VARIANT_BOOL active = 7;
+    EXPECT_EQ(unit->Run(0, &active), S_OK);
+    callback.onNotify = nullptr;
+    EXPECT_TRUE(seen.asked);
+    EXPECT_EQ(seen.unloaded, VARIANT_FALSE);
+    EXPECT_EQ(seen.reloaded, VARIANT_FALSE);
+    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"solo\r\n"}));
+}
+
 // A procedure the host calls outside a run handles its own errors, also those raised in
 // procedures it calls; an error nobody handles fails the call.
 TEST_F(MacroModulesTest, HostCalledProcedureHandlesItsErrors) {
