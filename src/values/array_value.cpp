@@ -78,16 +78,6 @@ void AppendArrayDisplay(SAFEARRAY *array, TypeCode element, VARTYPE varType, con
     SysFreeString(text);
 }
 
-// The display writer the Variant display form calls for an array Variant.
-void WriteVariantArrayDisplay(const VARIANT *v, TextSink *sink) {
-    const VARIANT *end = FollowReferences(v);
-    VARTYPE varType = static_cast<VARTYPE>(V_VT(end) & VT_TYPEMASK);
-    SAFEARRAY *array = (V_VT(end) & VT_BYREF) ? *V_ARRAYREF(end) : V_ARRAY(end);
-    AppendArrayDisplay(array, TypeCodeFromVarType(varType), varType, nullptr, sink);
-}
-
-const bool kDisplayWriterInstalled = (SetArrayDisplayWriter(WriteVariantArrayDisplay), true);
-
 // The slot and element type of the array a Variant holds, through references.
 bool VariantArraySlot(VARIANT *v, SAFEARRAY ***slot, VARTYPE *varType) {
     VARIANT *end = FollowReferences(v);
@@ -128,6 +118,14 @@ bool PopBounds(int count, DimensionRange *bounds) {
 }
 
 }  // namespace
+
+// The display form of an array Variant, for the Variant display form.
+void WriteVariantArrayDisplay(const VARIANT *v, TextSink *sink) {
+    const VARIANT *end = FollowReferences(v);
+    VARTYPE varType = static_cast<VARTYPE>(V_VT(end) & VT_TYPEMASK);
+    SAFEARRAY *array = (V_VT(end) & VT_BYREF) ? *V_ARRAYREF(end) : V_ARRAY(end);
+    AppendArrayDisplay(array, TypeCodeFromVarType(varType), varType, nullptr, sink);
+}
 
 ElementLayout LayoutOfType(TypeCode element, const UserTypeLayout *layout) {
     element = ElementType(element);
