@@ -22,7 +22,8 @@ namespace {
 
 // The family lists in registration order; a token registered twice keeps its first row.
 const BuiltinDescriptor *const kFunctionFamilies[] = {
-    kStringFunctions, kConversionFunctions, kMathFunctions, kInspectionFunctions, kFileFunctions, nullptr,
+    kStringFunctions, kConversionFunctions, kMathFunctions, kInspectionFunctions,
+    kDateFunctions,    kFormatFunctions,     kFileFunctions, nullptr,
 };
 const BuiltinDescriptor *const kInstructionFamilies[] = {
     kMathInstructions, kInspectionInstructions, kMacroInstructions, kFileInstructions, nullptr,
