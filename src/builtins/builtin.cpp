@@ -23,10 +23,10 @@ namespace {
 // The family lists in registration order; a token registered twice keeps its first row.
 const BuiltinDescriptor *const kFunctionFamilies[] = {
     kStringFunctions, kConversionFunctions, kMathFunctions, kInspectionFunctions,
-    kDateFunctions,    kFormatFunctions,     nullptr,
+    kDateFunctions,    kFormatFunctions,     kFileFunctions, nullptr,
 };
 const BuiltinDescriptor *const kInstructionFamilies[] = {
-    kMathInstructions, kInspectionInstructions, kMacroInstructions, nullptr,
+    kMathInstructions, kInspectionInstructions, kMacroInstructions, kFileInstructions, nullptr,
 };
 
 constexpr int kMaxFamilies = 8;
