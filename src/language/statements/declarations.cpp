@@ -54,6 +54,12 @@ bool IsBasicTypeName(Token token) {
     return false;
 }
 
+TypeCode BasicTypeOf(Token token) {
+    for (const TypeName &row : kTypeNames)
+        if (row.token == token) return row.type;
+    return 0;
+}
+
 TypeCode TypeOfTypeCharacter(VARTYPE character) {
     for (const TypeCharacter &row : kTypeCharacters)
         if (row.character == character) return row.type;
@@ -216,6 +222,7 @@ ObjectClassNameLookup objectClassNameLookup = nullptr;
 }  // namespace
 
 void SetObjectClassLookup(ObjectClassLookup lookup) { objectClassLookup = lookup; }
+TypeCode ObjectClassNamed(const wchar_t *name) { return objectClassLookup ? objectClassLookup(name) : 0; }
 void SetObjectClassNameLookup(ObjectClassNameLookup lookup) { objectClassNameLookup = lookup; }
 
 TypeCode ParseAsClause(wchar_t firstLetter, bool allowAny, const UserTypeLayout **layout) {
