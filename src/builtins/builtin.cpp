@@ -22,10 +22,11 @@ namespace {
 
 // The family lists in registration order; a token registered twice keeps its first row.
 const BuiltinDescriptor *const kFunctionFamilies[] = {
-    kStringFunctions, kConversionFunctions, kMathFunctions, kInspectionFunctions, nullptr,
+    kStringFunctions, kConversionFunctions, kMathFunctions, kInspectionFunctions,
+    kDateFunctions,    kFormatFunctions,     kFileFunctions, nullptr,
 };
 const BuiltinDescriptor *const kInstructionFamilies[] = {
-    kMathInstructions, kInspectionInstructions, kMacroInstructions, nullptr,
+    kMathInstructions, kInspectionInstructions, kMacroInstructions, kFileInstructions, nullptr,
 };
 
 constexpr int kMaxFamilies = 8;

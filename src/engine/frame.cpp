@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "core/engine_hooks.h"
 #include "engine/code_pool.h"
 #include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
@@ -20,7 +21,6 @@ namespace qv {
 
 namespace {
 
-LineCheck lineCheck = nullptr;
 
 bool IsStatic(const VariableSymbol *symbol) { return symbol->kind == VariableKind::Static; }
 
@@ -46,7 +46,6 @@ int32_t RecordIndexOf(const CodeObject *object) {
 
 }  // namespace
 
-void SetLineCheck(LineCheck check) { lineCheck = check; }
 
 CallFrame::CallFrame(ProcedureSymbol *procedure, ModuleCode *module, int argumentCount)
     : procedure_(procedure), module_(module), caller_(Top()), argumentCount_(argumentCount) {
@@ -199,7 +198,7 @@ bool CallFrame::RunLines() {
             ++nextLine_;
             continue;
         }
-        if (lineCheck && lineCheck(*this, currentLine_)) return false;
+        if (Hooks().lineCheck && Hooks().lineCheck(*this, currentLine_)) return false;
         ++nextLine_;
         if (!statement->Execute()) return false;
         if (ConditionPending()) return false;

@@ -164,9 +164,9 @@ void DestroyVariableStorage(const VariableSymbol *symbol, Value *storage, bool h
 
 // The debugger's stepping check, made before each line that is not inert runs: true
 // stops there (the frame suspends before the line, which runs when the frame is stepped
-// again, when the check is made once more). Installed by the debugger; none by default.
-using LineCheck = bool (*)(CallFrame &frame, int lineIndex);
-void SetLineCheck(LineCheck check);
+// again, when the check is made once more). It is the lineCheck hook; the debugger's is
+// StepCheck (step_check.cpp).
+bool StepCheck(CallFrame &frame, int lineIndex);
 
 
 }  // namespace qv

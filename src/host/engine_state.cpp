@@ -3,6 +3,7 @@
 
 #include "core/engine_hooks.h"
 #include "core/condition_flags.h"
+#include "engine/frame.h"
 #include "engine/runtime_error.h"
 #include "host/code_unit.h"
 #include "host/engine_guard.h"
@@ -10,6 +11,11 @@
 #include "host/memory_reserve.h"
 #include "core/library_instance.h"
 #include "host/timer_window.h"
+#include "language/language_services.h"
+#include "language/member_binding.h"
+#include "language/statements/assignment.h"
+#include "language/statements/declarations.h"
+#include "language/statements/stream_table.h"
 #include "quorvel.h"
 
 namespace qv {
@@ -53,6 +59,15 @@ EngineHooks AllHooks() {
     hooks.raise = RaiseInCurrentContext;
     hooks.leaveForCallOut = LeaveForCallOut;
     hooks.reenterAfterCallOut = ReenterAfterCallOut;
+    hooks.userTypeLayout = RegisteredLayout;
+    hooks.defaultMemberType = ClassDefaultMemberType;
+    hooks.classInterface = ClassInterface;
+    hooks.openStream = OpenBinaryStream;
+    hooks.lineCheck = StepCheck;
+    hooks.defaultStatement = ParseNameStatement;
+    hooks.objectClass = ObjectClassByName;
+    hooks.objectClassName = ObjectClassName;
+    hooks.language = &EngineLanguageServices();
     return hooks;
 }
 

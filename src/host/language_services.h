@@ -1,6 +1,6 @@
 // The services the CodeUnit needs from the compiler and the macro manager, which are
-// built on top of the engine object. They implement LanguageServices and install it
-// once (InstallLanguageServices, before the first CodeUnit is created); until then a
+// built on top of the engine object. They implement LanguageServices, which the
+// library's attach step installs with the engine's hooks; until then a
 // CodeUnit still reads macro text through its callback but answers every compile,
 // call and evaluation with a failure, never with a pretended success.
 #pragma once
@@ -95,7 +95,7 @@ protected:
     ~LanguageServices() = default;
 };
 
-void InstallLanguageServices(LanguageServices *services);
-LanguageServices *Language();   // null until installed
+// The language hook of the engine's hooks (null until installed).
+LanguageServices *Language();
 
 }  // namespace qv

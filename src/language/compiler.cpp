@@ -8,6 +8,7 @@
 
 #include <new>
 
+#include "core/engine_hooks.h"
 #include "engine/code_pool.h"
 #include "core/current.h"
 #include "engine/runtime_error.h"
@@ -18,12 +19,10 @@
 namespace qv {
 
 namespace {
-DefaultStatementParser defaultStatementParser = nullptr;
 
 bool IsLineEndToken(Token t) { return t == Token::EndOfLine || t == Token::Apostrophe; }
 }  // namespace
 
-void SetDefaultStatementParser(DefaultStatementParser parser) { defaultStatementParser = parser; }
 
 Compiler::Compiler(MacroContext *context) : context(context), lexer(*this) {
     // A context keeps the host's set; a compiler on its own keeps one of its own.
@@ -365,8 +364,8 @@ Statement *Compiler::ParseStatementList() {
         if (handler) {
             lexer.Advance();
             statement = handler->ParseStatement();
-        } else if (defaultStatementParser) {
-            statement = defaultStatementParser();
+        } else if (Hooks().defaultStatement) {
+            statement = Hooks().defaultStatement();
         } else {
             Error(ErrorCode::InvalidInstruction);
             lexer.SkipRestOfLine();

@@ -34,10 +34,6 @@ protected:
     ~CompileErrorSink() = default;
 };
 
-// Parses the statements no keyword handler claims: assignments and procedure calls.
-// The assignment family installs it; until then such a line reports 10564.
-using DefaultStatementParser = Statement *(*)();
-void SetDefaultStatementParser(DefaultStatementParser parser);
 
 
 class Compiler final : public LexErrorSink, public CompilePosition {

@@ -29,8 +29,6 @@ namespace {
 
 class EngineServices final : public LanguageServices {
 public:
-    EngineServices() { InstallLanguageServices(this); }
-
     bool CreateKeywordRegistry() override { return qv::CreateKeywordRegistry(); }
     void DestroyKeywordRegistry() override { qv::DestroyKeywordRegistry(); }
 

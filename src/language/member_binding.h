@@ -38,4 +38,11 @@ TypeCode TypeOfDescription(ITypeInfo *type, const TYPEDESC *desc);
 // none or is the generic Object).
 bool ClassInterface(TypeCode classCode, IID *iid);
 
+// The type entries' answers to the declarations' and the values' hooks: an object class
+// by name (0 when unknown), a class's default member type (0 when unknown) and a known
+// class's name (null when unknown).
+TypeCode ObjectClassByName(const wchar_t *name);
+TypeCode ClassDefaultMemberType(TypeCode classCode);
+const wchar_t *ObjectClassName(TypeCode classCode);
+
 }  // namespace qv

@@ -2,6 +2,7 @@
 // through the object's default property; Set goes to the reference itself.
 #include "core/raise.h"
 #include "core/call_out.h"
+#include "core/engine_hooks.h"
 #include "values/temporaries.h"
 #include "values/text_forms.h"
 #include "values/value_classes.h"
@@ -10,16 +11,11 @@ namespace qv {
 
 namespace {
 
-bool NoClassInterface(TypeCode, IID *) { return false; }
-ClassInterfaceLookup classInterface = NoClassInterface;
+bool ClassInterface(TypeCode classCode, IID *iid) {
+    return Hooks().classInterface && Hooks().classInterface(classCode, iid);
+}
 
 }  // namespace
-
-ClassInterfaceLookup SetClassInterfaceLookup(ClassInterfaceLookup lookup) {
-    ClassInterfaceLookup previous = classInterface == NoClassInterface ? nullptr : classInterface;
-    classInterface = lookup ? lookup : NoClassInterface;
-    return previous;
-}
 
 ObjectValue::ObjectValue(qv::StorageKind kind, IDispatch *object, TypeCode type)
     : Value(kind), object_(object), type_(type) {
@@ -104,7 +100,7 @@ void ObjectValue::Clear() {
 // variable stays unchanged when the object refuses it.
 void ObjectValue::StoreObject(IDispatch *object) {
     IID iid;
-    if (object && classInterface(type_, &iid)) {
+    if (object && ClassInterface(type_, &iid)) {
         IDispatch *typed = nullptr;
         if (FAILED(object->QueryInterface(iid, reinterpret_cast<void **>(&typed))) || !typed)
             return RaiseError(ErrorCode::TypeMismatch);

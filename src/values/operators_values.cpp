@@ -84,14 +84,3 @@ void ApplyUnaryOperator(OperatorKind kind, Value *operand, VARIANT *result) {
 }
 
 }  // namespace qv
-
-namespace qv {
-
-namespace {
-
-// The operator layer installs itself when the library loads, before any value operates.
-const bool kSemanticsInstalled = (SetOperatorSemantics(ApplyBinaryOperator, ApplyUnaryOperator), true);
-
-}  // namespace
-
-}  // namespace qv

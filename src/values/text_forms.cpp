@@ -15,8 +15,6 @@ namespace qv {
 
 namespace {
 
-void DefaultArrayWriter(const VARIANT *, TextSink *sink) { sink->Append(L"()"); }
-ArrayDisplayWriter arrayWriter = DefaultArrayWriter;
 
 VARTYPE BaseType(const VARIANT *v) { return static_cast<VARTYPE>(v->vt & ~VT_BYREF); }
 
@@ -118,10 +116,6 @@ bool ErrorFromField(const OLECHAR *text, UINT length, VARIANT *out) {
 
 }  // namespace
 
-void SetArrayDisplayWriter(ArrayDisplayWriter writer) {
-    arrayWriter = writer ? writer : DefaultArrayWriter;
-}
-
 // Eight hexadecimal digits, without a prefix.
 void AppendAddress(const void *address, TextSink *sink) {
     static const wchar_t kHex[] = L"0123456789ABCDEF";
@@ -165,7 +159,7 @@ void AppendObjectDisplayForm(IDispatch *object, TextSink *sink) {
 void AppendDisplayForm(const VARIANT *v, TextSink *sink) {
     v = FollowReferences(v);
     VARTYPE vt = BaseType(v);
-    if (vt & VT_ARRAY) return arrayWriter(v, sink);
+    if (vt & VT_ARRAY) return WriteVariantArrayDisplay(v, sink);
     switch (vt) {
     case VT_DISPATCH: return AppendObjectDisplayForm(VariantToObject(v), sink);
     case VT_UNKNOWN: {

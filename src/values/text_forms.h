@@ -27,9 +27,9 @@ void AppendObjectDisplayForm(IDispatch *object, TextSink *sink);
 BSTR ObjectTypeName(IDispatch *object);
 void AppendAddress(const void *address, TextSink *sink);
 
-// The array layer writes an array Variant's display form (its bounds and element type).
-using ArrayDisplayWriter = void (*)(const VARIANT *array, TextSink *sink);
-void SetArrayDisplayWriter(ArrayDisplayWriter writer);
+// An array Variant's display form (its bounds and element type), which the array code
+// writes (array_value.cpp).
+void WriteVariantArrayDisplay(const VARIANT *array, TextSink *sink);
 
 // Reading fields for Input # and Line Input #. A field holds at most 255 characters.
 enum class FieldEnclosure { None, Quotes, Hashes };

@@ -5,6 +5,7 @@
 #include "core/call_out.h"
 #include "core/raise.h"
 #include "values/operators.h"
+#include "values/operators_values.h"
 #include "values/temporaries.h"
 #include "values/text_forms.h"
 #include "values/value_classes.h"
@@ -15,31 +16,6 @@ namespace qv {
 namespace {
 
 void Mismatch() { RaiseError(ErrorCode::TypeMismatch); }
-
-// Until the operator layer installs its full semantics (strings, Variants, Is, Like), only
-// the typed numeric rules are available: both operands must be number classes.
-bool IsNumberClass(Value *v) { return v->KindFlags() == 0 && v->IsNumeric(); }
-
-void NumbersOnlyBinary(OperatorKind kind, Value *left, Value *right, VARIANT *result) {
-    if (!IsNumberClass(left) || !IsNumberClass(right)) return Mismatch();
-    VARIANT l, r;
-    VariantInit(&l);
-    VariantInit(&r);
-    left->GetVariant(&l);
-    right->GetVariant(&r);
-    NumericBinary(kind, l, r, result);
-}
-
-void NumbersOnlyUnary(OperatorKind kind, Value *operand, VARIANT *result) {
-    if (!IsNumberClass(operand)) return Mismatch();
-    VARIANT v;
-    VariantInit(&v);
-    operand->GetVariant(&v);
-    NumericUnary(kind, v, result);
-}
-
-BinarySemantics binarySemantics = NumbersOnlyBinary;
-UnarySemantics unarySemantics = NumbersOnlyUnary;
 
 // A temporary can take a result in place when it already has the result's class: a
 // Variant temporary takes any result, a typed one only its own type.
@@ -71,11 +47,6 @@ void TakeInPlace(Value *value, VARIANT *result) {
 }
 
 }  // namespace
-
-void SetOperatorSemantics(BinarySemantics binary, UnarySemantics unary) {
-    binarySemantics = binary ? binary : NumbersOnlyBinary;
-    unarySemantics = unary ? unary : NumbersOnlyUnary;
-}
 
 void *Value::Address() { return nullptr; }
 void Value::GetVariant(VARIANT *out) {
@@ -267,7 +238,7 @@ void Value::BinaryOp(OperatorKind kind, Value *target, bool popLeft) {
     VariantInit(&result);
     Value *right = StackTop(1);
     bool variantResult = ((KindFlags() | right->KindFlags()) & kKindVariantOrObject) != 0;
-    binarySemantics(kind, this, right, &result);
+    ApplyBinaryOperator(kind, this, right, &result);
     StackPop(1);
     if (target) {
         if (popLeft) StackPop(1);
@@ -286,7 +257,7 @@ void Value::BinaryOp(OperatorKind kind, Value *target, bool popLeft) {
 void Value::UnaryOp(OperatorKind kind, Value *target) {
     VARIANT result;
     VariantInit(&result);
-    unarySemantics(kind, this, &result);
+    ApplyUnaryOperator(kind, this, &result);
     if (target) {
         StoreResult(&result, target);
     } else if (CanTakeInPlace(this, &result)) {

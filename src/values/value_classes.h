@@ -264,11 +264,6 @@ private:
     VARIANT value_;
 };
 
-// The interface a variable of a known object class requires (false: any object will
-// do). The module layer installs the lookup from its type entries.
-using ClassInterfaceLookup = bool (*)(TypeCode classCode, IID *iid);
-// Answers the lookup it replaces (null for none).
-ClassInterfaceLookup SetClassInterfaceLookup(ClassInterfaceLookup lookup);
 
 // An object reference with its TypeCode (Object or a known class). Reads other than the
 // object ones go through the default property, and so do stores of non-objects.

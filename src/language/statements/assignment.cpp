@@ -485,11 +485,6 @@ const KeywordHandler *const kAssignmentStatements[] = {
     &kLetHandler, &kSetHandler, &kLSetHandler, &kRSetHandler, nullptr,
 };
 
-// The name statement parser is the compiler's default for statements no keyword claims.
-struct InstallNameStatements {
-    InstallNameStatements() { SetDefaultStatementParser(ParseNameStatement); }
-} installNameStatements;
-
 }  // namespace
 
 const HandlerFamily kAssignmentFamily = {nullptr, nullptr, kAssignmentStatements};

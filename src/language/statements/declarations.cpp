@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/call_out.h"
+#include "core/engine_hooks.h"
 #include "engine/code_pool.h"
 #include "core/condition_flags.h"
 #include "core/current.h"
@@ -216,14 +217,10 @@ TypeCode ParseFixedLength(Compiler &compiler) {
     return FixedStringCode(characters);
 }
 
-ObjectClassLookup objectClassLookup = nullptr;
-ObjectClassNameLookup objectClassNameLookup = nullptr;
 
 }  // namespace
 
-void SetObjectClassLookup(ObjectClassLookup lookup) { objectClassLookup = lookup; }
-TypeCode ObjectClassNamed(const wchar_t *name) { return objectClassLookup ? objectClassLookup(name) : 0; }
-void SetObjectClassNameLookup(ObjectClassNameLookup lookup) { objectClassNameLookup = lookup; }
+TypeCode ObjectClassNamed(const wchar_t *name) { return Hooks().objectClass ? Hooks().objectClass(name) : 0; }
 
 TypeCode ParseAsClause(wchar_t firstLetter, bool allowAny, const UserTypeLayout **layout) {
     Compiler &compiler = CurrentCompiler();
@@ -260,7 +257,7 @@ TypeCode ParseTypeName(bool allowAny, const UserTypeLayout **layout) {
             if (layout) *layout = &type->layout;
             return type->layout.code;
         }
-        if (TypeCode type = objectClassLookup ? objectClassLookup(lexer.Text()) : 0) {
+        if (TypeCode type = Hooks().objectClass ? Hooks().objectClass(lexer.Text()) : 0) {
             lexer.Advance();
             return type;
         }
@@ -289,8 +286,8 @@ void ListTypeName(TextBuffer &out, TypeCode type, const UserTypeLayout *layout) 
             return;
         }
     // A class lists by its entry's name, bracketed unless it is a plain name.
-    const wchar_t *name = IsObjectType(element) && element != type_code::Object && objectClassNameLookup
-                              ? objectClassNameLookup(element)
+    const wchar_t *name = IsObjectType(element) && element != type_code::Object && Hooks().objectClassName
+                              ? Hooks().objectClassName(element)
                               : nullptr;
     if (!name) return out.Append(TokenText(Token::Object));
     bool plain = iswalpha(name[0]) != 0;
