@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "host/export_errors.h"
+#include "automation/error_box.h"
 #include "quorvel.h"
 
 namespace qv {

@@ -2,7 +2,7 @@
 // takes the builtin rows from.
 #include "builtins/builtin.h"
 
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "language/keyword_registry.h"
 #include "macros/macro_run.h"
 
@@ -22,13 +22,15 @@ namespace {
 
 // The family lists in registration order; a token registered twice keeps its first row.
 const BuiltinDescriptor *const kFunctionFamilies[] = {
-    kStringFunctions, kConversionFunctions, kMathFunctions, kInspectionFunctions, kObjectFunctions, nullptr,
+    kStringFunctions, kConversionFunctions, kMathFunctions, kInspectionFunctions,
+    kDateFunctions,    kFormatFunctions,     kFileFunctions, kObjectFunctions,     nullptr,
 };
 const BuiltinDescriptor *const kInstructionFamilies[] = {
-    kMathInstructions, kInspectionInstructions, kMacroInstructions, kObjectInstructions, nullptr,
+    kMathInstructions,   kInspectionInstructions, kMacroInstructions,
+    kFileInstructions,   kObjectInstructions,     nullptr,
 };
 
-constexpr int kMaxFamilies = 8;
+constexpr int kMaxFamilies = 12;
 constexpr int kMaxRowsPerFamily = 64;
 
 // The registry keys rows by token; these tables pair each row with its token once, in

@@ -9,8 +9,8 @@
 
 #include "builtins/builtin.h"
 #include "builtins/builtin_support.h"
-#include "host/call_out.h"
-#include "host/macro_context.h"
+#include "core/call_out.h"
+#include "core/engine_hooks.h"
 
 namespace qv::builtins {
 
@@ -54,7 +54,8 @@ HRESULT CreateByName(BSTR name, BSTR server, IDispatch **object) {
     CLSID clsid;
     HRESULT hr = ClassOf(name, &clsid);
     if (FAILED(hr)) return hr;
-    return CallOut([&] { return CreateOnServer(clsid, server, object); });
+    CallOut out;
+    return CreateOnServer(clsid, server, object);
 }
 
 // The running object of a class, as the running object table holds it.
@@ -62,14 +63,13 @@ HRESULT ActiveByName(BSTR name, IDispatch **object) {
     CLSID clsid;
     HRESULT hr = ClassOf(name, &clsid);
     if (FAILED(hr)) return hr;
-    return CallOut([&] {
-        IUnknown *unknown = nullptr;
-        HRESULT active = GetActiveObject(clsid, nullptr, &unknown);
-        if (FAILED(active)) return active;
-        active = unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(object));
-        unknown->Release();
-        return active;
-    });
+    CallOut out;
+    IUnknown *unknown = nullptr;
+    hr = GetActiveObject(clsid, nullptr, &unknown);
+    if (FAILED(hr)) return hr;
+    hr = out.QueryInterface(unknown, IID_IDispatch, reinterpret_cast<void **>(object));
+    out.Release(unknown);
+    return hr;
 }
 
 // A new object of the class that loads the file (its IPersistFile).
@@ -77,35 +77,33 @@ HRESULT LoadWithClass(BSTR path, BSTR name, IDispatch **object) {
     IDispatch *created = nullptr;
     HRESULT hr = CreateByName(name, nullptr, &created);
     if (FAILED(hr)) return hr;
-    hr = CallOut([&] {
+    {
+        CallOut out;
         IPersistFile *file = nullptr;
-        HRESULT loaded = created->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file));
-        if (FAILED(loaded)) return loaded;
-        loaded = file->Load(path, STGM_READ);
-        file->Release();
-        return loaded;
-    });
+        hr = out.QueryInterface(created, IID_IPersistFile, reinterpret_cast<void **>(&file));
+        if (SUCCEEDED(hr)) hr = file->Load(path, STGM_READ);
+        if (file) out.Release(file);
+    }
     if (SUCCEEDED(hr)) *object = created;
-    else ReleaseReference(created);
+    else ReleaseOut(created);
     return hr;
 }
 
 // The object a display name binds to: a file name, or any moniker text.
 HRESULT BindPath(BSTR path, IDispatch **object) {
-    return CallOut([&] {
-        BIND_OPTS options = {sizeof(BIND_OPTS), 0, 0, 0};
-        return CoGetObject(path, &options, IID_IDispatch, reinterpret_cast<void **>(object));
-    });
+    CallOut out;
+    BIND_OPTS options = {sizeof(BIND_OPTS), 0, 0, 0};
+    return CoGetObject(path, &options, IID_IDispatch, reinterpret_cast<void **>(object));
 }
 
 // The result takes its own reference; the routine's is released.
 void StoreCreated(HRESULT hr, IDispatch *object, Value *result) {
     if (FAILED(hr) || !object) {
-        ReleaseReference(object);
+        ReleaseOut(object);
         return RaiseError(ErrorCode::OLEAutomationServerCannotCreate);
     }
     result->StoreObject(object);
-    ReleaseReference(object);
+    ReleaseOut(object);
 }
 
 }  // namespace
@@ -146,7 +144,7 @@ void Beep(Token, Value *const *, Value *) { MessageBeep(0xFFFFFFFF); }
 // The host's DoEvents once; whether the run goes on is the run loop's check after the
 // step, as after any other.
 void DoEvents(Token, Value *const *, Value *result) {
-    if (MacroContext *context = CurrentMacroContext()) context->HostDoEvents();
+    if (Hooks().hostDoEvents) Hooks().hostDoEvents();
     if (result && !ErrorPending()) result->StoreBoolean(VARIANT_TRUE);
 }
 

@@ -1,11 +1,11 @@
 // Late-bound member calls through IDispatch.
 #include "language/member_call.h"
 
-#include "engine/condition_flags.h"
-#include "engine/current.h"
-#include "engine/runtime_error.h"
+#include "core/call_out.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
+#include "core/raise.h"
 #include "engine/value_stack.h"
-#include "host/call_out.h"
 #include "values/temporaries.h"
 #include "values/value.h"
 #include "values/value_classes.h"
@@ -37,7 +37,7 @@ void FreeException(EXCEPINFO *exception) {
 }  // namespace
 
 MemberCall::~MemberCall() {
-    for (int i = 0; i < count_; ++i) VariantClear(&arguments_[i]);
+    for (int i = 0; i < count_; ++i) ClearOut(&arguments_[i]);
 }
 
 void MemberCall::TakeFromStack(int count) {
@@ -63,7 +63,10 @@ bool MemberCall::Identify(IDispatch *object, const std::wstring &member, DISPID 
     texts[n++] = const_cast<LPOLESTR>(member.c_str());
     for (const std::wstring &name : names_) texts[n++] = const_cast<LPOLESTR>(name.c_str());
     for (UINT i = 0; i < n; ++i) ids[i] = DISPID_UNKNOWN;
-    CallOut([&] { return object->GetIDsOfNames(IID_NULL, texts, n, kServerLocale, ids); });
+    {
+        CallOut out;
+        out.GetIDsOfNames(object, texts, n, kServerLocale, ids);
+    }
     if (!member.empty()) *memberId = ids[0];
     if (!member.empty() && ids[0] == DISPID_UNKNOWN) {
         // An unknown name is a missing member, whatever the object answered.
@@ -87,10 +90,8 @@ HRESULT MemberCall::TryInvoke(IDispatch *object, DISPID member, WORD flags, VARI
                          static_cast<UINT>(count_), named};
     FreeException(&exception_);
     argumentError_ = kNoArgumentError;
-    return CallOut([&] {
-        return object->Invoke(member, IID_NULL, kServerLocale, flags, &params, result, &exception_,
-                              &argumentError_);
-    });
+    CallOut out;
+    return out.Invoke(object, member, kServerLocale, flags, &params, result, &exception_, &argumentError_);
 }
 
 // Raises the engine's error for a failed invoke; always false. A server's deferred
@@ -99,7 +100,8 @@ bool MemberCall::Raise(HRESULT hr) {
     if (hr == DISP_E_EXCEPTION && exception_.pfnDeferredFillIn) {
         auto fill = exception_.pfnDeferredFillIn;
         exception_.pfnDeferredFillIn = nullptr;
-        CallOut([&] { return fill(&exception_); });
+        CallOut out;
+        fill(&exception_);
     }
     RaiseAutomationError(hr, hr == DISP_E_EXCEPTION ? &exception_ : nullptr, argumentError_, count_);
     FreeException(&exception_);
@@ -124,10 +126,12 @@ IDispatch *MemberCall::ObjectBelow(int count) {
 bool MemberCall::ReadWithout(IDispatch *object, DISPID member, VARIANT *read) {
     DISPPARAMS none = {nullptr, nullptr, 0, 0};
     EXCEPINFO exception = {};
-    HRESULT hr = CallOut([&] {
-        return object->Invoke(member, IID_NULL, kServerLocale, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none,
-                              read, &exception, nullptr);
-    });
+    HRESULT hr;
+    {
+        CallOut out;
+        hr = out.Invoke(object, member, kServerLocale, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, read,
+                        &exception, nullptr);
+    }
     FreeException(&exception);
     if (SUCCEEDED(hr) && (V_VT(read) & VT_BYREF)) return Dereference(read);
     return SUCCEEDED(hr);
@@ -161,14 +165,14 @@ bool MemberCall::RetryGet(IDispatch *object, DISPID member, WORD flags, HRESULT 
     if (!ReadWithout(object, member, &read)) return Raise(refused);
     if (V_VT(&read) == VT_DISPATCH && V_DISPATCH(&read)) {
         HRESULT hr = TryInvoke(V_DISPATCH(&read), DISPID_VALUE, flags, result);
-        VariantClear(&read);
+        ClearOut(&read);
         return SUCCEEDED(hr) || Raise(hr);
     }
     if ((V_VT(&read) & VT_ARRAY) && names_.empty()) {
         *pushed = true;
         return PushIndexed(&read, nullptr, flags);
     }
-    VariantClear(&read);
+    ClearOut(&read);
     return Raise(refused);
 }
 
@@ -185,13 +189,13 @@ bool MemberCall::RetryPut(IDispatch *object, DISPID member, WORD flags, HRESULT 
         return PushIndexed(&read, &value, flags);
     }
     if (V_VT(&read) != VT_DISPATCH || !V_DISPATCH(&read)) {
-        VariantClear(&read);
+        ClearOut(&read);
         return Raise(refused);
     }
     IDispatch *inner = V_DISPATCH(&read);
     HRESULT hr = TryInvoke(inner, DISPID_VALUE, flags, nullptr);
     if (SUCCEEDED(hr) || !Refused(hr)) {
-        VariantClear(&read);
+        ClearOut(&read);
         return SUCCEEDED(hr) || Raise(hr);
     }
     // The read of the default member takes the arguments without the value.
@@ -202,10 +206,10 @@ bool MemberCall::RetryPut(IDispatch *object, DISPID member, WORD flags, HRESULT 
     VARIANT element;
     VariantInit(&element);
     hr = TryInvoke(inner, DISPID_VALUE, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &element);
-    VariantClear(&read);
+    ClearOut(&read);
     bool ok = SUCCEEDED(hr) || Raise(hr);
     if (ok && V_VT(&element) == VT_DISPATCH && V_DISPATCH(&element)) {
-        for (int i = 0; i < count_; ++i) VariantClear(&arguments_[i]);
+        for (int i = 0; i < count_; ++i) ClearOut(&arguments_[i]);
         arguments_[0] = value;
         count_ = 1;
         put_ = true;
@@ -215,8 +219,8 @@ bool MemberCall::RetryPut(IDispatch *object, DISPID member, WORD flags, HRESULT 
     } else if (ok) {
         ok = Raise(refused);
     }
-    VariantClear(&value);
-    VariantClear(&element);
+    ClearOut(&value);
+    ClearOut(&element);
     return ok;
 }
 
@@ -246,10 +250,10 @@ bool MemberCall::CallOnStack(int count, const std::wstring &member, WORD flags) 
             ok = RetryGet(object, id, flags, hr, &result, &pushed);
         else ok = Raise(hr);
     }
-    ReleaseReference(object);
+    ReleaseOut(object);
     if (pushed) return ok;
     if (!PushVariantTaking(&result)) {
-        VariantClear(&result);
+        ClearOut(&result);
         return false;
     }
     return ok;
@@ -264,14 +268,14 @@ bool MemberCall::PutOnStack(int count, const std::wstring &member, bool setRefer
     IDispatch *object = ObjectBelow(count);
     stack.Pop(static_cast<uint32_t>(count) + 2);
     bool ok = Put(object, member, &value, setReference);
-    ReleaseReference(object);
+    ReleaseOut(object);
     return ok;
 }
 
 // The stored value goes first in the argument array, named DISPID_PROPERTYPUT.
 bool MemberCall::Put(IDispatch *object, const std::wstring &member, VARIANT *value, bool setReference) {
     if (count_ >= kMaxArguments + 1) {
-        VariantClear(value);
+        ClearOut(value);
         return RaiseError(ErrorCode::OLEAutomationWrongNumberParameters), false;
     }
     for (int i = count_; i > 0; --i) arguments_[i] = arguments_[i - 1];

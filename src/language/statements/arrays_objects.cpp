@@ -3,14 +3,14 @@
 
 #include <vector>
 
+#include "core/call_out.h"
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
-#include "engine/runtime_error.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
+#include "core/raise.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "language/compiler.h"
-#include "host/call_out.h"
 #include "language/expression.h"
 #include "language/member_binding.h"
 #include "language/statements/assignment.h"
@@ -115,7 +115,7 @@ bool DropVariantArray(Value *storage) {
         return false;
     }
     if (reference) storage->Erase();
-    else VariantClear(v);
+    else ClearOut(v);
     return !ErrorPending();
 }
 
@@ -423,12 +423,13 @@ ExprNode *ParseMidVariable(Compiler &compiler) {
     ExpressionParser parser(lexer, BodyScope(), compiler);
     NameBuffer buffer;
     NameToken name = TakeName(parser, buffer);
-    if (compiler.FindConstant(buffer.text)) {
+    Compiler::ValueName found = compiler.FindValueName(buffer.text);
+    if (found.constant) {
         compiler.Error(ErrorCode::ExpectingVarExpression);
         return nullptr;
     }
     bool parenthesis = lexer.Current() == Token::LeftParen;
-    VariableSymbol *symbol = compiler.FindVariable(buffer.text);
+    VariableSymbol *symbol = found.variable;
     if (!symbol) symbol = compiler.UndeclaredVariable(buffer.text, name.typeCharacter, parenthesis);
     if (!symbol) return nullptr;
     TypeCode type = symbol->type;
@@ -503,7 +504,7 @@ public:
     bool Step(Progress &) override {
         IDispatch *object = Create();
         Value *pushed = PushObject(object, classCode_);
-        ReleaseReference(object);
+        ReleaseOut(object);
         return pushed && StepFinished();
     }
     void List(TextBuffer &out) const override {
@@ -521,18 +522,16 @@ private:
         IDispatch *object = nullptr;
         HRESULT hr = E_FAIL;
         if (type) {
-            hr = CallOut([&] {
-                IUnknown *unknown = nullptr;
-                HRESULT created = type->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void **>(&unknown));
-                if (FAILED(created) || !unknown) return FAILED(created) ? created : E_FAIL;
-                created = unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(&object));
-                unknown->Release();
-                return created;
-            });
+            CallOut out;
+            IUnknown *unknown = nullptr;
+            hr = type->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void **>(&unknown));
+            if (SUCCEEDED(hr) && !unknown) hr = E_FAIL;
+            if (SUCCEEDED(hr)) hr = out.QueryInterface(unknown, IID_IDispatch, reinterpret_cast<void **>(&object));
+            if (unknown) out.Release(unknown);
             type->Release();
         }
         if (SUCCEEDED(hr) && object) return object;
-        ReleaseReference(object);
+        ReleaseOut(object);
         RaiseError(ErrorCode::OLEAutomationServerCannotCreate);
         return nullptr;
     }
@@ -547,7 +546,7 @@ Statement *ParseObjectCreation(ExpressionParser &parser, ExprNode *target) {
     Compiler &compiler = CurrentCompiler();
     Lexer &lexer = parser.Tokens();
     lexer.Advance();
-    TypeCode classCode = IsNameToken(lexer.Current()) ? ClassByName(lexer.Text()) : 0;
+    TypeCode classCode = IsNameToken(lexer.Current()) ? ObjectClassByName(lexer.Text()) : 0;
     ErrorCode error = ErrorCode::None;
     if (!classCode) error = ErrorCode::ExpectingSpecificObjectType;
     else if (!IsCompatible(classCode, target->TypeOf())) error = ErrorCode::TypeMismatch;

@@ -4,15 +4,15 @@
 #include <stdio.h>
 #include <wchar.h>
 
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/call_out.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "engine/frame.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
-#include "host/engine_guard.h"
 #include "host/macro_context.h"
-#include "host/call_out.h"
+#include "language/break_point.h"
 #include "language/compiler.h"
 #include "language/expression.h"
 #include "language/statements/jumps.h"
@@ -245,11 +245,12 @@ VariableSymbol *ParseLoopVariable(Compiler &compiler, ErrorCode notAVariable) {
     ExpressionParser parser(lexer, BodyScope(), compiler);
     NameBuffer buffer;
     NameToken name = TakeName(parser, buffer);
-    if (compiler.FindConstant(buffer.text)) {
+    Compiler::ValueName found = compiler.FindValueName(buffer.text);
+    if (found.constant) {
         compiler.Error(notAVariable);
         return nullptr;
     }
-    VariableSymbol *symbol = compiler.FindVariable(buffer.text);
+    VariableSymbol *symbol = found.variable;
     if (!symbol) {
         bool parenthesis = lexer.Current() == Token::LeftParen;
         symbol = compiler.UndeclaredVariable(buffer.text, name.typeCharacter, parenthesis);
@@ -266,6 +267,7 @@ class NextStatement final : public Statement {
 public:
     NextStatement(BlockStatement *head, VariableSymbol *written) : head_(head), written_(written) {}
     bool Step(Progress &progress) override {
+        StopAtBreakPoint(LineAt(head_->LineIndex()));
         return HandOver(progress, head_, head_->LineIndex(), kStateReentered);
     }
     void List(TextBuffer &out) const override {
@@ -457,7 +459,7 @@ public:
     }
 
     void Leave() const override {
-        if (VARIANT *slot = SourceSlot()) ClearSource(slot);
+        if (VARIANT *slot = SourceSlot()) ClearOut(slot);
     }
 
 private:
@@ -466,20 +468,13 @@ private:
         return source ? source->VariantStorage() : nullptr;
     }
 
-    // The enumerator's last release may run the server's code.
-    static void ClearSource(VARIANT *slot) {
-        if (V_VT(slot) != VT_UNKNOWN) return static_cast<void>(VariantClear(slot));
-        IUnknown *enumerator = V_UNKNOWN(slot);
-        V_VT(slot) = VT_EMPTY;
-        ReleaseReference(enumerator);
-    }
 
     // The group on top of the ValueStack becomes the source.
     bool Begin() {
         VARIANT *slot = SourceSlot();
         Value *position = VariableStorage(position_);
         if (!slot || !position) return false;
-        ClearSource(slot);
+        ClearOut(slot);
         position->StoreLong(0);
         Value *group = current::valueStack->Top();
         if (group->IsArray()) {
@@ -507,20 +502,20 @@ private:
 
     // The collection protocol: the new-enumerator member, then the enumerator interface.
     static IEnumVARIANT *NewEnumerator(IDispatch *object) {
+        if (!CurrentMacroContext()) return nullptr;
+        CallOut out;
         DISPPARAMS none = {nullptr, nullptr, 0, 0};
         VARIANT result;
         VariantInit(&result);
+        HRESULT hr = out.Invoke(object, DISPID_NEWENUM, LOCALE_USER_DEFAULT,
+                                DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, &result, nullptr,
+                                nullptr);
         IEnumVARIANT *enumerator = nullptr;
-        CallOut([&] {
-            HRESULT hr = object->Invoke(DISPID_NEWENUM, IID_NULL, LOCALE_USER_DEFAULT,
-                                        DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr);
-            IUnknown *unknown = nullptr;
-            if (SUCCEEDED(hr) && V_VT(&result) == VT_UNKNOWN) unknown = V_UNKNOWN(&result);
-            if (SUCCEEDED(hr) && V_VT(&result) == VT_DISPATCH) unknown = V_DISPATCH(&result);
-            if (unknown) unknown->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void **>(&enumerator));
-            VariantClear(&result);
-            return hr;
-        });
+        IUnknown *unknown = nullptr;
+        if (SUCCEEDED(hr) && V_VT(&result) == VT_UNKNOWN) unknown = V_UNKNOWN(&result);
+        if (SUCCEEDED(hr) && V_VT(&result) == VT_DISPATCH) unknown = V_DISPATCH(&result);
+        if (unknown) out.QueryInterface(unknown, IID_IEnumVARIANT, reinterpret_cast<void **>(&enumerator));
+        out.Clear(&result);
         return enumerator;
     }
 
@@ -533,17 +528,17 @@ private:
         VariantInit(&element);
         bool got = (V_VT(slot) & VT_ARRAY) ? NextElement(slot, &element) : NextEnumerated(slot, &element);
         if (ErrorPending()) {
-            VariantClear(&element);
+            ClearOut(&element);
             return false;
         }
         if (!got) {
-            ClearSource(slot);
+            ClearOut(slot);
             JumpPastEnd(this);
             return true;
         }
         Value *variable = VariableStorage(variable_);
         if (variable) StoreVariantInto(&element, variable);
-        VariantClear(&element);
+        ClearOut(&element);
         return !ErrorPending();
     }
 
@@ -583,7 +578,12 @@ private:
         if (V_VT(slot) != VT_UNKNOWN || !V_UNKNOWN(slot)) return false;
         auto *enumerator = static_cast<IEnumVARIANT *>(V_UNKNOWN(slot));
         ULONG fetched = 0;
-        HRESULT hr = CallOut([&] { return enumerator->Next(1, element, &fetched); });
+        HRESULT hr;
+        {
+            if (!CurrentMacroContext()) return false;
+            CallOut out;
+            hr = out.Next(enumerator, 1, element, &fetched);
+        }
         return hr == S_OK && fetched == 1;
     }
 
