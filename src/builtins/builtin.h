@@ -118,6 +118,13 @@ extern const BuiltinDescriptor *const kMathInstructions;
 extern const BuiltinDescriptor *const kConversionFunctions;
 extern const BuiltinDescriptor *const kInspectionFunctions;
 extern const BuiltinDescriptor *const kInspectionInstructions;
+extern const BuiltinDescriptor *const kBoxFunctions;
+extern const BuiltinDescriptor *const kBoxInstructions;
+extern const BuiltinDescriptor *const kSendKeysInstructions;
+extern const BuiltinDescriptor *const kDesktopFunctions;
+extern const BuiltinDescriptor *const kDesktopInstructions;
+extern const BuiltinDescriptor *const kSettingsFunctions;
+extern const BuiltinDescriptor *const kSettingsInstructions;
 
 // RegisterBuiltins: the registry's view of every function row and every instruction row,
 // as zero-terminated lists of lists (built once, then constant).

@@ -30,6 +30,9 @@ inline BSTR ArgumentText(Value *v) {
     return v ? v->GetString(true) : SysAllocStringLen(nullptr, 0);
 }
 
+// Stores a Variant into a Variant result, taking over its contents (conversion.cpp).
+void StoreVariantTaking(Value *result, VARIANT *v);
+
 // LCase and UCase: the text through the ANSI code page codePage (CP_ACP in use) with
 // the run-time library's case rules; null when memory is short.
 BSTR ChangeTextCase(BSTR text, bool upper, UINT codePage);

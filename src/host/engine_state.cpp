@@ -5,6 +5,7 @@
 #include "host/code_unit.h"
 #include "host/language_services.h"
 #include "host/memory_reserve.h"
+#include "host/modal_frame.h"
 #include "host/module.h"
 #include "host/timer_window.h"
 #include "quorvel.h"
@@ -48,6 +49,7 @@ bool ProcessAttach(HINSTANCE instance) {
     engine.newerSystem = LOBYTE(LOWORD(version)) > 3;
     InitializeCriticalSection(&engine.unitsLock);
     RegisterTimerWindowClass();
+    InstallModalFrame();
     engine.attached = true;
     return true;
 }
