@@ -29,13 +29,16 @@ struct Playback {
     bool starting = false;    // the hook has not been asked for an event yet
     int phase = 0;            // 1 to 8 within the current entry; 9 moves on
     EVENTMSG event = {};
-    UINT_PTR detectTimer = 0;
+    UINT_PTR timer = 0;       // plays or learns what the hook does (below)
     JournalCalls journal = JournalCalls::Unknown;
 };
 
 Playback playback;
 
-constexpr UINT kDetectMilliseconds = 50;
+// How long after the statement SendInput plays: long enough for a modal dialog shown
+// next to have come up and taken the focus (its loop shows it when it first goes idle),
+// as it would have by the time the hook is first asked for an event.
+constexpr UINT kPlayDelay = 50;
 
 // The events of one entry, phases 1 to 8: Alt, Ctrl and Shift down (each when set, Alt
 // not for the Alt key itself), the key down and up, Shift, Ctrl and Alt up.
@@ -91,8 +94,8 @@ void MakeJournalEvent(const KeyEvent &key) {
 void EndPlayback() {
     if (playback.hook) UnhookWindowsHookEx(playback.hook);
     playback.hook = nullptr;
-    if (playback.detectTimer) KillTimer(nullptr, playback.detectTimer);
-    playback.detectTimer = 0;
+    if (playback.timer) KillTimer(nullptr, playback.timer);
+    playback.timer = 0;
     if (!playback.running) return;
     playback.running = false;
     if (InteractiveHost *host = Interactive()) host->ClassLock(-1);
@@ -117,9 +120,12 @@ void PlayThroughInput() {
     EndPlayback();
 }
 
-void CALLBACK DetectJournalCalls(HWND, UINT, UINT_PTR, DWORD) {
-    KillTimer(nullptr, playback.detectTimer);
-    playback.detectTimer = 0;
+// The thread processes messages a moment after the keys were buffered. Where the
+// platform calls the hook it has been asked for an event by then; otherwise the keys are
+// played now.
+void CALLBACK PlayWhereNotCalled(HWND, UINT, UINT_PTR, DWORD) {
+    KillTimer(nullptr, playback.timer);
+    playback.timer = 0;
     if (!playback.running) return;
     if (!playback.starting) {
         playback.journal = JournalCalls::Called;
@@ -141,13 +147,8 @@ void StartPlayback() {
     if (!playback.hook) return RaiseError(ErrorCode::SendKeysCouldnotInstallWindowsJournal);
     playback.running = true;
     Interactive()->ClassLock(1);
-    if (playback.journal == JournalCalls::NeverCalled) {
-        UnhookWindowsHookEx(playback.hook);
-        playback.hook = nullptr;
-        return PlayThroughInput();
-    }
-    if (playback.journal == JournalCalls::Unknown)
-        playback.detectTimer = SetTimer(nullptr, 0, kDetectMilliseconds, DetectJournalCalls);
+    if (playback.journal == JournalCalls::Called) return;
+    playback.timer = SetTimer(nullptr, 0, kPlayDelay, PlayWhereNotCalled);
 }
 
 // Sets every key of the thread's keyboard state to up.
