@@ -2,7 +2,7 @@
 // takes the builtin rows from.
 #include "builtins/builtin.h"
 
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "language/keyword_registry.h"
 #include "macros/macro_run.h"
 
@@ -23,7 +23,8 @@ namespace {
 // The family lists in registration order; a token registered twice keeps its first row.
 const BuiltinDescriptor *const kFunctionFamilies[] = {
     kStringFunctions, kConversionFunctions, kMathFunctions, kInspectionFunctions,
-    kBoxFunctions,    kDesktopFunctions,    kSettingsFunctions, nullptr,
+    kDateFunctions,   kFormatFunctions,     kBoxFunctions,      kDesktopFunctions,
+    kSettingsFunctions, nullptr,
 };
 const BuiltinDescriptor *const kInstructionFamilies[] = {
     kMathInstructions,     kInspectionInstructions, kMacroInstructions, kBoxInstructions,

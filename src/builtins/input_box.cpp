@@ -2,6 +2,8 @@
 // system menu, modal frame) that its procedure sizes, places and fills with four controls.
 #include "builtins/input_box.h"
 
+#include "core/library_instance.h"
+
 #include <stddef.h>
 #include <string.h>
 #include <wchar.h>
@@ -45,7 +47,7 @@ const wchar_t *ButtonText(int id) { return id == IDOK ? L"OK" : L"Cancel"; }
 INT_PTR InputBoxDialog::Show(HWND owner) {
     EmptyTemplate form = {};
     form.header.style = DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    INT_PTR answer = DialogBoxIndirectParamW(EngineModule(), &form.header, owner, Procedure,
+    INT_PTR answer = DialogBoxIndirectParamW(LibraryInstance(), &form.header, owner, Procedure,
                                              reinterpret_cast<LPARAM>(this));
     return answer == IDOK ? IDOK : IDCANCEL;
 }
@@ -78,7 +80,7 @@ void InputBoxDialog::Initialise(HWND dialog) {
             0, c.windowClass, text, WS_CHILD | WS_VISIBLE | c.style, r.left, r.top,
             r.right - r.left, r.bottom - r.top, dialog,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(static_cast<WORD>(c.id))),
-            EngineModule(), nullptr);
+            LibraryInstance(), nullptr);
         if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     HWND edit = GetDlgItem(dialog, kInputBoxEditId);

@@ -1,12 +1,14 @@
 // What the builtins that meet the user or the desktop need from the engine object above
 // them: the caption of the running unit, the modal-dialog frame, the host's DoEvents and
-// the class lock. The host layer implements InteractiveHost and installs it once, when the
-// library is attached; until then every routine that needs it raises 10902, so nothing
+// the class lock. The host layer implements InteractiveHost and hands it over with the
+// engine's hooks; until then every routine that needs it raises 10902, so nothing
 // pretends to have shown a window.
 #pragma once
 
 #include <windows.h>
 #include <oleauto.h>
+
+#include "core/engine_hooks.h"
 
 namespace qv {
 
@@ -39,11 +41,6 @@ protected:
     ~InteractiveHost() = default;
 };
 
-void InstallInteractiveHost(InteractiveHost *host);
-InteractiveHost *Interactive();   // null until installed
-
-// The module holding the engine (the DLL, or a test program linked with the engine), for
-// dialog templates and window classes.
-HINSTANCE EngineModule();
+inline InteractiveHost *Interactive() { return Hooks().interactive; }   // null until attached
 
 }  // namespace qv

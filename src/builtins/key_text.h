@@ -7,7 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "engine/error_codes_enum.h"
+#include "core/error_codes_enum.h"
 
 namespace qv {
 

@@ -11,6 +11,7 @@
 #include "builtins/builtin_support.h"
 #include "builtins/interactive_host.h"
 #include "builtins/key_text.h"
+#include "core/library_instance.h"
 #include "quorvel.h"
 
 namespace qv {
@@ -143,7 +144,7 @@ void StartPlayback() {
     playback.index = 0;
     playback.phase = 0;
     playback.starting = true;
-    playback.hook = SetWindowsHookExW(WH_JOURNALPLAYBACK, QV_JrnlPlayBackHook, EngineModule(), 0);
+    playback.hook = SetWindowsHookExW(WH_JOURNALPLAYBACK, QV_JrnlPlayBackHook, LibraryInstance(), 0);
     if (!playback.hook) return RaiseError(ErrorCode::SendKeysCouldnotInstallWindowsJournal);
     playback.running = true;
     Interactive()->ClassLock(1);

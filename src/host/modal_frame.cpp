@@ -12,8 +12,7 @@
 #include <new>
 
 #include "builtins/interactive_host.h"
-#include "engine/condition_flags.h"
-#include "host/engine_guard.h"
+#include "core/call_out.h"
 #include "host/macro_context.h"
 #include "quorvel.h"
 
@@ -68,7 +67,7 @@ public:
         // host asked for it, and ends only by the user's hand.
         bool hooked = AcquireHook(record);
         {
-            HostCallbackScope scope(*context);
+            CallOut out(context);
             result = box.Show(owner);
         }
         if (hooked) ReleaseHook(record);
@@ -85,11 +84,12 @@ public:
     void ClassLock(int delta) override { QV_CodeClassLock(delta); }
 };
 
-ModalFrame frame;
-
 }  // namespace
 
-void InstallModalFrame() { InstallInteractiveHost(&frame); }
+InteractiveHost &ModalFrameHost() {
+    static ModalFrame frame;
+    return frame;
+}
 
 }  // namespace qv
 

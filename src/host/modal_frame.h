@@ -4,7 +4,9 @@
 
 namespace qv {
 
-// Installs the host's side of the interactive builtins (library attach).
-void InstallModalFrame();
+class InteractiveHost;
+
+// The host's side of the interactive builtins, for the engine's hooks.
+InteractiveHost &ModalFrameHost();
 
 }  // namespace qv

@@ -6,9 +6,9 @@
 
 #include "engine/call.h"
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/runtime_error.h"
 #include "host/macro_context.h"
 #include "host/macro_requests.h"
@@ -21,6 +21,7 @@ namespace qv {
 Module::Module(MacroContext &context, LoadMode mode) : context(context), mode(mode) {}
 
 Module::~Module() {
+    breakPoints.Clear();
     code.Release();
     delete pool;
     SysFreeString(name);
