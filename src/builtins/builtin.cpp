@@ -23,12 +23,13 @@ namespace {
 // The family lists in registration order; a token registered twice keeps its first row.
 const BuiltinDescriptor *const kFunctionFamilies[] = {
     kStringFunctions, kConversionFunctions, kMathFunctions, kInspectionFunctions,
-    kDateFunctions,   kFormatFunctions,     kBoxFunctions,      kDesktopFunctions,
-    kSettingsFunctions, nullptr,
+    kDateFunctions,   kFormatFunctions,     kFileFunctions,     kBoxFunctions,
+    kDesktopFunctions, kSettingsFunctions,  nullptr,
 };
 const BuiltinDescriptor *const kInstructionFamilies[] = {
-    kMathInstructions,     kInspectionInstructions, kMacroInstructions, kBoxInstructions,
-    kSendKeysInstructions, kDesktopInstructions,    kSettingsInstructions, nullptr,
+    kMathInstructions,     kInspectionInstructions, kMacroInstructions, kFileInstructions,
+    kBoxInstructions,      kSendKeysInstructions,   kDesktopInstructions,
+    kSettingsInstructions, nullptr,
 };
 
 constexpr int kMaxFamilies = 16;

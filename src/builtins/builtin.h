@@ -119,6 +119,8 @@ extern const BuiltinDescriptor *const kMathInstructions;
 extern const BuiltinDescriptor *const kConversionFunctions;
 extern const BuiltinDescriptor *const kInspectionFunctions;
 extern const BuiltinDescriptor *const kInspectionInstructions;
+extern const BuiltinDescriptor *const kFileFunctions;
+extern const BuiltinDescriptor *const kFileInstructions;
 extern const BuiltinDescriptor *const kDateFunctions;
 extern const BuiltinDescriptor *const kFormatFunctions;
 extern const BuiltinDescriptor *const kBoxFunctions;
