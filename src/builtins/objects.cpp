@@ -10,7 +10,7 @@
 #include "builtins/builtin.h"
 #include "builtins/builtin_support.h"
 #include "core/call_out.h"
-#include "core/engine_hooks.h"
+#include "builtins/interactive_host.h"
 
 namespace qv::builtins {
 
@@ -144,7 +144,7 @@ void Beep(Token, Value *const *, Value *) { MessageBeep(0xFFFFFFFF); }
 // The host's DoEvents once; whether the run goes on is the run loop's check after the
 // step, as after any other.
 void DoEvents(Token, Value *const *, Value *result) {
-    if (Hooks().hostDoEvents) Hooks().hostDoEvents();
+    if (InteractiveHost *host = Interactive()) host->DoEvents();
     if (result && !ErrorPending()) result->StoreBoolean(VARIANT_TRUE);
 }
 

@@ -13,6 +13,7 @@
 namespace qv {
 
 class BinaryStream;
+class InteractiveHost;
 class CallFrame;
 class LanguageServices;
 class MacroContext;
@@ -54,12 +55,12 @@ struct EngineHooks {
     TypeCode (*objectClass)(const wchar_t *name);
     const wchar_t *(*objectClassName)(TypeCode classCode);
 
-    // builtins: the host's DoEvents, once, for the current context (null: nothing).
-    void (*hostDoEvents)();
-
     // host: the compiler and macro manager (null: every compile, call and evaluation
     // answers a failure).
     LanguageServices *language;
+    // builtins: the caption, modal-dialog frame, DoEvents and class lock of the host
+    // layer (null: message boxes, input boxes, file dialogs and SendKeys raise 10902).
+    InteractiveHost *interactive;
 };
 
 void InstallEngineHooks(const EngineHooks &hooks);
