@@ -136,6 +136,22 @@ TEST_F(FileStreamsTest, AHostCallClosesTheStreamsItsModuleOpened) {
     EXPECT_TRUE(Unload(L"C:\\M\\loaded.qvb"));
 }
 
+// A module the run used keeps no stream open once the run is over, even one the host
+// loaded, which stays loaded.
+TEST_F(FileStreamsTest, TheEndOfTheRunClosesTheStreamsOfTheModulesItUsed) {
+    callback.macros[L"C:\\M\\helper.qvb"] =
+        L"Sub Record()\r\nOpen " + Quoted() + L" For Append As #5\r\nPrint #5, \"used\"\r\nEnd Sub\r\n";
+    callback.macros[L"C:\\M\\main.qvb"] = L"'#Uses \"C:\\M\\helper.qvb\"\r\nSub Main\r\nRecord\r\nEnd Sub\r\n";
+    ASSERT_TRUE(Load(L"C:\\M\\helper.qvb"));
+    ASSERT_TRUE(Start(L"C:\\M\\main.qvb"));
+    VARIANT_BOOL active = 0;
+    EXPECT_EQ(unit->Run(0, &active), S_OK);
+    EXPECT_EQ(QV_ErrorNumber(unit), 0);
+    EXPECT_TRUE(Released());
+    EXPECT_EQ(Contents(), "used\r\n");
+    EXPECT_TRUE(Unload(L"C:\\M\\helper.qvb"));
+}
+
 // The file statements and builtins are keywords a host can block.
 TEST_F(FileStreamsTest, BlockedFileKeywordsDoNotCompile) {
     BSTR blocked = SysAllocString(L"Open Kill Dir");
