@@ -69,8 +69,10 @@ TEST_F(SendKeysTest, TypesIntoAnEditControlWithNamesCountsAndModifiers) {
                                 24, frame, HMENU(100), nullptr, nullptr);
     Focus(edit);
     // "Hi", back one, select the H with Shift and type over it, then the end, a
-    // backspace, and the characters the notation itself uses.
-    RunInBackground(L"    SendKeys \"Hi{Left}+{Left}X{End}{BS}{+}1{{}{Home}{Right 2}(ab)\", True\r\n"
+    // backspace, and the characters the notation itself uses. The second SendKeys waits
+    // for the first to be played.
+    RunInBackground(L"    SendKeys \"Hi{Left}+{Left}X{End}\"\r\n"
+                    L"    SendKeys \"{BS}{+}1{{}{Home}{Right 2}(ab)\", True\r\n"
                     L"    Debug.Print \"sent\"\r\n");
     std::wstring expected = L"X+ab1{";
     bool typed = gui::WaitFor([&] { return gui::TextOf(edit) == expected; }, kKeysWait);
