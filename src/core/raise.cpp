@@ -14,6 +14,10 @@ void RaiseError(int number, const wchar_t *text, long datum) {
     if (Hooks().raise) Hooks().raise(number, text, datum);
 }
 
+void RaiseStatus(HRESULT status) {
+    RaiseError(status == E_OUTOFMEMORY ? ErrorCode::OutOfMemory : ErrorCode::OLEAutomationError);
+}
+
 namespace {
 
 // Failures of IDispatch::Invoke that map straight to one error number. Member not
