@@ -2,25 +2,16 @@
 // directory and title, and answers the full path chosen or "" when cancelled.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "gui_support.h"
-#include "host_unit_fixture.h"
+#include "macro_worker_fixture.h"
 
 namespace {
 
 constexpr DWORD kDialogWait = 10000;
 constexpr int kFileTypeCombo = 0x470;   // the dialog's "files of type" list
 
-class FileDialogTest : public HostUnitTest {
-protected:
-    void RunInBackground(const std::wstring &body) {
-        worker = std::make_unique<gui::Worker>([this, body] { error = RunMain(body); });
-    }
-    std::unique_ptr<gui::Worker> worker;
-    long error = -1;
-};
+using FileDialogTest = MacroWorkerTest;
 
 TEST_F(FileDialogTest, SaveDialogOffersTheExtensionsFilterAndAnswersTheFullPath) {
     RunInBackground(
@@ -37,10 +28,9 @@ TEST_F(FileDialogTest, SaveDialogOffersTheExtensionsFilterAndAnswersTheFullPath)
     gui::SaveScreenshot(dialog, "file_dialog_save");
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-    ASSERT_TRUE(worker->Join(kDialogWait));
+    ASSERT_TRUE(Finish(kDialogWait));
     EXPECT_EQ(error, 0);
-    ASSERT_EQ(callback.printed.size(), 1u);
-    EXPECT_EQ(callback.printed[0], L"[C:\\notes.txt]\r\n");
+    EXPECT_EQ(Printed(0), L"[C:\\notes.txt]");
 }
 
 TEST_F(FileDialogTest, OpenDialogCarriesTheTitleAndAnswersEmptyWhenCancelled) {
@@ -53,9 +43,8 @@ TEST_F(FileDialogTest, OpenDialogCarriesTheTitleAndAnswersEmptyWhenCancelled) {
     EXPECT_STREQ(entry, L"Get File Path(*.*)");
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
-    ASSERT_TRUE(worker->Join(kDialogWait));
-    ASSERT_EQ(callback.printed.size(), 1u);
-    EXPECT_EQ(callback.printed[0], L"[]\r\n");
+    ASSERT_TRUE(Finish(kDialogWait));
+    EXPECT_EQ(Printed(0), L"[]");
 }
 
 }  // namespace
