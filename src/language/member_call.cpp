@@ -260,6 +260,12 @@ bool MemberCall::CallOnStack(int count, const wchar_t *member, WORD flags) {
     return ok;
 }
 
+void MemberCall::IndexDefault(int count, int mode) {
+    MemberCall call;
+    if (mode == kIndexRead) call.CallOnStack(count, nullptr, DISPATCH_METHOD | DISPATCH_PROPERTYGET);
+    else call.PutOnStack(count, nullptr, mode == static_cast<int>(AssignMode::Set));
+}
+
 bool MemberCall::PutOnStack(int count, const wchar_t *member, bool setReference) {
     ValueStack &stack = *current::valueStack;
     TakeFromStack(count);

@@ -56,6 +56,10 @@ public:
     // DISPID_PROPERTYPUT. Takes over the contents of *value.
     bool Put(IDispatch *object, const wchar_t *member, VARIANT *value, bool setReference);
 
+    // A Variant holding an object indexed as an array is: the object's default member
+    // with the indexes, read (kIndexRead) or assigned (an AssignMode, Set by reference).
+    static void IndexDefault(int count, int mode);
+
 private:
     HRESULT TryInvoke(IDispatch *object, DISPID member, WORD flags, VARIANT *result);
     bool Raise(HRESULT hr);
