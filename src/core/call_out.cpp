@@ -1,6 +1,7 @@
 // The door out of the engine: each call runs in the installed host callback scope.
 #include "core/call_out.h"
 
+#include "core/allocation_failure.h"
 #include "core/current.h"
 #include "core/engine_hooks.h"
 
@@ -10,11 +11,13 @@ CallOut::CallOut() : CallOut(current::context) {}
 
 CallOut::CallOut(MacroContext *context)
     : context_(Hooks().leaveForCallOut ? context : nullptr) {
+    allocation_failure::LeaveEngine();
     if (context_) left_ = Hooks().leaveForCallOut(*context_);
 }
 
 CallOut::~CallOut() {
     if (context_) Hooks().reenterAfterCallOut(*context_, left_);
+    allocation_failure::EnterEngine();
 }
 
 HRESULT CallOut::Invoke(IDispatch *object, DISPID member, LCID locale, WORD flags,

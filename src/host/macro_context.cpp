@@ -113,10 +113,14 @@ void MacroContext::RecoverFromThrow(const EntryState &entry) {
     halting = entry.halting;
     bool outermost = entry.running == 0 && !entry.evaluations;
     if (outermost) Command(CommandCode::HaltAll);
+    RecordOutOfMemory();
+    if (!outermost) RaiseError(ErrorCode::OutOfMemory);
+}
+
+void MacroContext::RecordOutOfMemory() {
     errorRecord.Clear();
     errorRecord.number = static_cast<long>(ErrorCode::OutOfMemory);
     errorRecord.description = ErrorText(errorRecord.number);
-    if (!outermost) RaiseError(ErrorCode::OutOfMemory);
 }
 
 void MacroContext::PopEvaluation(Evaluation &evaluation) {

@@ -130,6 +130,8 @@ public:
     // start), and leaves error 10001 in the error record, and pending for a run that
     // goes on.
     EntryState SaveEntryState() const;
+    // Error 10001 in the error record, for an operation that ran out of memory.
+    void RecordOutOfMemory();
     void RecoverFromThrow(const EntryState &entry);
 
     // Fields (see the table of the context in the design notes of README.md).
