@@ -49,6 +49,9 @@ public:
     bool prepared = false;
     bool initialised = false;
     bool placeholder = true;    // until the compile succeeded: a '#Uses of it is a cycle
+    // While the engine tells the host about the module (notification 9) or otherwise
+    // still works on it, Unload and a reload are refused: it is in use.
+    int busy = 0;
     std::vector<Module *> uses; // each holds one load count of its module
     BreakPointList breakPoints; // removed before the code goes
     Module *next = nullptr;     // the context's list, most recently loaded first
