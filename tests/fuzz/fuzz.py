@@ -204,9 +204,18 @@ def mutate(rng, text):
 def corpus():
     files = sorted(glob.glob(os.path.join(ROOT, "tests", "macros", "**", "*.qvb"), recursive=True))
     files += sorted(glob.glob(os.path.join(ROOT, "examples", "*.qvb")))
-    # Cases that wait for windows or input would only time out here.
+    # Cases that wait for windows or input would only time out here, and a mutated Declare
+    # call may write anywhere in the process, which no engine can survive.
     skipped = ("boxes", "sendkeys", "userdialog", "dialog")
-    return [f for f in files if not any(s in f for s in skipped)]
+    kept = []
+    for f in files:
+        if any(s in f for s in skipped):
+            continue
+        with open(f, "rb") as source:
+            if b"Declare" in source.read():
+                continue
+        kept.append(f)
+    return kept
 
 
 def make_case(seed, files):
