@@ -44,6 +44,14 @@ protected:
         return true;
     }
     std::wstring Quoted() const { return L"\"" + path + L"\""; }
+    // The host's call of a procedure without arguments; whether it succeeded.
+    bool Call(const wchar_t *procedure) {
+        BSTR name = SysAllocString(procedure);
+        VARIANT_BOOL ok = 0;
+        EXPECT_EQ(unit->Call0(name, &ok), S_OK);
+        SysFreeString(name);
+        return ok == VARIANT_TRUE;
+    }
 
     std::wstring path;
 };
@@ -107,11 +115,7 @@ TEST_F(FileStreamsTest, SharedStreamsCloseWithTheUnit) {
     EXPECT_EQ(Contents(), "one\r\ntwo\r\n");
     callback.macros[L"C:\\M\\loaded.qvb"] = L"Sub Go\r\nPrint #300, \"three\";\r\nEnd Sub\r\n";
     ASSERT_TRUE(Load(L"C:\\M\\loaded.qvb"));
-    BSTR go = SysAllocString(L"Go");
-    VARIANT_BOOL ok = 0;
-    EXPECT_EQ(unit->Call0(go, &ok), S_OK);
-    SysFreeString(go);
-    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_TRUE(Call(L"Go"));
     EXPECT_TRUE(Unload(L"C:\\M\\loaded.qvb"));
     EXPECT_EQ(Contents(), "one\r\ntwo\r\nthree");
     EXPECT_FALSE(Released());
@@ -126,14 +130,26 @@ TEST_F(FileStreamsTest, AHostCallClosesTheStreamsItsModuleOpened) {
     callback.macros[L"C:\\M\\loaded.qvb"] =
         L"Sub Go\r\nOpen " + Quoted() + L" For Output As #2\r\nPrint #2, \"called\"\r\nEnd Sub\r\n";
     ASSERT_TRUE(Load(L"C:\\M\\loaded.qvb"));
-    BSTR go = SysAllocString(L"Go");
-    VARIANT_BOOL ok = 0;
-    EXPECT_EQ(unit->Call0(go, &ok), S_OK);
-    SysFreeString(go);
-    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_TRUE(Call(L"Go"));
     EXPECT_TRUE(Released());
     EXPECT_EQ(Contents(), "called\r\n");
     EXPECT_TRUE(Unload(L"C:\\M\\loaded.qvb"));
+}
+
+// A module the run used keeps no stream open once the run is over, even one the host
+// loaded, which stays loaded.
+TEST_F(FileStreamsTest, TheEndOfTheRunClosesTheStreamsOfTheModulesItUsed) {
+    callback.macros[L"C:\\M\\helper.qvb"] =
+        L"Sub Record()\r\nOpen " + Quoted() + L" For Append As #5\r\nPrint #5, \"used\"\r\nEnd Sub\r\n";
+    callback.macros[L"C:\\M\\main.qvb"] = L"'#Uses \"C:\\M\\helper.qvb\"\r\nSub Main\r\nRecord\r\nEnd Sub\r\n";
+    ASSERT_TRUE(Load(L"C:\\M\\helper.qvb"));
+    ASSERT_TRUE(Start(L"C:\\M\\main.qvb"));
+    VARIANT_BOOL active = 0;
+    EXPECT_EQ(unit->Run(0, &active), S_OK);
+    EXPECT_EQ(QV_ErrorNumber(unit), 0);
+    EXPECT_TRUE(Released());
+    EXPECT_EQ(Contents(), "used\r\n");
+    EXPECT_TRUE(Unload(L"C:\\M\\helper.qvb"));
 }
 
 // The file statements and builtins are keywords a host can block.
