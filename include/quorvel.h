@@ -35,5 +35,6 @@ typedef char *BSTRA;
 #include "quorvel/handlers.h"
 #include "quorvel/oa_strings.h"
 #include "quorvel/icodeunit.h"
+#include "quorvel/hooks.h"
 
 #endif /* QUORVEL_H */

@@ -13,6 +13,7 @@
 namespace qv {
 
 class BinaryStream;
+class InteractiveHost;
 class CallFrame;
 class LanguageServices;
 class MacroContext;
@@ -57,6 +58,9 @@ struct EngineHooks {
     // host: the compiler and macro manager (null: every compile, call and evaluation
     // answers a failure).
     LanguageServices *language;
+    // builtins: the caption, modal-dialog frame, DoEvents and class lock of the host
+    // layer (null: message boxes, input boxes, file dialogs and SendKeys raise 10902).
+    InteractiveHost *interactive;
 };
 
 void InstallEngineHooks(const EngineHooks &hooks);

@@ -10,6 +10,7 @@
 #include "host/language_services.h"
 #include "host/memory_reserve.h"
 #include "core/library_instance.h"
+#include "host/modal_frame.h"
 #include "host/timer_window.h"
 #include "language/language_services.h"
 #include "language/member_binding.h"
@@ -68,6 +69,7 @@ EngineHooks AllHooks() {
     hooks.objectClass = ObjectClassByName;
     hooks.objectClassName = ObjectClassName;
     hooks.language = &EngineLanguageServices();
+    hooks.interactive = &ModalFrameHost();
     return hooks;
 }
 
