@@ -130,6 +130,8 @@ extern const BuiltinDescriptor *const kDesktopFunctions;
 extern const BuiltinDescriptor *const kDesktopInstructions;
 extern const BuiltinDescriptor *const kSettingsFunctions;
 extern const BuiltinDescriptor *const kSettingsInstructions;
+extern const BuiltinDescriptor *const kObjectFunctions;
+extern const BuiltinDescriptor *const kObjectInstructions;
 
 // RegisterBuiltins: the registry's view of every function row and every instruction row,
 // as zero-terminated lists of lists (built once, then constant).
