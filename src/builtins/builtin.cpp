@@ -5,6 +5,7 @@
 #include "engine/runtime_error.h"
 #include "language/keyword_registry.h"
 #include "macros/macro_run.h"
+#include "userdialog/dialog_functions.h"
 
 namespace qv {
 
@@ -22,10 +23,11 @@ namespace {
 
 // The family lists in registration order; a token registered twice keeps its first row.
 const BuiltinDescriptor *const kFunctionFamilies[] = {
-    kStringFunctions, kConversionFunctions, kMathFunctions, kInspectionFunctions, nullptr,
+    kStringFunctions, kConversionFunctions, kMathFunctions, kInspectionFunctions, kDialogFunctions,
+    nullptr,
 };
 const BuiltinDescriptor *const kInstructionFamilies[] = {
-    kMathInstructions, kInspectionInstructions, kMacroInstructions, nullptr,
+    kMathInstructions, kInspectionInstructions, kMacroInstructions, kDialogInstructions, nullptr,
 };
 
 constexpr int kMaxFamilies = 8;

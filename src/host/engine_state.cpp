@@ -1,4 +1,5 @@
 // The process-wide engine state and the library's attach and detach steps.
+#include "userdialog/user_dialog.h"
 #include "host/engine_state.h"
 
 #include "engine/condition_flags.h"
@@ -48,6 +49,7 @@ bool ProcessAttach(HINSTANCE instance) {
     engine.newerSystem = LOBYTE(LOWORD(version)) > 3;
     InitializeCriticalSection(&engine.unitsLock);
     RegisterTimerWindowClass();
+    InstallUserDialogs();
     engine.attached = true;
     return true;
 }

@@ -48,10 +48,16 @@ struct PendingError {
 };
 
 // An open modal dialog of a running macro (message box, input box, user dialog).
+// Each kind of dialog derives its own record; PopModal destroys it.
 struct ModalRecord {
+    enum class Kind : uint8_t { Box, UserDialog };
+    ModalRecord() = default;
+    explicit ModalRecord(Kind kind) : kind(kind) {}
+    virtual ~ModalRecord() = default;
     ModalRecord *outer = nullptr;
     HWND window = nullptr;          // none until created
     bool closedByHalt = false;
+    Kind kind = Kind::Box;
 };
 
 // An expression evaluation in progress (Evaluate, watch and immediate panes, a host
@@ -101,6 +107,8 @@ public:
     void RunRecordCreated(RunRecord *record);
     void RunRecordDestroyed(RunRecord *record);
     ModalRecord *PushModal();
+    // Pushes a record the caller made (null: out of memory, answered as null).
+    ModalRecord *PushModal(ModalRecord *record);
     void PopModal(ModalRecord *record);
 
     bool Evaluating() const { return evaluations != nullptr; }

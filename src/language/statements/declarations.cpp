@@ -244,6 +244,7 @@ TypeCode ParseTypeName(bool allowAny, const UserTypeLayout **layout) {
     if (token == Token::UserDialog) {
         lexer.Advance();
         if (!compiler.UserDialogType()) compiler.Error(ErrorCode::UserDialogMustDefinedInCurrent);
+        if (layout) *layout = RegisteredLayout(compiler.UserDialogType());
         return compiler.UserDialogType() ? compiler.UserDialogType() : type_code::Variant;
     }
     if (IsNameToken(token)) {
