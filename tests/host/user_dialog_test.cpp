@@ -4,6 +4,7 @@
 // its dialog function's calls (action, item, SuppValue) and the fields afterwards.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -347,4 +348,45 @@ TEST(UserDialogWindow, IdleActionsAndTheDialogFunctionErrorBox) {
     ASSERT_TRUE(macro.Join());
     EXPECT_EQ(macro.error, 10031);
     EXPECT_EQ(macro.printed.size(), 3u) << Joined(macro.printed).c_str();
+}
+
+namespace {
+
+std::wstring ReadExample(const char *name) {
+    std::string path = __FILE__;
+    path = path.substr(0, path.rfind("tests")) + "examples/" + name;
+    FILE *file = std::fopen(path.c_str(), "rb");
+    std::wstring text;
+    if (!file) return text;
+    for (int c; (c = std::fgetc(file)) != EOF;) {
+        if (c == '\n' && (text.empty() || text.back() != L'\r')) text += L'\r';
+        text += static_cast<wchar_t>(c);
+    }
+    std::fclose(file);
+    return text;
+}
+
+}  // namespace
+
+// The example form: OK is enabled once a name was typed and the focus moved on.
+TEST(UserDialogWindow, TheExampleFormEnablesOKOnceANameIsTyped) {
+    std::wstring text = ReadExample("dialog.qvb");
+    ASSERT_FALSE(text.empty());
+    DialogMacro macro(text);
+    HWND dialog = gui::WaitForTopWindow(L"#32770", L"Your order", 10000);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(gui::WaitFor([&] { return !IsWindowEnabled(Control(dialog, IDOK)); }, 3000));
+    HWND name = Control(dialog, 1002);
+    SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(name), TRUE);
+    for (wchar_t c : std::wstring(L"Kim")) SendMessageW(name, WM_CHAR, c, 1);
+    EXPECT_FALSE(IsWindowEnabled(Control(dialog, IDOK)));
+    SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(dialog, 1003)), TRUE);
+    ASSERT_TRUE(gui::WaitFor([&] { return IsWindowEnabled(Control(dialog, IDOK)) != 0; }, 3000));
+    Click(dialog, 1003);
+    Click(dialog, 1007);
+    gui::SaveScreenshot(dialog, "user_dialog_example");
+    Click(dialog, IDOK);
+    ASSERT_TRUE(macro.Join());
+    EXPECT_EQ(macro.error, 0);
+    EXPECT_EQ(Joined(macro.printed), L"Name: Kim|Size: Large|Colour: Red|Remember: yes|");
 }

@@ -417,16 +417,16 @@ bool ParseVariableItem(Compiler &compiler, VariableKind kind, int scope,
     const UserTypeLayout *layout = nullptr;
     if (!type) type = ParseAsClause(name[0], false, &layout);
     if (lexer.LineHasError()) return false;
-    if (bounds.dimensions && ArrayNotAllowed(type)) {
-        compiler.Error(ErrorCode::ArrayStringNUserDefined);
-        return false;
-    }
     if (compiler.UserDialogType() && type == compiler.UserDialogType()) {
         if (bounds.dimensions) {
             compiler.Error(ErrorCode::UserDialogVarMustNotArray);
             return false;
         }
         kind = VariableKind::Dialog;
+    }
+    if (bounds.dimensions && ArrayNotAllowed(type)) {
+        compiler.Error(ErrorCode::ArrayStringNUserDefined);
+        return false;
     }
     int dimensions = bounds.dimensions < 0 ? type_code::kAnyDimensions : bounds.dimensions;
     VariableSymbol *symbol = compiler.DeclareVariable(name, WithDimensions(type, dimensions), kind,
