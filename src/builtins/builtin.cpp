@@ -2,10 +2,9 @@
 // takes the builtin rows from.
 #include "builtins/builtin.h"
 
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "language/keyword_registry.h"
 #include "macros/macro_run.h"
-#include "userdialog/dialog_functions.h"
 
 namespace qv {
 
@@ -23,8 +22,8 @@ namespace {
 
 // The family lists in registration order; a token registered twice keeps its first row.
 const BuiltinDescriptor *const kFunctionFamilies[] = {
-    kStringFunctions, kConversionFunctions, kMathFunctions, kInspectionFunctions, kDialogFunctions,
-    nullptr,
+    kStringFunctions, kConversionFunctions, kMathFunctions, kInspectionFunctions,
+    kDateFunctions,    kFormatFunctions,     kDialogFunctions, nullptr,
 };
 const BuiltinDescriptor *const kInstructionFamilies[] = {
     kMathInstructions, kInspectionInstructions, kMacroInstructions, kDialogInstructions, nullptr,

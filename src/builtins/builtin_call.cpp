@@ -4,10 +4,11 @@
 
 #include <string.h>
 
+#include "core/call_out.h"
 #include "engine/call.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/constant_node.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/text_buffer.h"
 #include "host/macro_context.h"
 #include "language/compiler.h"
@@ -303,14 +304,14 @@ ExprNode *FoldBuiltinCall(ExpressionParser &parser, BuiltinCallNode *call) {
         while (StackDepth() > depth) StackPop();
     }
     if (number) {
-        VariantClear(&value);
+        ClearOut(&value);
         DestroyCode(call);
         parser.Report(number);
         return nullptr;
     }
     TypeCode type = call->TypeOf();
     ExprNode *constant = ConstantNode::Create(type, value);
-    VariantClear(&value);
+    ClearOut(&value);
     if (!constant) return call;
     DestroyCode(call);
     return constant;
@@ -358,10 +359,11 @@ Lookup ParseBuiltinFactor(ExpressionParser &parser, const NameToken &name, ExprN
     return *factor ? Lookup::Found : Lookup::Failed;
 }
 
-Statement *ParseBuiltinStatement(ExpressionParser &parser, Token token, bool *found) {
+Statement *ParseBuiltinStatement(ExpressionParser &parser, Token token, bool *found, BuiltinRows rows) {
     const KeywordRegistry *registry = Registry();
-    const BuiltinDescriptor *row =
-        registry ? registry->BuiltinForStatement(static_cast<int>(token)) : nullptr;
+    const BuiltinDescriptor *row = !registry                     ? nullptr
+                                   : rows == BuiltinRows::Instruction ? registry->BuiltinInstruction(static_cast<int>(token))
+                                                                      : registry->BuiltinForStatement(static_cast<int>(token));
     *found = row != nullptr;
     if (!row || Blocked(parser, token)) return nullptr;
     return ParseBuiltinInstruction(parser, *row);

@@ -13,7 +13,7 @@
 #include <stdint.h>
 
 #include "builtins/builtin.h"
-#include "engine/error_codes_enum.h"
+#include "core/error_codes_enum.h"
 #include "engine/expr_node.h"
 #include "language/expression_scope.h"
 #include "language/line_array.h"
@@ -97,10 +97,13 @@ bool IsBuiltinToken(Token token);
 // NotFound when the token has no row (nothing consumed).
 Lookup ParseBuiltinFactor(ExpressionParser &parser, const NameToken &name, ExprNode **factor);
 
-// A statement made of a builtin (the instruction row first, then the function row, whose
-// result is dropped); the lexer stands after the name and its type character. Null
-// after an error, and with *found false when the token has no row.
-Statement *ParseBuiltinStatement(ExpressionParser &parser, Token token, bool *found);
+// A statement made of a builtin: its instruction row, or with BuiltinRows::Either (Call)
+// the function row when it has none, whose result is dropped; the lexer stands after the
+// name and its type character. Null after an error, and with *found false when the token
+// has no row of those kinds.
+enum class BuiltinRows { Instruction, Either };
+Statement *ParseBuiltinStatement(ExpressionParser &parser, Token token, bool *found,
+                                 BuiltinRows rows = BuiltinRows::Instruction);
 
 // The binding rules both the compiler and the direct evaluator apply to an argument of
 // TypeCode offered written after the arguments bound up to position: the position it

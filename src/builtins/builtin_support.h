@@ -5,7 +5,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include "engine/runtime_error.h"
+#include "core/raise.h"
+#include "core/call_out.h"
 #include "values/value.h"
 #include "values/variant_conversion.h"
 
@@ -57,7 +58,7 @@ private:
 class VariantHolder {
 public:
     VariantHolder() { VariantInit(&v); }
-    ~VariantHolder() { VariantClear(&v); }
+    ~VariantHolder() { ClearOut(&v); }
     VariantHolder(const VariantHolder &) = delete;
     VariantHolder &operator=(const VariantHolder &) = delete;
     VARIANT v;

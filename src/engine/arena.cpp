@@ -3,8 +3,8 @@
 
 #include <new>
 
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "engine/value_stack.h"
 
 namespace qv {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/call_out.h"
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
-#include "engine/runtime_error.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
+#include "core/raise.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
-#include "host/engine_guard.h"
 #include "quorvel.h"
 #include "host/macro_context.h"
 #include "language/compiler.h"
@@ -346,7 +346,7 @@ void Undo(ArgumentBlock &block) {
         SysFreeString(*slot);
         *slot = wide;
     }
-    for (VARIANT &v : block.variants) VariantClear(&v);
+    for (VARIANT &v : block.variants) ClearOut(&v);
     for (BSTR s : block.temporaries) SysFreeString(s);
 }
 
@@ -416,7 +416,7 @@ void DeclaredProcedure::StoreResult(const DllResult &result, ArgumentBlock &bloc
         auto *v = reinterpret_cast<VARIANT *>(static_cast<UINT_PTR>(result.eax));
         if (!v) v = reinterpret_cast<VARIANT *>(block.resultBuffer.data());
         slot->StoreVariant(v);
-        VariantClear(v);
+        ClearOut(v);
         return;
     }
     default:
@@ -425,7 +425,7 @@ void DeclaredProcedure::StoreResult(const DllResult &result, ArgumentBlock &bloc
     if (IsObjectType(type)) {
         auto *object = reinterpret_cast<IDispatch *>(static_cast<UINT_PTR>(result.eax));
         slot->StoreObject(object);
-        if (object) object->Release();   // the library handed over its reference
+        ReleaseOut(object);   // the library handed over its reference
         return;
     }
     RaiseError(ErrorCode::TypeMismatch);
@@ -438,16 +438,10 @@ bool DeclaredProcedure::Run(int argumentCount) const {
     bool built = BuildArguments(argumentCount, block);
     DllResult result{};
     if (built) {
-        MacroContext *context = CurrentMacroContext();
         int floating = isFunction_ && ReturnsFloating(resultType_) ? 1 : 0;
-        if (context) {
-            HostCallbackScope scope(*context);
-            QvCallStdcall(reinterpret_cast<const void *>(entry_), block.words.data(),
-                          static_cast<uint32_t>(block.words.size()), &result, floating);
-        } else {
-            QvCallStdcall(reinterpret_cast<const void *>(entry_), block.words.data(),
-                          static_cast<uint32_t>(block.words.size()), &result, floating);
-        }
+        CallOut out;
+        QvCallStdcall(reinterpret_cast<const void *>(entry_), block.words.data(),
+                      static_cast<uint32_t>(block.words.size()), &result, floating);
     }
     Undo(block);
     if (built && isFunction_) StoreResult(result, block, values->Top(static_cast<uint32_t>(argumentCount) + 1));

@@ -100,6 +100,10 @@ public:
 
     // The number in the error record (0: none).
     long ErrorNumber() const;
+    // Line numbers as they are: the interface slots hold 16 bits and saturate at 32767
+    // rather than wrap, so the exported functions read them here.
+    HRESULT ErrorLineNumber(long *line);
+    HRESULT CurrentLineNumber(long *line);
 
     MacroContext *Context() const { return context; }
 

@@ -2,30 +2,22 @@
 // library-level exports QV_CallProcError and QV_MC200_DebugLink.
 #include <windows.h>
 
+#include "core/call_out.h"
 #include "engine/runtime_error.h"
+#include "host/callback_calls.h"
 #include "quorvel.h"
 
 namespace {
 
-// The window the unit's installed callback names, else the focus window. Asked
-// directly, so that a callback without Window shows no error box.
+// The window the unit's installed callback names, else the focus window. Asked by name,
+// so that a callback without Window shows no error box.
 HWND OwnerWindow(CODEUNIT unit) {
     HWND owner = nullptr;
     IDispatch *callback = nullptr;
     if (unit && SUCCEEDED(static_cast<ICodeUnit *>(unit)->CallBack(&callback)) && callback) {
-        OLECHAR name[] = L"Window";
-        LPOLESTR names[] = {name};
-        DISPID id = DISPID_UNKNOWN;
-        VARIANT result;
-        VariantInit(&result);
-        DISPPARAMS none = {nullptr, nullptr, 0, 0};
-        if (SUCCEEDED(callback->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id)) &&
-            SUCCEEDED(callback->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
-                                       &none, &result, nullptr, nullptr)) &&
-            SUCCEEDED(VariantChangeType(&result, &result, 0, VT_I4)))
-            owner = reinterpret_cast<HWND>(static_cast<LONG_PTR>(V_I4(&result)));
-        VariantClear(&result);
-        callback->Release();
+        qv::CallOut out;
+        owner = qv::CallBackWindow(out, callback);
+        out.Release(callback);
     }
     return owner ? owner : GetFocus();
 }

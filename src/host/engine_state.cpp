@@ -1,14 +1,23 @@
 // The process-wide engine state and the library's attach and detach steps.
-#include "userdialog/user_dialog.h"
 #include "host/engine_state.h"
 
-#include "engine/condition_flags.h"
+#include "core/engine_hooks.h"
+#include "core/condition_flags.h"
+#include "engine/frame.h"
+#include "engine/runtime_error.h"
 #include "host/code_unit.h"
+#include "host/dialog_services.h"
+#include "host/engine_guard.h"
 #include "host/language_services.h"
 #include "host/memory_reserve.h"
-#include "host/module.h"
+#include "core/library_instance.h"
 #include "host/timer_window.h"
+#include "language/language_services.h"
+#include "language/member_binding.h"
+#include "language/statements/assignment.h"
+#include "language/statements/declarations.h"
 #include "quorvel.h"
+#include "userdialog/user_dialog.h"
 
 namespace qv {
 
@@ -27,6 +36,11 @@ struct EngineState {
     long unitCount = 0;
     CodeUnit *first = nullptr;
     CodeUnit *last = nullptr;
+    // Addresses of the units released most recently (a ring), so that an export called
+    // with a unit after its last Release is refused instead of running freed memory.
+    static constexpr int kReleasedSlots = 64;
+    const void *released[kReleasedSlots] = {};
+    int releasedNext = 0;
 };
 
 EngineState engine;
@@ -40,16 +54,36 @@ BOOL CALLBACK AttachOnce(PINIT_ONCE, PVOID instance, PVOID *) {
 
 }  // namespace
 
+// Every hook of the engine, from the layers that answer them.
+EngineHooks AllHooks() {
+    EngineHooks hooks = {};
+    hooks.raise = RaiseInCurrentContext;
+    hooks.leaveForCallOut = LeaveForCallOut;
+    hooks.reenterAfterCallOut = ReenterAfterCallOut;
+    hooks.userTypeLayout = RegisteredLayout;
+    hooks.defaultMemberType = ClassDefaultMemberType;
+    hooks.classInterface = ClassInterface;
+    hooks.lineCheck = StepCheck;
+    hooks.defaultStatement = ParseNameStatement;
+    hooks.objectClass = ObjectClassByName;
+    hooks.objectClassName = ObjectClassName;
+    hooks.language = &EngineLanguageServices();
+    hooks.showDialog = ShowUserDialog;
+    hooks.dialogFunction = AnswerDialogFunction;
+    hooks.dialogServices = &ContextDialogs();
+    return hooks;
+}
+
 bool ProcessAttach(HINSTANCE instance) {
     if (engine.attached) return true;
-    SetModuleInstance(instance);
+    SetLibraryInstance(instance);
     if (!AllocateReserve()) return false;
     engine.threadSlot = TlsAlloc();
     DWORD version = GetVersion();
     engine.newerSystem = LOBYTE(LOWORD(version)) > 3;
     InitializeCriticalSection(&engine.unitsLock);
     RegisterTimerWindowClass();
-    InstallUserDialogs();
+    InstallEngineHooks(AllHooks());
     engine.attached = true;
     return true;
 }
@@ -65,7 +99,7 @@ void ProcessDetach() {
 }
 
 void EnsureAttached() {
-    InitOnceExecuteOnce(&attachOnce, AttachOnce, ModuleInstance(), nullptr);
+    InitOnceExecuteOnce(&attachOnce, AttachOnce, LibraryInstance(), nullptr);
 }
 
 bool NewerSystem() { return engine.newerSystem; }
@@ -84,6 +118,8 @@ bool RegisterUnit(CodeUnit *unit) {
         ok = !language || engine.registryReady;
     }
     if (ok) {
+        for (const void *&address : engine.released)
+            if (address == unit) address = nullptr;   // the address is a live unit again
         unit->previousUnit = engine.last;
         unit->nextUnit = nullptr;
         if (engine.last) engine.last->nextUnit = unit;
@@ -102,6 +138,8 @@ void UnregisterUnit(CodeUnit *unit) {
     if (unit->nextUnit) unit->nextUnit->previousUnit = unit->previousUnit;
     else if (engine.last == unit) engine.last = unit->previousUnit;
     unit->previousUnit = unit->nextUnit = nullptr;
+    engine.released[engine.releasedNext] = unit;
+    engine.releasedNext = (engine.releasedNext + 1) % EngineState::kReleasedSlots;
     if (--engine.unitCount == 0) {
         if (engine.registryReady && Language()) Language()->DestroyKeywordRegistry();
         engine.registryReady = false;
@@ -112,6 +150,24 @@ void UnregisterUnit(CodeUnit *unit) {
 }
 
 long LiveUnitCount() { return engine.unitCount; }
+
+bool IsLiveUnit(const void *unit) {
+    if (!unit || !engine.attached) return false;
+    EnterCriticalSection(&engine.unitsLock);
+    bool live = false;
+    for (CodeUnit *u = engine.first; u && !live; u = u->nextUnit) live = u == unit;
+    LeaveCriticalSection(&engine.unitsLock);
+    return live;
+}
+
+bool IsReleasedUnit(const void *unit) {
+    if (!unit || !engine.attached) return false;
+    EnterCriticalSection(&engine.unitsLock);
+    bool released = false;
+    for (const void *address : engine.released) released = released || address == unit;
+    LeaveCriticalSection(&engine.unitsLock);
+    return released;
+}
 CodeUnit *FirstUnit() { return engine.first; }
 
 void AddFireObject() { InterlockedIncrement(&fireObjects); }

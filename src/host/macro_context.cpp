@@ -5,9 +5,10 @@
 
 #include <new>
 
-#include "engine/condition_flags.h"
+#include "core/call_out.h"
+#include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/value_stack.h"
 #include "engine/arena.h"
 #include "engine/code_pool.h"
@@ -63,7 +64,7 @@ bool MacroContext::Initialise(IDispatch *defaultCallBack) {
 // The owner has halted everything under its guard before this runs.
 MacroContext::~MacroContext() {
     if (Language() && (compiler || modules)) Language()->DestroyContextParts(*this);
-    if (callback) callback->Release();
+    ReleaseOut(callback);
     delete continuation;
     delete values;
     delete arena;
@@ -97,17 +98,15 @@ void MacroContext::PopEvaluation(Evaluation &evaluation) {
     if (!evaluations) ClearConditions(kEvaluationError);
 }
 
-// Every call into the host happens in a host callback scope, with the state change
-// it reports already made.
+// Every call into the host goes out through the door, with the state change it reports
+// already made.
 void MacroContext::Notify(Notification code) {
     if (!callback) return;
     IDispatch *target = callback;
     target->AddRef();   // the host may install another callback from inside Notify
-    {
-        HostCallbackScope scope(*this);
-        CallBackNotify(target, owner, static_cast<short>(code));
-    }
-    target->Release();
+    CallOut out(this);
+    CallBackNotify(out, target, owner, static_cast<short>(code));
+    out.Release(target);
 }
 
 bool MacroContext::HostDoEvents() {
@@ -115,11 +114,9 @@ bool MacroContext::HostDoEvents() {
     if (!modal && callback) {
         IDispatch *target = callback;
         target->AddRef();
-        {
-            HostCallbackScope scope(*this);
-            CallBackDoEvents(target, owner);
-        }
-        target->Release();
+        CallOut out(this);
+        CallBackDoEvents(out, target, owner);
+        out.Release(target);
     }
     return (processConditions & ~kYieldRequested) == 0 && state == RunState::Active;
 }
@@ -131,10 +128,10 @@ void MacroContext::DebugPrint(const wchar_t *text, UINT length) {
     IDispatch *target = callback;
     target->AddRef();
     {
-        HostCallbackScope scope(*this);
-        CallBackDebugPrint(target, owner, copy);
+        CallOut out(this);
+        CallBackDebugPrint(out, target, owner, copy);
+        out.Release(target);
     }
-    target->Release();
     SysFreeString(copy);
 }
 
@@ -143,11 +140,9 @@ HWND MacroContext::OwnerWindow() {
     if (callback) {
         IDispatch *target = callback;
         target->AddRef();
-        {
-            HostCallbackScope scope(*this);
-            window = CallBackWindow(target);
-        }
-        target->Release();
+        CallOut out(this);
+        window = CallBackWindow(out, target);
+        out.Release(target);
     }
     return window ? window : GetFocus();
 }
@@ -158,10 +153,10 @@ BSTR MacroContext::ReadMacro(BSTR macroName) {
     target->AddRef();
     BSTR text;
     {
-        HostCallbackScope scope(*this);
-        text = CallBackReadMacro(target, owner, macroName);
+        CallOut out(this);
+        text = CallBackReadMacro(out, target, owner, macroName);
+        out.Release(target);
     }
-    target->Release();
     return text;
 }
 

@@ -9,6 +9,7 @@
 #include <oleauto.h>
 #include <stdint.h>
 
+#include "core/modal_record.h"
 #include "host/command_codes.h"
 #include "language/blocked_keywords.h"
 #include "host/notification_codes.h"
@@ -45,19 +46,6 @@ struct PendingError {
     long datum = 0;
 
     void Clear();
-};
-
-// An open modal dialog of a running macro (message box, input box, user dialog).
-// Each kind of dialog derives its own record; PopModal destroys it.
-struct ModalRecord {
-    enum class Kind : uint8_t { Box, UserDialog };
-    ModalRecord() = default;
-    explicit ModalRecord(Kind kind) : kind(kind) {}
-    virtual ~ModalRecord() = default;
-    ModalRecord *outer = nullptr;
-    HWND window = nullptr;          // none until created
-    bool closedByHalt = false;
-    Kind kind = Kind::Box;
 };
 
 // An expression evaluation in progress (Evaluate, watch and immediate panes, a host

@@ -1,7 +1,7 @@
 // Macro name requests and host calls of procedures.
 #include "host/macro_requests.h"
 
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
 #include "engine/runtime_error.h"
 #include "host/macro_context.h"
@@ -81,7 +81,7 @@ namespace {
 // it was pushed. It completed when the stack fell below that depth.
 void RunSuspendedCall(MacroContext &context) {
     context.continuation->MovePending();
-    if (ConditionSet(kRunTimeErrorPending | kEvaluationError)) return;
+    if (ErrorPending()) return;
     bool wasStopped = context.state == RunState::Stopped;
     Pacing pacing = context.pacing;
     int targetDepth = context.targetDepth;
@@ -94,7 +94,7 @@ void RunSuspendedCall(MacroContext &context) {
     while (context.Turn(TurnMode::Normal)) {}
     context.running = 0;
     if (context.stackDepth < context.targetDepth) context.errorRecord.Clear();
-    else if (!ConditionSet(kRunTimeErrorPending | kEvaluationError))
+    else if (!ErrorPending())
         RaiseError(ErrorCode::FunctionTerminatedDuringEvaluation);
     if (wasStopped) {
         context.Command(CommandCode::Stop);
@@ -128,7 +128,7 @@ bool RunHostCall(MacroContext &context, BSTR name, const VARIANT *arguments, int
         if (stack->Depth() == 0) stack->ReleaseStorage();
     }
     context.running = running;
-    bool ok = !ConditionSet(kRunTimeErrorPending | kEvaluationError);
+    bool ok = !ErrorPending();
     context.PopEvaluation(evaluation);
     return ok;
 }

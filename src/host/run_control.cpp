@@ -2,7 +2,7 @@
 // condition check between steps.
 #include <windows.h>
 
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
 #include "engine/runtime_error.h"
 #include "engine/runtime_error_frame.h"

@@ -34,15 +34,7 @@ protected:
     ~CompileErrorSink() = default;
 };
 
-// Parses the statements no keyword handler claims: assignments and procedure calls.
-// The assignment family installs it; until then such a line reports 10564.
-using DefaultStatementParser = Statement *(*)();
-void SetDefaultStatementParser(DefaultStatementParser parser);
 
-// Checks a procedure that is not Private against a handler prototype the host
-// registered under its name (installed by the handler layer).
-using PrototypeCheck = void (*)(ProcedureSymbol *procedure);
-void SetPrototypeCheck(PrototypeCheck check);
 
 class Compiler final : public LexErrorSink, public CompilePosition {
 public:
@@ -105,9 +97,16 @@ public:
     // Name lookup for the parsers, innermost first: the procedure's parameters,
     // locals and constants, then the module's variables and constants.
     VariableSymbol *FindVariable(const wchar_t *name) const;
-    ConstantSymbol *FindConstant(const wchar_t *name) const;
     ProcedureSymbol *FindProcedure(const wchar_t *name) const;
     UserTypeDefinition *FindUserType(const wchar_t *name) const;
+    // A value name as an expression sees it: the procedure's parameters, locals and
+    // constants hide the module's variables and constants of the same name. At most one
+    // of the two answers is set.
+    struct ValueName {
+        VariableSymbol *variable = nullptr;
+        ConstantSymbol *constant = nullptr;
+    };
+    ValueName FindValueName(const wchar_t *name) const;
     // A type an As clause may name: the module's own, then a non-Private one of the
     // modules it uses (each with its own uses).
     UserTypeDefinition *FindUsableType(const wchar_t *name) const;

@@ -3,7 +3,7 @@
 // (10614).
 #include <wchar.h>
 
-#include "engine/current.h"
+#include "core/current.h"
 #include "host/macro_context.h"
 #include "language/compiler.h"
 #include "language/evaluator.h"
@@ -24,7 +24,8 @@ public:
         wmemcpy(text, name.text, static_cast<size_t>(length));
         text[length] = 0;
         Compiler &compiler = CurrentCompiler();
-        if (ConstantSymbol *constant = compiler.FindConstant(text)) {
+        Compiler::ValueName found = compiler.FindValueName(text);
+        if (ConstantSymbol *constant = found.constant) {
             TypeCode typed = TypeOfTypeCharacter(name.typeCharacter);
             if (typed && typed != constant->type) {
                 evaluator.Report(ErrorCode::VarAlreadyDefinedAsDifferent);
@@ -32,7 +33,7 @@ public:
             }
             return PushVariant(&constant->value) ? Lookup::Found : Lookup::Failed;
         }
-        if (compiler.FindVariable(text)) {
+        if (found.variable) {
             evaluator.Report(ErrorCode::ExpectingConstantFunctionName);
             return Lookup::Failed;
         }

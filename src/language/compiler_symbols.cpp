@@ -2,6 +2,7 @@
 // and the storage of its module variables and static locals.
 #include "language/compiler_symbols.h"
 
+#include "core/call_out.h"
 #include "macros/module_registry.h"
 
 #include <string.h>
@@ -54,7 +55,7 @@ void UnregisterTypeLayout(int number);
 
 namespace {
 void ReleaseConstants(const PoolList<ConstantSymbol> &constants) {
-    for (uint32_t i = 0; i < constants.Count(); ++i) VariantClear(&constants.At(i)->value);
+    for (uint32_t i = 0; i < constants.Count(); ++i) ClearOut(&constants.At(i)->value);
 }
 
 // Module variables and static locals get heap storage on first use and keep it for the
@@ -108,10 +109,18 @@ VariableSymbol *Compiler::FindVariable(const wchar_t *name) const {
     return module ? module->variables.Find(name) : nullptr;
 }
 
-ConstantSymbol *Compiler::FindConstant(const wchar_t *name) const {
-    if (body)
-        if (ConstantSymbol *c = body->constants.Find(name)) return c;
-    return module ? module->constants.Find(name) : nullptr;
+Compiler::ValueName Compiler::FindValueName(const wchar_t *name) const {
+    ValueName found;
+    if (procedure) {
+        found.variable = procedure->parameters.Find(name);
+        if (!found.variable && body) found.variable = body->locals.Find(name);
+        if (!found.variable && body) found.constant = body->constants.Find(name);
+        if (found.variable || found.constant) return found;
+    }
+    if (!module) return found;
+    found.constant = module->constants.Find(name);
+    if (!found.constant) found.variable = module->variables.Find(name);
+    return found;
 }
 
 ProcedureSymbol *Compiler::FindProcedure(const wchar_t *name) const {

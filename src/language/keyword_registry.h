@@ -133,6 +133,7 @@ public:
     const BuiltinDescriptor *BuiltinForValue(int token) const;
     // A statement is parsed: the instruction table first, then the function table.
     const BuiltinDescriptor *BuiltinForStatement(int token) const;
+    const BuiltinDescriptor *BuiltinInstruction(int token) const { return builtinInstructions.Find(token); }
 
     const TokenTable<const KeywordHandler *> &LineStatementTable() const { return lineStatements; }
     const TokenTable<const KeywordHandler *> &StatementTable() const { return statements; }
@@ -173,5 +174,6 @@ extern const HandlerFamily kDeclarationFamily;
 extern const HandlerFamily kTypeFamily;
 extern const HandlerFamily kProcedureFamily;
 extern const HandlerFamily kFrameworkFamily;
+extern const HandlerFamily kDialogFamily;   // Begin Dialog and Dialog
 
 }  // namespace qv

@@ -8,7 +8,6 @@
 #include "language/statements/arrays_objects.h"
 #include "language/statements/assignment.h"
 #include "language/statements/calls_output.h"
-#include "language/statements/dialogs.h"
 #include "language/statements/error_handling.h"
 #include "language/statements/if_select.h"
 #include "language/statements/jumps.h"

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "language/compiler_symbols.h"
 #include "language/tokens.h"
 

@@ -1,9 +1,10 @@
 // Late-bound member calls through IDispatch.
 #include "language/member_call.h"
 
-#include "engine/condition_flags.h"
-#include "engine/current.h"
-#include "engine/runtime_error.h"
+#include "core/call_out.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
+#include "core/raise.h"
 #include "engine/value_stack.h"
 #include "values/temporaries.h"
 #include "values/value.h"
@@ -12,7 +13,7 @@
 namespace qv {
 
 MemberCall::~MemberCall() {
-    for (VARIANT &v : arguments_) VariantClear(&v);
+    for (VARIANT &v : arguments_) ClearOut(&v);
 }
 
 void MemberCall::TakeFromStack(int count) {
@@ -32,8 +33,11 @@ bool MemberCall::Identify(IDispatch *object, const std::wstring &member, DISPID 
     texts.push_back(const_cast<LPOLESTR>(member.c_str()));
     for (const std::wstring &name : names_) texts.push_back(const_cast<LPOLESTR>(name.c_str()));
     ids_.assign(texts.size(), DISPID_UNKNOWN);
-    object->GetIDsOfNames(IID_NULL, texts.data(), static_cast<UINT>(texts.size()), kLanguageLocale,
+    {
+        CallOut out;
+        out.GetIDsOfNames(object, texts.data(), static_cast<UINT>(texts.size()), kLanguageLocale,
                           ids_.data());
+    }
     if (!member.empty()) *memberId = ids_[0];
     if (!member.empty() && ids_[0] == DISPID_UNKNOWN) {
         // An unknown name is a missing member, whatever the object answered.
@@ -56,8 +60,12 @@ bool MemberCall::Invoke(IDispatch *object, DISPID member, WORD flags, VARIANT *r
                          static_cast<UINT>(Count()), static_cast<UINT>(NamedCount())};
     EXCEPINFO exception = {};
     UINT argumentError = 0;
-    HRESULT hr = object->Invoke(member, IID_NULL, kLanguageLocale, flags, &params, result,
-                                &exception, &argumentError);
+    HRESULT hr;
+    {
+        CallOut out;
+        hr = out.Invoke(object, member, kLanguageLocale, flags, &params, result, &exception,
+                        &argumentError);
+    }
     if (SUCCEEDED(hr)) return true;
     RaiseAutomationError(hr, &exception, argumentError, Count());
     return false;
@@ -77,16 +85,16 @@ bool MemberCall::CallOnStack(int count, const std::wstring &member, WORD flags) 
     stack.Pop(static_cast<uint32_t>(count) + 1);
     VARIANT result;
     VariantInit(&result);
-    bool ok = !ConditionSet(kRunTimeErrorPending | kEvaluationError);
+    bool ok = !ErrorPending();
     if (ok && !object) {
         RaiseError(ErrorCode::OLEAutomationObjectVarNothing);
         ok = false;
     }
     DISPID id = DISPID_VALUE;
     ok = ok && Identify(object, member, &id) && Invoke(object, id, flags, &result);
-    if (object) object->Release();
+    ReleaseOut(object);
     if (!PushVariantTaking(&result)) {
-        VariantClear(&result);
+        ClearOut(&result);
         return false;
     }
     return ok;
@@ -101,7 +109,7 @@ bool MemberCall::PutOnStack(int count, const std::wstring &member, bool setRefer
     IDispatch *object = ObjectBelow(count);
     stack.Pop(static_cast<uint32_t>(count) + 2);
     bool ok = Put(object, member, &value, setReference);
-    if (object) object->Release();
+    ReleaseOut(object);
     return ok;
 }
 
@@ -109,7 +117,7 @@ bool MemberCall::PutOnStack(int count, const std::wstring &member, bool setRefer
 bool MemberCall::Put(IDispatch *object, const std::wstring &member, VARIANT *value, bool setReference) {
     arguments_.insert(arguments_.begin(), *value);
     VariantInit(value);
-    if (ConditionSet(kRunTimeErrorPending | kEvaluationError)) return false;
+    if (ErrorPending()) return false;
     if (!object) {
         RaiseError(ErrorCode::OLEAutomationObjectVarNothing);
         return false;

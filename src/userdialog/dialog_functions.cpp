@@ -1,10 +1,9 @@
 // The Dlg functions and statements: the dialog function's view of the displayed
-// dialog, its items named or numbered.
-#include "userdialog/dialog_functions.h"
-
-#include "builtins/builtin.h"
+// dialog, its items named or numbered. The builtin rows are the builtins layer's
+// (builtins/dialogs.cpp); their routine comes here by token.
 #include "builtins/builtin_support.h"
-#include "engine/runtime_error.h"
+#include "core/engine_hooks.h"
+#include "core/raise.h"
 #include "userdialog/user_dialog.h"
 #include "values/value.h"
 #include "values/variant_conversion.h"
@@ -14,13 +13,13 @@ namespace qv {
 using namespace builtins;
 
 UserDialog *AccessibleDialog() {
-    MacroContext *context = CurrentMacroContext();
-    ModalRecord *record = context ? context->modal : nullptr;
+    DialogServices *services = Hooks().dialogServices;
+    ModalRecord *record = services ? services->InnermostRecord() : nullptr;
     if (!record) {
         RaiseError(ErrorCode::NoUserDialogCurrentlyDisplayed);
         return nullptr;
     }
-    if (record->kind != ModalRecord::Kind::UserDialog || !record->window || !context->Evaluating()) {
+    if (record->kind != ModalRecord::Kind::UserDialog || !record->window || !services->Evaluating()) {
         RaiseError(ErrorCode::CurrentUserDialogInaccessible);
         return nullptr;
     }
@@ -160,41 +159,26 @@ void Type(Token, Value *const *arguments, Value *result) {
     if (item >= 0) StoreText(result, SysAllocString(KindName(dialog->KindOf(item))));
 }
 
-namespace tc = type_code;
-
-// Function rows; the statement forms are the instruction rows below. DlgSetPicture has
-// no Picture item to act on.
-constexpr BuiltinDescriptor kFunctionRows[] = {
-    {Token::DlgControlId, tc::Integer, "?", 0, ControlId},
-    {Token::DlgEnable, tc::Boolean, "?", 0, EnableOrShow},
-    {Token::DlgFocus, tc::String, "", 0, FocusItem},
-    {Token::DlgListBoxArray, tc::Integer, "?s", 0, ListBoxArray},
-    {Token::DlgText, tc::String, "?", 0, Text},
-    {Token::DlgValue, tc::Integer, "?", 0, ValueOf},
-    {Token::DlgVisible, tc::Boolean, "?", 0, EnableOrShow},
-    {Token::DlgCount, tc::Integer, "", 0, Count},
-    {Token::DlgName, tc::String, "%", 0, Name},
-    {Token::DlgNumber, tc::Integer, "$", 0, Number},
-    {Token::DlgType, tc::String, "?", 0, Type},
-    {Token::EndOfLine, 0, nullptr, 0, nullptr},
+// The routine of each Dlg token; the statement forms come without a result.
+struct DialogRoutine {
+    Token token;
+    void (*routine)(Token token, Value *const *arguments, Value *result);
 };
-static_assert(BuiltinListValid(kFunctionRows, false));
-
-constexpr BuiltinDescriptor kInstructionRows[] = {
-    {Token::DlgEnable, 0, "?~", 0, EnableOrShow},
-    {Token::DlgFocus, 0, "?", 0, FocusItem},
-    {Token::DlgListBoxArray, 0, "?s", 0, ListBoxArray},
-    {Token::DlgSetPicture, 0, "??", OptionalArgument(1), NotImplemented},
-    {Token::DlgText, 0, "?$", 0, Text},
-    {Token::DlgValue, 0, "?%", 0, ValueOf},
-    {Token::DlgVisible, 0, "?~", 0, EnableOrShow},
-    {Token::EndOfLine, 0, nullptr, 0, nullptr},
+constexpr DialogRoutine kRoutines[] = {
+    {Token::DlgControlId, ControlId}, {Token::DlgEnable, EnableOrShow},
+    {Token::DlgFocus, FocusItem},     {Token::DlgListBoxArray, ListBoxArray},
+    {Token::DlgText, Text},           {Token::DlgValue, ValueOf},
+    {Token::DlgVisible, EnableOrShow}, {Token::DlgCount, Count},
+    {Token::DlgName, Name},           {Token::DlgNumber, Number},
+    {Token::DlgType, Type},
 };
-static_assert(BuiltinListValid(kInstructionRows, true));
 
 }  // namespace
 
-const BuiltinDescriptor *const kDialogFunctions = kFunctionRows;
-const BuiltinDescriptor *const kDialogInstructions = kInstructionRows;
+void AnswerDialogFunction(int token, Value *const *arguments, Value *result) {
+    for (const DialogRoutine &row : kRoutines)
+        if (static_cast<int>(row.token) == token) return row.routine(row.token, arguments, result);
+    RaiseError(ErrorCode::BuiltinFunctionInstructionNotImplemented);
+}
 
 }  // namespace qv

@@ -3,8 +3,8 @@
 #include <wchar.h>
 #include <wctype.h>
 
-#include "engine/current.h"
-#include "engine/runtime_error.h"
+#include "core/current.h"
+#include "core/raise.h"
 #include "engine/value_stack.h"
 #include "userdialog/user_dialog.h"
 #include "values/temporaries.h"

@@ -5,21 +5,12 @@
 
 #include <new>
 
-#include "engine/call.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
-#include "engine/continuation_stack.h"
-#include "engine/frame.h"
-#include "engine/runtime_error.h"
-#include "engine/value_stack.h"
-#include "host/code_unit.h"
-#include "host/engine_guard.h"
-#include "host/engine_state.h"
-#include "host/module.h"
+#include "core/call_out.h"
+#include "core/condition_flags.h"
+#include "core/engine_hooks.h"
+#include "core/library_instance.h"
+#include "core/raise.h"
 #include "quorvel.h"
-#include "values/temporaries.h"
-#include "values/value.h"
-#include "values/variant_conversion.h"
 
 namespace qv {
 
@@ -72,6 +63,9 @@ void PlaceDialog(UserDialog &dialog, HWND window) {
 
 // ---- Controls ----
 
+// Systems whose version word has a major version above 3 draw borders as client edges.
+bool NewerSystem() { return LOBYTE(LOWORD(GetVersion())) > 3; }
+
 void CreateControls(UserDialog &dialog, HWND window) {
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
     bool newer = NewerSystem();
@@ -90,7 +84,7 @@ void CreateControls(UserDialog &dialog, HWND window) {
             exStyle, row.windowClass, item.text ? item.text : L"", WS_CHILD | WS_VISIBLE | item.style,
             r.left, r.top, r.right - r.left, r.bottom - r.top, window,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.definition->identifier)),
-            ModuleInstance(), nullptr);
+            LibraryInstance(), nullptr);
         if (!control) continue;
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         if (lstrcmpiW(row.windowClass, L"BUTTON") == 0) {
@@ -253,7 +247,8 @@ BOOL Initialise(UserDialog &dialog, HWND window) {
     dialog.window = window;
     SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(&dialog));
     PlaceDialog(dialog, window);
-    BSTR caption = dialog.description.caption ? dialog.description.caption : dialog.context.caption;
+    const wchar_t *caption =
+        dialog.description.caption ? dialog.description.caption : dialog.services.Caption();
     SetWindowTextW(window, caption ? caption : L"");
     CreateControls(dialog, window);
     MakeDefault(dialog, window);
@@ -298,8 +293,22 @@ void Idle(UserDialog &dialog) {
     CloseIfDeferred(dialog);
 }
 
+// The dialog's context holds the engine while one message is handled.
+class MessageScope {
+public:
+    explicit MessageScope(UserDialog &dialog)
+        : services_(dialog.services), entered_(services_.EnterForMessage(&dialog)) {}
+    ~MessageScope() { services_.LeaveAfterMessage(entered_); }
+    MessageScope(const MessageScope &) = delete;
+    MessageScope &operator=(const MessageScope &) = delete;
+
+private:
+    DialogServices &services_;
+    void *entered_;
+};
+
 INT_PTR HandleMessage(UserDialog &dialog, HWND window, UINT message, WPARAM wParam) {
-    EngineGuard guard(*dialog.context.owner);
+    MessageScope scope(dialog);
     switch (message) {
     case WM_INITDIALOG: return Initialise(dialog, window);
     case WM_COMMAND: return Command(dialog, LOWORD(wParam), HIWORD(wParam));
@@ -312,36 +321,34 @@ INT_PTR HandleMessage(UserDialog &dialog, HWND window, UINT message, WPARAM wPar
 
 // ---- Showing ----
 
-short ShowDialog(DialogDescription &description, void *variable, short argument, bool) {
-    MacroContext *context = CurrentMacroContext();
-    if (!context || !context->owner) {
-        RaiseError(ErrorCode::BuiltinFunctionInstructionNotImplemented);
-        return 0;
-    }
-    auto *dialog = new (std::nothrow) UserDialog(*context, description, variable);
+}  // namespace
+
+short ShowUserDialog(DialogDescription &description, void *variable, short argument) {
+    DialogServices *services = Hooks().dialogServices;
+    auto *dialog = services ? new (std::nothrow) UserDialog(*services, description, variable) : nullptr;
     if (!dialog) {
-        RaiseError(ErrorCode::OutOfMemory);
+        RaiseError(services ? ErrorCode::OutOfMemory : ErrorCode::BuiltinFunctionInstructionNotImplemented);
         return 0;
     }
     dialog->defaultButton = ChooseDefault(description, argument);
-    context->PushModal(dialog);
-    HWND owner = context->OwnerWindow();
+    if (!services->PushRecord(dialog)) {
+        delete dialog;
+        RaiseError(ErrorCode::BuiltinFunctionInstructionNotImplemented);
+        return 0;
+    }
+    HWND owner = services->OwnerWindow();
     INT_PTR end;
     {
-        HostCallbackScope scope(*context);
-        end = DialogBoxParamW(ModuleInstance(), L"UserDialog", owner, QV_DynamicDlgProc,
+        CallOut out;
+        end = DialogBoxParamW(LibraryInstance(), L"UserDialog", owner, QV_DynamicDlgProc,
                               reinterpret_cast<LPARAM>(dialog));
     }
     bool cancelRaised = dialog->cancelRaised;
-    context->PopModal(dialog);
+    services->PopRecord(dialog);
     if (end == -1 && !ErrorPending()) RaiseError(ErrorCode::OutOfMemory);
     if (cancelRaised && !ErrorPending()) RaiseError(ErrorCode::UserPressedCancel);
     return ErrorPending() ? 0 : MapEndCode(description, end);
 }
-
-}  // namespace
-
-void InstallUserDialogs() { SetDialogShower(ShowDialog); }
 
 }  // namespace qv
 

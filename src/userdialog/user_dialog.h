@@ -11,10 +11,13 @@
 
 #include <vector>
 
-#include "host/macro_context.h"
+#include "core/dialog_services.h"
+#include "core/modal_record.h"
 #include "language/statements/dialogs.h"
 
 namespace qv {
+
+class Value;
 
 // Dialog-function actions.
 enum DialogAction : short {
@@ -26,11 +29,11 @@ enum DialogAction : short {
 };
 
 struct UserDialog final : ModalRecord {
-    UserDialog(MacroContext &context, DialogDescription &description, void *variable)
-        : ModalRecord(Kind::UserDialog), context(context), description(description),
+    UserDialog(DialogServices &services, DialogDescription &description, void *variable)
+        : ModalRecord(Kind::UserDialog), services(services), description(description),
           variable(variable) {}
 
-    MacroContext &context;
+    DialogServices &services;
     DialogDescription &description;
     void *variable;                // the dialog variable's record
     int defaultButton = 0;         // control identifier, 0 for none
@@ -81,7 +84,10 @@ struct DialogAnswer {
 };
 DialogAnswer CallDialogFunction(UserDialog &dialog, short action, int item, short value);
 
-// Installs the Dialog shower (at library load).
-void InstallUserDialogs();
+// The engine's showDialog hook: shows the description with the dialog variable's record
+// and the default-button argument (-2 when omitted).
+short ShowUserDialog(DialogDescription &description, void *variable, short defaultButton);
+// The engine's dialogFunction hook: the Dlg function or statement of the token.
+void AnswerDialogFunction(int token, Value *const *arguments, Value *result);
 
 }  // namespace qv

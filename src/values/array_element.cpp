@@ -2,7 +2,7 @@
 // array locked, forwarding every operation of the protocol to it.
 #include "values/array_element.h"
 
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 
 #include "values/temporaries.h"
 #include "values/user_type.h"

@@ -1,13 +1,14 @@
 // Variant reads for the operator rules, on the conversions of variant_conversion.h.
 #include "values/operators_variant_support.h"
 
-#include "engine/runtime_error.h"
+#include "core/call_out.h"
+#include "core/raise.h"
 #include "values/variant_conversion.h"
 
 namespace qv {
 
 bool ResolveVariant(const VARIANT &in, VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     // A by-reference copy owns nothing; Resolve replaces it by a copy of its target.
     if (FAILED(VariantCopy(out, const_cast<VARIANT *>(&in)))) {
         RaiseError(ErrorCode::OLEAutomationError);
@@ -19,7 +20,7 @@ bool ResolveVariant(const VARIANT &in, VARIANT *out) {
 bool NumericValue(const VARIANT &in, VARIANT *out) { return NumericValue(&in, out); }
 
 bool TextForConcatenation(const VARIANT &in, VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     if (V_VT(&in) == VT_NULL || V_VT(&in) == VT_EMPTY) return true;
     if (V_VT(&in) == VT_BSTR) return SUCCEEDED(VariantCopy(out, const_cast<VARIANT *>(&in)));
     return ChangeToString(in, out);
@@ -27,7 +28,7 @@ bool TextForConcatenation(const VARIANT &in, VARIANT *out) {
 
 bool ChangeToString(const VARIANT &in, VARIANT *out) {
     if (V_VT(&in) == VT_BSTR) {
-        VariantClear(out);
+        ClearOut(out);
         return SUCCEEDED(VariantCopy(out, const_cast<VARIANT *>(&in)));
     }
     return ChangeType(&in, VT_BSTR, out);

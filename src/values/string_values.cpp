@@ -1,7 +1,8 @@
 // String values and references, and fixed-length string references.
 #include <new>
 
-#include "engine/runtime_error.h"
+#include "core/raise.h"
+#include "core/call_out.h"
 #include "values/file_forms.h"
 #include "values/temporaries.h"
 #include "values/value_classes.h"
@@ -27,7 +28,7 @@ void ReplaceInPlace(OLECHAR *text, long size, BSTR replacement, long start, long
 // ---- String values and references. ----
 
 template <bool R> void StringValueOf<R>::GetVariant(VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     out->vt = VT_BSTR;
     out->bstrVal = Duplicate(Slot());
 }
@@ -90,7 +91,7 @@ template class StringValueOf<true>;
 // ---- Fixed-length strings. ----
 
 void FixedStringRef::GetVariant(VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     out->vt = VT_BSTR;
     out->bstrVal = GetString(false);
 }

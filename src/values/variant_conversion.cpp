@@ -3,10 +3,9 @@
 
 #include <string.h>
 
-#include "engine/condition_flags.h"
-#include "engine/runtime_error.h"
-#include "host/engine_guard.h"
-#include "host/macro_context.h"
+#include "core/call_out.h"
+#include "core/condition_flags.h"
+#include "core/raise.h"
 
 namespace qv {
 
@@ -38,17 +37,12 @@ void RaiseConversionFailure(HRESULT hr) {
     RaiseError(hr == DISP_E_OVERFLOW ? ErrorCode::Overflow : ErrorCode::TypeMismatch);
 }
 
-// The object's code may call back into the engine, so the call runs in a host callback
-// scope, which gives up the engine lock for its duration.
+// The object's code may call back into the engine, so the call goes out through the door.
 HRESULT InvokeDefault(IDispatch *object, WORD flags, DISPPARAMS *parameters, VARIANT *result,
                       EXCEPINFO *exception, UINT *argumentError) {
-    MacroContext *context = CurrentMacroContext();
-    if (!context)
-        return object->Invoke(DISPID_VALUE, IID_NULL, kLanguageLocale, flags, parameters, result,
-                              exception, argumentError);
-    HostCallbackScope scope(*context);
-    return object->Invoke(DISPID_VALUE, IID_NULL, kLanguageLocale, flags, parameters, result,
-                          exception, argumentError);
+    CallOut out;
+    return out.Invoke(object, DISPID_VALUE, kLanguageLocale, flags, parameters, result,
+                      exception, argumentError);
 }
 
 // An Invoke failure of a default property call, mapped as every automation call's is;
@@ -97,7 +91,7 @@ void WriteSlot(VARIANT *target, VARIANT *owned) {
     } else if (base == VT_DISPATCH || base == VT_UNKNOWN) {
         IUnknown *old = *target->ppunkVal;
         *target->ppunkVal = owned->punkVal;
-        if (old) old->Release();
+        ReleaseOut(old);
     } else {
         memcpy(target->byref, &owned->bVal, SlotSize(base));
     }
@@ -144,32 +138,23 @@ bool Resolve(VARIANT *v) {
     VARIANT property;
     VariantInit(&property);
     bool ok = GetDefaultProperty(v->pdispVal, &property) && Dereference(&property);
-    VariantClear(v);
+    ClearOut(v);
     if (ok && property.vt == VT_DISPATCH) {
         RaiseError(ErrorCode::TypeMismatch);
         ok = false;
     }
     if (!ok) {
-        VariantClear(&property);
+        ClearOut(&property);
         return false;
     }
     *v = property;
     return true;
 }
 
-void ReleaseReference(IUnknown *object) {
-    if (!object) return;
-    MacroContext *context = CurrentMacroContext();
-    if (!context) {
-        object->Release();
-        return;
-    }
-    HostCallbackScope scope(*context);
-    object->Release();
-}
+void ReleaseReference(IUnknown *object) { ReleaseOut(object); }
 
 bool GetDefaultProperty(IDispatch *object, VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     if (!object) {
         RaiseError(ErrorCode::OLEAutomationObjectVarNothing);
         return false;
@@ -180,7 +165,7 @@ bool GetDefaultProperty(IDispatch *object, VARIANT *out) {
     HRESULT hr = InvokeDefault(object, DISPATCH_PROPERTYGET | DISPATCH_METHOD, &none, out,
                                &exception, &argumentError);
     if (SUCCEEDED(hr)) return true;
-    VariantClear(out);
+    ClearOut(out);
     RaiseInvokeFailure(hr, &exception, argumentError, 0);
     return false;
 }
@@ -202,7 +187,7 @@ bool PutDefaultProperty(IDispatch *object, const VARIANT *value) {
     UINT argumentError = 0;
     HRESULT hr = InvokeDefault(object, DISPATCH_PROPERTYPUT, &parameters, nullptr, &exception,
                                &argumentError);
-    VariantClear(&argument);
+    ClearOut(&argument);
     if (SUCCEEDED(hr)) return true;
     RaiseInvokeFailure(hr, &exception, argumentError, 1);
     return false;
@@ -211,7 +196,7 @@ bool PutDefaultProperty(IDispatch *object, const VARIANT *value) {
 // ChangeType works on a private copy, so the source is never changed; every temporary is
 // cleared on every path.
 bool ChangeType(const VARIANT *source, VARTYPE type, VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     VARIANT copy;
     VariantInit(&copy);
     bool ok = SUCCEEDED(CopyIndirect(&copy, FollowReferences(source)));
@@ -240,9 +225,9 @@ bool ChangeType(const VARIANT *source, VARTYPE type, VARIANT *out) {
             ok = false;
         }
     }
-    VariantClear(&copy);
+    ClearOut(&copy);
     if (!ok) {
-        VariantClear(out);
+        ClearOut(out);
         SetZero(out, type);
     }
     return ok;
@@ -303,7 +288,7 @@ bool DirectRead(const VARIANT *f, VARTYPE type, VARIANT *out) {
 }  // namespace
 
 bool VariantRead(const VARIANT *v, VARTYPE type, VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     if (DirectRead(FollowReferences(v), type, out)) return true;
     return ChangeType(v, type, out);
 }
@@ -365,31 +350,31 @@ void StoreIntoVariantTaking(VARIANT *target, VARIANT *value) {
     if (!(target->vt & VT_BYREF)) {
         if ((target->vt & VT_ARRAY) && target->parray && target->parray->cLocks > 0) {
             // An element of the array is in use by reference: the array must stay.
-            VariantClear(value);
+            ClearOut(value);
             return RaiseError(ErrorCode::AllocateLargeArray);
         }
-        VariantClear(target);
+        ClearOut(target);
         *target = *value;
         value->vt = VT_EMPTY;
         return;
     }
     VARTYPE base = BaseType(target);
     if (!target->byref) {
-        VariantClear(value);
+        ClearOut(value);
         return RaiseError(ErrorCode::OLEAutomationError);
     }
     if (base == VT_DISPATCH && value->vt != VT_DISPATCH) {
         PutDefaultProperty(*target->ppdispVal, value);
-        VariantClear(value);
+        ClearOut(value);
         return;
     }
     if (value->vt != base) {
         VARIANT converted;
         VariantInit(&converted);
         bool ok = ChangeType(value, base, &converted);
-        VariantClear(value);
+        ClearOut(value);
         if (!ok) {
-            VariantClear(&converted);
+            ClearOut(&converted);
             return;
         }
         *value = converted;

@@ -1,5 +1,6 @@
 // VariantValue, and making a Variant from any value object.
-#include "engine/runtime_error.h"
+#include "core/raise.h"
+#include "core/call_out.h"
 #include "values/array_value.h"
 #include "values/file_forms.h"
 #include "values/temporaries.h"
@@ -60,7 +61,7 @@ void CopyToVariant(Value *value, VARTYPE vt, VARIANT *out) {
 }  // namespace
 
 void MakeVariant(Value *value, VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     int flags = value->KindFlags();
     if (flags & kKindUserType) return RaiseError(ErrorCode::TypeMismatch);
     bool copy = value->StorageKind() != qv::StorageKind::Storage || (flags & kKindFixedString);
@@ -78,7 +79,7 @@ void MakeVariant(Value *value, VARIANT *out) {
 void *VariantValue::Address() { return (value_.vt & VT_BYREF) ? value_.byref : &value_; }
 
 void VariantValue::GetVariant(VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     if (FAILED(CopyIndirect(out, FollowReferences(&value_)))) RaiseError(ErrorCode::OLEAutomationError);
 }
 
@@ -131,12 +132,12 @@ Value *VariantValue::MakeRef() {
 
 // A reference owns nothing: clearing it would only lose the storage it points at.
 void VariantValue::Clear() {
-    if (!(value_.vt & VT_BYREF)) VariantClear(&value_);
+    if (!(value_.vt & VT_BYREF)) ClearOut(&value_);
 }
 
 void VariantValue::Store(VARIANT *v) {
     StoreIntoVariantTaking(&value_, v);
-    VariantClear(v);
+    ClearOut(v);
 }
 
 #define QV_VARIANT_STORE(method, ArgType, type, member) \
@@ -197,7 +198,7 @@ void VariantValue::StoreValue(Value *source) {
     VariantInit(&v);
     MakeVariant(source, &v);
     if (!ErrorPending() && Resolve(&v)) StoreIntoVariantTaking(&value_, &v);
-    VariantClear(&v);
+    ClearOut(&v);
 }
 
 void VariantValue::StoreVariant(const VARIANT *v) { StoreIntoVariant(&value_, v); }

@@ -259,7 +259,9 @@ TEST(UserDialogWindow, TheDialogFunctionSeesEveryEventWithItsItemAndValue) {
     std::wstring calls = Joined(macro.printed);
     EXPECT_NE(calls.find(L"call 1  0|"), std::wstring::npos) << calls.c_str();
     EXPECT_NE(calls.find(L"call 4 Who -1|"), std::wstring::npos) << calls.c_str();
-    EXPECT_NE(calls.find(L"call 3 Who 3|call 4 Keep 0|"), std::wstring::npos) << calls.c_str();
+    // A button's focus notification is posted, so it may come after the click.
+    EXPECT_NE(calls.find(L"call 3 Who 3|"), std::wstring::npos) << calls.c_str();
+    EXPECT_NE(calls.find(L"call 4 Keep 0|"), std::wstring::npos) << calls.c_str();
     EXPECT_NE(calls.find(L"call 2 Keep 0|"), std::wstring::npos) << calls.c_str();
     EXPECT_NE(calls.find(L"call 2 Fruit 1|"), std::wstring::npos) << calls.c_str();
     EXPECT_NE(calls.find(L"call 2 Stay 1004|"), std::wstring::npos) << calls.c_str();

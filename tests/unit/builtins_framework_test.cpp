@@ -8,7 +8,7 @@
 
 #include "builtins/builtin.h"
 #include "builtins/builtin_call.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "expression_fakes.h"

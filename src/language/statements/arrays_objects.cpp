@@ -3,10 +3,11 @@
 
 #include <vector>
 
+#include "core/call_out.h"
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
-#include "engine/runtime_error.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
+#include "core/raise.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "language/compiler.h"
@@ -112,7 +113,7 @@ bool DropVariantArray(Value *storage) {
         return false;
     }
     if (reference) storage->Erase();
-    else VariantClear(v);
+    else ClearOut(v);
     return !ErrorPending();
 }
 
@@ -420,12 +421,13 @@ ExprNode *ParseMidVariable(Compiler &compiler) {
     ExpressionParser parser(lexer, BodyScope(), compiler);
     NameBuffer buffer;
     NameToken name = TakeName(parser, buffer);
-    if (compiler.FindConstant(buffer.text)) {
+    Compiler::ValueName found = compiler.FindValueName(buffer.text);
+    if (found.constant) {
         compiler.Error(ErrorCode::ExpectingVarExpression);
         return nullptr;
     }
     bool parenthesis = lexer.Current() == Token::LeftParen;
-    VariableSymbol *symbol = compiler.FindVariable(buffer.text);
+    VariableSymbol *symbol = found.variable;
     if (!symbol) symbol = compiler.UndeclaredVariable(buffer.text, name.typeCharacter, parenthesis);
     if (!symbol) return nullptr;
     TypeCode type = symbol->type;

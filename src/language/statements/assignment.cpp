@@ -7,8 +7,8 @@
 
 #include "builtins/builtin_call.h"
 #include "engine/call.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "engine/declare.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
@@ -180,6 +180,24 @@ Statement *AssignProperty(ExpressionParser &parser, Procedure *get, AssignMode m
 
 Statement *MemberStatement(ExpressionParser &parser, ExprNode *chain, AssignMode mode);
 
+// The rest of a statement started by a function call: only a member of its result object
+// may follow (10559 without one, 10510 when the result is no object).
+Statement *MemberOfResult(ExpressionParser &parser, ExprNode *call, AssignMode mode) {
+    Lexer &lexer = parser.Tokens();
+    TypeCode type = call->TypeOf();
+    bool object = !IsArrayType(type) && (Category(type) == type_code::kVariantCategory || IsObjectType(type));
+    ErrorCode refused = lexer.Current() != Token::Dot ? ErrorCode::CallProperty
+                        : !object                     ? ErrorCode::NotObjectReference
+                                                      : ErrorCode::None;
+    if (refused != ErrorCode::None) {
+        DestroyCode(call);
+        CurrentCompiler().Error(refused);
+        return Failed();
+    }
+    ExprNode *chain = ParseMemberAccess(parser, call, MemberContext::Call);
+    return chain ? MemberStatement(parser, chain, mode) : Failed();
+}
+
 // F(arguments).member ... as a statement: a function starts one only through a member
 // of its result object.
 Statement *ResultMemberStatement(ExpressionParser &parser, Procedure *procedure, AssignMode mode) {
@@ -197,18 +215,20 @@ Statement *ResultMemberStatement(ExpressionParser &parser, Procedure *procedure,
         compiler.Error(ErrorCode::OutOfMemory);
         return Failed();
     }
-    TypeCode type = procedure->resultType;
-    bool object = !IsArrayType(type) && (Category(type) == type_code::kVariantCategory || IsObjectType(type));
-    ErrorCode refused = lexer.Current() != Token::Dot ? ErrorCode::CallProperty
-                        : !object                     ? ErrorCode::NotObjectReference
-                                                      : ErrorCode::None;
-    if (refused != ErrorCode::None) {
-        DestroyCode(call);
-        compiler.Error(refused);
+    return MemberOfResult(parser, call, mode);
+}
+
+// Len "abc" or CStr(1) alone is refused as a user Function is; a builtin's result object
+// starts a statement through a member (CreateObject(p).member).
+Statement *BuiltinResultStatement(ExpressionParser &parser, const NameToken &name, AssignMode mode) {
+    Lexer &lexer = parser.Tokens();
+    if (lexer.Current() != Token::LeftParen && lexer.Current() != Token::Dot) {
+        CurrentCompiler().Error(ErrorCode::CallProperty);
         return Failed();
     }
-    ExprNode *chain = ParseMemberAccess(parser, call, MemberContext::Call);
-    return chain ? MemberStatement(parser, chain, mode) : Failed();
+    ExprNode *call = nullptr;
+    if (ParseBuiltinFactor(parser, name, &call) != Lookup::Found) return Failed();
+    return MemberOfResult(parser, call, mode);
 }
 
 Statement *ProcedureStatement(ExpressionParser &parser, Procedure *procedure, AssignMode mode) {
@@ -302,9 +322,12 @@ Statement *ParseAssignmentOrCall(AssignMode mode) {
         bool found = false;
         if (IsBuiltinToken(token)) {
             lexer.Advance();
-            lexer.TakeTypeCharacter();
+            NameToken name;
+            name.token = token;
+            name.typeCharacter = lexer.TakeTypeCharacter();
             Statement *statement = ParseBuiltinStatement(parser, token, &found);
             if (found) return statement;
+            return BuiltinResultStatement(parser, name, mode);
         }
         compiler.Error(mode == AssignMode::Let ? ErrorCode::InvalidInstruction
                                                : ErrorCode::ExpectingVarReference);
@@ -313,7 +336,8 @@ Statement *ParseAssignmentOrCall(AssignMode mode) {
     NameBuffer buffer;
     NameToken name = TakeName(parser, buffer);
     std::wstring text(name.text, static_cast<size_t>(name.length));
-    VariableSymbol *variable = compiler.FindVariable(text.c_str());
+    Compiler::ValueName found = compiler.FindValueName(text.c_str());
+    VariableSymbol *variable = found.variable;
     bool resultTarget = variable && variable->kind == VariableKind::Result &&
                         lexer.Current() == Token::Equal;
     if (variable && (variable->kind != VariableKind::Result || resultTarget)) {
@@ -329,7 +353,7 @@ Statement *ParseAssignmentOrCall(AssignMode mode) {
         }
         return AssignVariable(parser, target, mode);
     }
-    if (compiler.FindConstant(text.c_str()) && lexer.Current() == Token::Equal) {
+    if (found.constant && lexer.Current() == Token::Equal) {
         compiler.Error(ErrorCode::AssignValueConstant);
         return nullptr;
     }
@@ -344,6 +368,7 @@ Statement *ParseAssignmentOrCall(AssignMode mode) {
         bool found = false;
         Statement *statement = ParseBuiltinStatement(parser, name.token, &found);
         if (found) return statement;
+        if (IsBuiltinToken(name.token)) return BuiltinResultStatement(parser, name, mode);
     }
     ExprNode *chain = nullptr;
     Lookup global = ParseExtensionName(parser, name, MemberContext::Call, &chain);
@@ -459,11 +484,6 @@ const AlignHandler kRSetHandler(Token::RSet, AssignMode::RSet);
 const KeywordHandler *const kAssignmentStatements[] = {
     &kLetHandler, &kSetHandler, &kLSetHandler, &kRSetHandler, nullptr,
 };
-
-// The name statement parser is the compiler's default for statements no keyword claims.
-struct InstallNameStatements {
-    InstallNameStatements() { SetDefaultStatementParser(ParseNameStatement); }
-} installNameStatements;
 
 }  // namespace
 

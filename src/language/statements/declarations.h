@@ -38,14 +38,6 @@ void ListTypeName(TextBuffer &out, TypeCode type, const UserTypeLayout *layout);
 void ListVariable(TextBuffer &out, const VariableSymbol &variable);
 void ListBounds(TextBuffer &out, const ArrayBounds &bounds);
 
-// Object classes known to the engine by name (the macro manager installs the lookup
-// of its type entries); 0 for an unknown name.
-using ObjectClassLookup = TypeCode (*)(const wchar_t *name);
-void SetObjectClassLookup(ObjectClassLookup lookup);
-// The name of a known object class for listings (null when unknown).
-using ObjectClassNameLookup = const wchar_t *(*)(TypeCode classCode);
-void SetObjectClassNameLookup(ObjectClassNameLookup lookup);
-
 // Whether the token is one of the type names after As (Integer, String ...).
 bool IsBasicTypeName(Token token);
 

@@ -7,11 +7,12 @@
 #include <new>
 #include <vector>
 
+#include "core/condition_flags.h"
+#include "core/current.h"
+#include "core/engine_hooks.h"
+#include "core/raise.h"
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
 #include "engine/frame.h"
-#include "engine/runtime_error.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "language/compiler.h"
@@ -72,8 +73,6 @@ const DialogItemKindRow *RowOfToken(Token token) {
         if (row.token == token) return &row;
     return nullptr;
 }
-
-DialogShower shower = nullptr;
 
 // ---- Compile state of the block in progress ----
 
@@ -651,11 +650,11 @@ private:
             RaiseError(ErrorCode::UserDialogHasNotBeen);
             return 0;
         }
-        if (!shower) {
+        if (!Hooks().showDialog) {
             RaiseError(ErrorCode::BuiltinFunctionInstructionNotImplemented);
             return 0;
         }
-        return shower(*description, variable->Address(), button, button != -2);
+        return Hooks().showDialog(*description, variable->Address(), button);
     }
 
     ExprNode *variable_;
@@ -755,8 +754,6 @@ const DialogItemKindRow &KindRow(DialogItemKind kind) {
 }
 
 const wchar_t *KindName(DialogItemKind kind) { return TokenText(KindRow(kind).token); }
-
-void SetDialogShower(DialogShower installed) { shower = installed; }
 
 DialogDescription *FrameDialog() {
     CallFrame *frame = CallFrame::Top();

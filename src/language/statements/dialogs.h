@@ -1,6 +1,6 @@
 // User dialogs as the language sees them: the item kinds of a Begin Dialog block, the
-// dialog type the block defines, the description its execution leaves in the frame,
-// and the door through which Dialog reaches the window layer above.
+// dialog type the block defines and the description its execution leaves in the frame.
+// Dialog shows the description through the engine's showDialog hook.
 //
 // A block compiles to one statement per line, so it runs line by line: the Begin line
 // puts a new description into the running frame, each item line appends its item. The
@@ -97,21 +97,11 @@ public:
     std::vector<DialogItem> items;
 };
 
-// The window layer shows a dialog: description of the frame, the dialog variable's
-// storage, the default-button argument (given or not). Answers the Dialog result
-// (-1 OK, 0 Cancel, n the n-th push button); errors are raised.
-using DialogShower = short (*)(DialogDescription &description, void *variable,
-                               short defaultButton, bool defaultGiven);
-void SetDialogShower(DialogShower shower);
-
 // The description in the running frame, or null.
 DialogDescription *FrameDialog();
 
 class ExpressionParser;
 // `Dialog` `(` variable [`,` default] `)` in an expression, the lexer after `Dialog`.
 Lookup ParseDialogFactor(ExpressionParser &parser, ExprNode **factor);
-
-// Begin (line statement) and Dialog (statement).
-extern const HandlerFamily kDialogFamily;
 
 }  // namespace qv

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "builtins/builtin_call.h"
-#include "engine/condition_flags.h"
+#include "core/call_out.h"
+#include "core/condition_flags.h"
 #include "engine/constant_node.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/declare.h"
 #include "engine/frame.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "language/compiler.h"
@@ -53,6 +54,12 @@ bool PushStorage(Value *storage) {
     Value *holder = PushDefault(type_code::Variant);
     if (!holder) return false;
     VARIANT *reference = holder->VariantStorage();
+    // A reference is copied as it is (it owns nothing): a by-reference Variant must never
+    // point at another reference.
+    if (variant->vt & VT_BYREF) {
+        *reference = *variant;
+        return true;
+    }
     reference->vt = VT_VARIANT | VT_BYREF;
     reference->pvarVal = variant;
     return true;
@@ -170,11 +177,12 @@ public:
     Lookup Variable(ExpressionParser &parser, const NameToken &name, ExprNode **factor) override {
         Compiler &compiler = CurrentCompiler();
         std::wstring text = NameText(name);
-        if (ConstantSymbol *constant = compiler.FindConstant(text.c_str())) {
+        Compiler::ValueName found = compiler.FindValueName(text.c_str());
+        if (ConstantSymbol *constant = found.constant) {
             *factor = ConstantNode::Create(constant->type, constant->value);
             return *factor ? Lookup::Found : Lookup::Failed;
         }
-        VariableSymbol *symbol = compiler.FindVariable(text.c_str());
+        VariableSymbol *symbol = found.variable;
         // Inside a Function its own name calls it.
         if (!symbol || symbol->kind == VariableKind::Result) return Lookup::NotFound;
         TypeCode typed = TypeOfTypeCharacter(name.typeCharacter);
@@ -269,7 +277,7 @@ public:
         object_->AddRef();
     }
     void Destroy() override {
-        object_->Release();
+        ReleaseOut(object_);
         delete this;
     }
     bool Step(Progress &) override { return PushObject(object_) != nullptr && !ConditionPending(); }

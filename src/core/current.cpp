@@ -1,5 +1,5 @@
 // The process-wide current-context pointers and their switch.
-#include "engine/current.h"
+#include "core/current.h"
 
 namespace qv {
 

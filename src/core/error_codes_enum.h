@@ -2,7 +2,7 @@
 // string table makes possible.
 #pragma once
 
-#include "engine/error_codes.h"
+#include "core/error_codes.h"
 
 namespace qv {
 

@@ -21,11 +21,17 @@ extern volatile uint8_t processConditions;
 
 inline bool ConditionPending() { return processConditions != 0; }
 inline bool ConditionSet(uint8_t bits) { return (processConditions & bits) != 0; }
+// The one error predicate: an error is pending, in a run or in an evaluation. A yield
+// request, a deferred command or a memory reserve that is gone does not make an
+// operation fail (an allocation that fails answers null where it happens), so code that
+// asks whether its work failed tests this, not ConditionPending.
+inline bool ErrorPending() { return ConditionSet(kRunTimeErrorPending | kEvaluationError); }
+
 // What an element that has done all its work answers from its step: complete unless an
 // error is pending. A deferred request or a yield waits for the check after the step;
 // answering incomplete for it would run the finished element again when the run goes on.
 // (Sequences answer incomplete for any condition: their state makes a second step harmless.)
-inline bool StepFinished() { return !ConditionSet(kRunTimeErrorPending | kEvaluationError); }
+inline bool StepFinished() { return !ErrorPending(); }
 
 // Set or clear bits of the current context and of the process-wide copy.
 void SetCondition(uint8_t bits);

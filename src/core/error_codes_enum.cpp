@@ -1,9 +1,9 @@
 // Message lookup for engine error numbers.
-#include "engine/error_codes_enum.h"
+#include "core/error_codes_enum.h"
 
 #include <windows.h>
 
-#include "host/module.h"
+#include "core/library_instance.h"
 
 namespace qv {
 
@@ -11,7 +11,7 @@ bool LoadErrorMessage(int number, wchar_t *buffer, int capacity) {
     if (capacity <= 0) return false;
     buffer[0] = 0;
     if (number <= 0 || number > 0xFFFF) return false;
-    return LoadStringW(ModuleInstance(), static_cast<UINT>(number), buffer, capacity) > 0;
+    return LoadStringW(LibraryInstance(), static_cast<UINT>(number), buffer, capacity) > 0;
 }
 
 }  // namespace qv

@@ -1,5 +1,5 @@
 // The process-wide copy of the current context's ConditionFlags and its lock.
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 
 #include <windows.h>
 

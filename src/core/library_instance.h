@@ -1,4 +1,4 @@
-// The library's module instance: where its resources live.
+// The DLL's instance handle: where the library's resources live.
 #pragma once
 
 #include <windows.h>
@@ -7,7 +7,7 @@ namespace qv {
 
 // The DLL's instance once it is attached; inside a program that links the engine
 // directly (the unit tests) the program's own module, which carries the same resources.
-HINSTANCE ModuleInstance();
-void SetModuleInstance(HINSTANCE instance);
+HINSTANCE LibraryInstance();
+void SetLibraryInstance(HINSTANCE instance);
 
 }  // namespace qv
