@@ -32,6 +32,7 @@ typedef char *BSTRA;
 #include "quorvel/codeunit.h"
 #include "quorvel/callbacks.h"
 #include "quorvel/automation.h"
+#include "quorvel/handlers.h"
 #include "quorvel/oa_strings.h"
 #include "quorvel/icodeunit.h"
 #include "quorvel/userdialog.h"

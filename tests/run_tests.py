@@ -8,7 +8,9 @@ Markers (anywhere on a line, after the code):
   ' expect compile error N     a compile error N reported for this line
   ' skip: reason               the case is not run
 
-Files whose names start with "_" are support modules (for '#Uses) and not cases.
+Files whose names start with "_" are support modules (for '#Uses) and not cases, nor
+are macros with a debugger session beside them (NAME.in), which run_debugger_tests.py
+runs.
 Every case also runs with its lines ended by a bare CR; the results must not change.
 Many cases share one qvbrun process (--batch): starting Wine costs about a second.
 
@@ -73,7 +75,8 @@ def collect(roots):
             continue
         for folder, _, files in os.walk(root):
             for name in sorted(files):
-                if name.endswith(".qvb") and not name.startswith("_"):
+                session = os.path.join(folder, name[:-4] + ".in")
+                if name.endswith(".qvb") and not name.startswith("_") and not os.path.exists(session):
                     found.append(os.path.abspath(os.path.join(folder, name)))
     return sorted(found)
 

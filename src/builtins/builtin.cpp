@@ -23,10 +23,11 @@ namespace {
 // The family lists in registration order; a token registered twice keeps its first row.
 const BuiltinDescriptor *const kFunctionFamilies[] = {
     kStringFunctions, kConversionFunctions, kMathFunctions, kInspectionFunctions,
-    kDateFunctions,    kFormatFunctions,     kDialogFunctions, nullptr,
+    kDateFunctions,    kFormatFunctions,     kFileFunctions, kDialogFunctions, nullptr,
 };
 const BuiltinDescriptor *const kInstructionFamilies[] = {
-    kMathInstructions, kInspectionInstructions, kMacroInstructions, kDialogInstructions, nullptr,
+    kMathInstructions, kInspectionInstructions, kMacroInstructions, kFileInstructions,
+    kDialogInstructions, nullptr,
 };
 
 constexpr int kMaxFamilies = 8;

@@ -121,6 +121,8 @@ extern const BuiltinDescriptor *const kInspectionFunctions;
 extern const BuiltinDescriptor *const kDialogFunctions;
 extern const BuiltinDescriptor *const kDialogInstructions;
 extern const BuiltinDescriptor *const kInspectionInstructions;
+extern const BuiltinDescriptor *const kFileFunctions;
+extern const BuiltinDescriptor *const kFileInstructions;
 extern const BuiltinDescriptor *const kDateFunctions;
 extern const BuiltinDescriptor *const kFormatFunctions;
 

@@ -294,11 +294,13 @@ ExprNode *FoldBuiltinCall(ExpressionParser &parser, BuiltinCallNode *call) {
     VARIANT value;
     VariantInit(&value);
     int number = 0;
+    bool folded = false;
     // The routine's error belongs to the line being compiled: the capture keeps it for
     // the report below.
     {
         CompileTimeErrors errors;
-        if (call->Execute() && StackDepth() == depth + 1) StackTop()->GetVariant(&value);
+        folded = call->Execute() && StackDepth() == depth + 1;
+        if (folded) StackTop()->GetVariant(&value);
         number = errors.Take();
         // A fold never suspends: nothing of it may stay behind.
         while (StackDepth() > depth) StackPop();
@@ -309,6 +311,8 @@ ExprNode *FoldBuiltinCall(ExpressionParser &parser, BuiltinCallNode *call) {
         parser.Report(number);
         return nullptr;
     }
+    // A call that could not run here (no value stack to run on) stays a call.
+    if (!folded) return call;
     TypeCode type = call->TypeOf();
     ExprNode *constant = ConstantNode::Create(type, value);
     ClearOut(&value);

@@ -2,6 +2,7 @@
 // absent or Null, and handing a new text to the result.
 #pragma once
 
+#include <wchar.h>
 #include <windows.h>
 #include <oleauto.h>
 
@@ -29,6 +30,11 @@ inline void StoreText(Value *result, const OLECHAR *text, UINT length) {
 // Null after an error.
 inline BSTR ArgumentText(Value *v) {
     return v ? v->GetString(true) : SysAllocStringLen(nullptr, 0);
+}
+
+// Whether a text of length characters is name, compared without regard to case.
+inline bool TextIsName(const OLECHAR *text, UINT length, const wchar_t *name) {
+    return text && wcslen(name) == length && _wcsnicmp(text, name, length) == 0;
 }
 
 // LCase and UCase: the text through the ANSI code page codePage (CP_ACP in use) with

@@ -24,9 +24,10 @@ ClockReader clockReader = SystemLocalTime;
 
 constexpr double kSecondsPerDay = 86400.0;
 
-// The intervals of DateAdd, DateDiff and DatePart; the order is that of their names.
+// The intervals of DateAdd, DateDiff and DatePart.
 enum class Interval { Year, Quarter, Month, DayOfYear, Day, Weekday, Week, Hour, Minute, Second };
 
+// The names of the intervals, in the order of Interval.
 const wchar_t *const kIntervalNames[] = {L"yyyy", L"q", L"m", L"y", L"d",
                                          L"w",    L"ww", L"h", L"n", L"s"};
 
@@ -35,7 +36,7 @@ bool ReadInterval(Value *argument, Interval *interval) {
     TextHolder name(ArgumentText(argument));
     if (ErrorPending() || !name.Get()) return false;
     for (size_t i = 0; i < sizeof kIntervalNames / sizeof *kIntervalNames; ++i)
-        if (_wcsicmp(name.Get(), kIntervalNames[i]) == 0 && wcslen(name.Get()) == name.Length()) {
+        if (TextIsName(name.Get(), name.Length(), kIntervalNames[i])) {
             *interval = static_cast<Interval>(i);
             return true;
         }
@@ -134,7 +135,8 @@ void AddMonths(Value *result, double date, double months) {
     StoreCheckedDate(result, static_cast<double>(first + day - 1) + (date - split.day));
 }
 
-// The seconds each interval of DateAdd adds per unit; 0 for the calendar intervals.
+// The seconds each interval of DateAdd adds per unit, in the order of Interval; 0 for the
+// calendar intervals, which AddMonths serves.
 constexpr double kIntervalSeconds[] = {0, 0, 0, kSecondsPerDay, kSecondsPerDay, kSecondsPerDay,
                                        7 * kSecondsPerDay, 3600, 60, 1};
 
@@ -196,6 +198,7 @@ void DatePartFunction(Token token, Value *const *arguments, Value *result) {
         Token token;
         Interval interval;
     };
+    // The order is free: each token appears once.
     static const Row kParts[] = {
         {Token::Year, Interval::Year},       {Token::Month, Interval::Month},
         {Token::Day, Interval::Day},         {Token::Weekday, Interval::Weekday},

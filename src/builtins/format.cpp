@@ -214,7 +214,7 @@ struct NamedFormat {
     const wchar_t *other;    // Words: the word for any other number
 };
 
-// Looked up in this order; names are compared without regard to case.
+// Names are compared whole and without regard to case; the order is free.
 const NamedFormat kNamedFormats[] = {
     {L"General Date", NamedKind::User, L"c", nullptr},
     {L"Long Date", NamedKind::User, L"dddddd", nullptr},
@@ -236,7 +236,7 @@ const NamedFormat kNamedFormats[] = {
 
 const NamedFormat *FindNamed(FormatText format) {
     for (const NamedFormat &named : kNamedFormats)
-        if (wcslen(named.name) == format.length && _wcsnicmp(named.name, format.text, format.length) == 0)
+        if (TextIsName(format.text, format.length, named.name))
             return &named;
     return nullptr;
 }

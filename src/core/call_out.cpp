@@ -3,6 +3,7 @@
 
 #include "core/current.h"
 #include "core/engine_hooks.h"
+#include "core/raise.h"
 
 namespace qv {
 
@@ -13,8 +14,21 @@ CallOut::CallOut(MacroContext *context)
     if (context_) left_ = Hooks().leaveForCallOut(*context_);
 }
 
+namespace {
+thread_local int raiseAfterCallOut = 0;
+}  // namespace
+
+void RaiseAfterCallOut(int number) {
+    if (!raiseAfterCallOut) raiseAfterCallOut = number;
+}
+
 CallOut::~CallOut() {
     if (context_) Hooks().reenterAfterCallOut(*context_, left_);
+    if (context_ && raiseAfterCallOut) {
+        int number = raiseAfterCallOut;
+        raiseAfterCallOut = 0;
+        RaiseError(number);
+    }
 }
 
 HRESULT CallOut::Invoke(IDispatch *object, DISPID member, LCID locale, WORD flags,

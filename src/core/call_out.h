@@ -47,6 +47,11 @@ private:
     void *left_ = nullptr;
 };
 
+// An error for the code that opened the innermost CallOut of this thread (a library
+// called through Declare calling back into the library's exports): it is raised when
+// that CallOut ends, back inside the engine. The first such error wins.
+void RaiseAfterCallOut(int number);
+
 // A single release in a scope of its own, for the current context.
 void ReleaseOut(IUnknown *object);
 

@@ -94,6 +94,7 @@
     X(AccessClipboard, 10140, "Can't access the clipboard.") \
     X(WindowStyleMustInRange, 10150, "Window style must be in the range from 1 to 9.") \
     X(DeclareNotImplemented, 10160, "Declare is not implemented.") \
+    X(DeclaredProcedureFault, 10161, "Declared procedure failed with a fault.") \
     X(BasicHaltedDueUnrecoverableError, 10200, "Basic is halted due to an unrecoverable error condition.") \
     X(BasicBusyCannotProvideRequested, 10201, "Basic is busy and can't provide the requested service.") \
     X(BasicCallFailed, 10202, "Basic call failed.") \

@@ -1,6 +1,8 @@
 // The CodeUnit engine object: creation and destruction, the automation plumbing and
 // the operations of its slots. Run control and errors live in the MacroContext.
 #include "host/code_unit.h"
+#include "host/handler_object.h"
+#include "macros/handler_prototype.h"
 
 #include <new>
 
@@ -684,12 +686,16 @@ HRESULT CodeUnit::LoadedMacroName(short index, BSTR *name) {
     });
 }
 
-// Handler objects come with the handler machinery; until then there is none to give.
-HRESULT CodeUnit::CreateHandler(BSTR, IDispatch **handler) {
-    return GuardedOut(*this, handler, [](MacroContext &c, IDispatch **out) {
+// A prototype that describes no procedure gives no handler, and that is no failure.
+HRESULT CodeUnit::CreateHandler(BSTR prototype, IDispatch **handler) {
+    return GuardedOut(*this, handler, [this, prototype](MacroContext &c, IDispatch **out) {
         *out = nullptr;
         bool compiling = c.buildPool || (c.compilePosition && c.compilePosition->CompilingModule());
-        return compiling ? E_FAIL : E_NOTIMPL;
+        if (compiling) return E_FAIL;
+        HandlerPrototype *read = ReadHandlerPrototype(c.modules, prototype);
+        if (!read) return S_OK;
+        *out = CreateHandlerObject(*this, read);
+        return *out ? S_OK : E_OUTOFMEMORY;
     });
 }
 

@@ -111,6 +111,7 @@ public:
     // count drops to 0 a deferred halt-all or shut-down is carried out; answers whether
     // it was a shut-down (the ending handler call then answers E_ABORT).
     void BeginHandlerCall() { ++busyCount; }
+    bool RequestDeferred() const { return deferredRequest != DeferredRequest::None; }
     bool EndHandlerCall();
 
     // Engine bookkeeping: the innermost guard of this unit and the CodeUnitList links.

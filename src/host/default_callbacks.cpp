@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/call_out.h"
+#include "core/current.h"
 #include "engine/runtime_error.h"
 #include "host/callback_calls.h"
 #include "quorvel.h"
@@ -77,8 +78,11 @@ BSTRA WINAPI QV_CallBackReadMacro(CODEUNIT, const char *macroName, DWORD) {
 
 HWND WINAPI QV_CallBackWindow(DWORD) { return nullptr; }
 
+// Called by a library the macro reached through Declare, the engine is outside its lock
+// in the call's scope: the error goes to the macro when the call returns.
 long WINAPI QV_CallProcError(void) {
-    qv::RaiseError(qv::ErrorCode::DeclareNotImplemented);
+    if (qv::current::context) qv::RaiseError(qv::ErrorCode::DeclareNotImplemented);
+    else qv::RaiseAfterCallOut(static_cast<int>(qv::ErrorCode::DeclareNotImplemented));
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "language/member_binding.h"
 #include "language/statements/assignment.h"
 #include "language/statements/declarations.h"
+#include "language/statements/stream_table.h"
 #include "quorvel.h"
 #include "userdialog/user_dialog.h"
 
@@ -63,6 +64,7 @@ EngineHooks AllHooks() {
     hooks.userTypeLayout = RegisteredLayout;
     hooks.defaultMemberType = ClassDefaultMemberType;
     hooks.classInterface = ClassInterface;
+    hooks.openStream = OpenBinaryStream;
     hooks.lineCheck = StepCheck;
     hooks.defaultStatement = ParseNameStatement;
     hooks.objectClass = ObjectClassByName;

@@ -329,6 +329,12 @@ void WINAPI CU_BlockedKeywordsPut(CODEUNIT unit, const char *keywords) {
     Action(L"CU_BlockedKeywordsPut", unit, [&](ICodeUnit *u) { return u->put_BlockedKeywords(wide); });
 }
 
+IDispatch *WINAPI CU_CreateHandler(CODEUNIT unit, const char *prototype) {
+    Wide wide(prototype);
+    return Referenced<IDispatch>(L"CU_CreateHandler", unit,
+                                 [&](ICodeUnit *u, IDispatch **o) { return u->CreateHandler(wide, o); });
+}
+
 BSTRA WINAPI CU_LoadedMacroName(CODEUNIT unit, long index) {
     return Text(L"CU_LoadedMacroName", unit, [=](ICodeUnit *u, BSTR *t) {
         return u->LoadedMacroName(static_cast<short>(index), t);

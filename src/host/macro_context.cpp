@@ -17,6 +17,7 @@
 #include "host/engine_guard.h"
 #include "host/language_services.h"
 #include "host/run_record.h"
+#include "language/statements/stream_table.h"
 
 namespace qv {
 
@@ -64,6 +65,7 @@ bool MacroContext::Initialise(IDispatch *defaultCallBack) {
 // The owner has halted everything under its guard before this runs.
 MacroContext::~MacroContext() {
     if (Language() && (compiler || modules)) Language()->DestroyContextParts(*this);
+    CloseContextStreams(this);
     ReleaseOut(callback);
     delete continuation;
     delete values;

@@ -5,6 +5,7 @@
 #include "engine/continuation_stack.h"
 #include "engine/runtime_error.h"
 #include "host/macro_context.h"
+#include "language/statements/stream_table.h"
 
 namespace qv {
 
@@ -128,6 +129,9 @@ bool RunHostCall(MacroContext &context, BSTR name, const VARIANT *arguments, int
         if (stack->Depth() == 0) stack->ReleaseStorage();
     }
     context.running = running;
+    // A call is no run: its module's streams stay open, but what they buffer is on
+    // disk when the host has the answer.
+    FlushContextStreams(&context);
     bool ok = !ErrorPending();
     context.PopEvaluation(evaluation);
     return ok;

@@ -174,6 +174,8 @@ extern const HandlerFamily kDeclarationFamily;
 extern const HandlerFamily kTypeFamily;
 extern const HandlerFamily kProcedureFamily;
 extern const HandlerFamily kFrameworkFamily;
+extern const HandlerFamily kFilesOpenFamily;
+extern const HandlerFamily kFilesIoFamily;
 extern const HandlerFamily kDialogFamily;   // Begin Dialog and Dialog
 
 }  // namespace qv

@@ -13,6 +13,7 @@
 #include "host/macro_context.h"
 #include "host/macro_requests.h"
 #include "language/compiler.h"
+#include "language/statements/stream_table.h"
 
 namespace qv {
 
@@ -21,13 +22,18 @@ namespace qv {
 Module::Module(MacroContext &context, LoadMode mode) : context(context), mode(mode) {}
 
 Module::~Module() {
+    CloseModuleStreams(&code);
     breakPoints.Clear();
     code.Release();
     delete pool;
     SysFreeString(name);
 }
 
+// A run's own streams close with it; what other streams buffer goes to disk, so a
+// run that ends by End, an unhandled error or a halt loses nothing written.
 void Module::EndRun() {
+    CloseModuleStreams(&code);
+    FlushContextStreams(&context);
     if (--loadCount > 0 && mode != LoadMode::Run) return;
     DestroyModule(this);
 }

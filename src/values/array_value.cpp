@@ -330,24 +330,14 @@ void ArrayValue::StoreElement(int count, int mode) {
 
 // Get and Put of one element go through its Variant form, whatever the element type,
 // exactly as a Variant variable's transfer does.
-void ArrayValue::TransferElement(Value *streamNumber, Value *element, void *address, bool read) {
+void ArrayValue::TransferElement(Value *streamNumber, Value *element, void *, bool read) {
     BinaryStream *stream = FindOpenStream(streamNumber->GetInteger());
     if (ErrorPending()) return;
     if (!stream) {
         Raise(ErrorCode::FileNotOpen);
         return;
     }
-    VARIANT v;
-    VariantInit(&v);
-    if (read) {
-        if (VariantFileIO(stream, true, &v)) element->StoreVariant(&v);
-    } else if (layout_.varType == VT_VARIANT) {
-        VariantFileIO(stream, false, static_cast<VARIANT *>(address));
-    } else {
-        element->GetVariant(&v);
-        if (!ErrorPending()) VariantFileIO(stream, false, &v);
-    }
-    ClearOut(&v);
+    ElementFileIO(stream, read, element);
 }
 
 void ArrayValue::ReDim(int count, VARTYPE elementType) {

@@ -5,6 +5,7 @@
 
 #include "core/call_out.h"
 #include "core/raise.h"
+#include "values/value.h"
 #include "values/value_streams.h"
 #include "values/variant_conversion.h"
 
@@ -133,6 +134,18 @@ bool VariantFileIO(BinaryStream *stream, bool read, VARIANT *v) {
     StoreIntoVariantTaking(v, &value);
     ClearOut(&value);
     return !ErrorPending();
+}
+
+void ElementFileIO(BinaryStream *stream, bool read, Value *element) {
+    VARIANT v;
+    VariantInit(&v);
+    if (read) {
+        if (VariantFileIO(stream, true, &v)) element->StoreVariant(&v);
+    } else {
+        element->GetVariant(&v);
+        if (!ErrorPending()) VariantFileIO(stream, false, &v);
+    }
+    ClearOut(&v);
 }
 
 }  // namespace qv

@@ -73,7 +73,7 @@ TEST_F(BuiltinFrameworkTest, RegistryHoldsEveryRowUnderItsToken) {
     EXPECT_EQ(registry->BuiltinForValue(static_cast<int>(Token::Error))->result, type_code::String);
     EXPECT_EQ(registry->BuiltinForStatement(static_cast<int>(Token::Error))->result, 0);
     EXPECT_EQ(registry->BuiltinForValue(static_cast<int>(Token::Randomize))->result, 0);
-    EXPECT_EQ(registry->BuiltinForValue(static_cast<int>(Token::Dir)), nullptr);
+    EXPECT_EQ(registry->BuiltinForValue(static_cast<int>(Token::DDEExecute)), nullptr);
 }
 
 TEST_F(BuiltinFrameworkTest, CallBuiltinRefusesBrokenRows) {

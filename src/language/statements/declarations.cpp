@@ -55,6 +55,12 @@ bool IsBasicTypeName(Token token) {
     return false;
 }
 
+TypeCode BasicTypeOf(Token token) {
+    for (const TypeName &row : kTypeNames)
+        if (row.token == token) return row.type;
+    return 0;
+}
+
 TypeCode TypeOfTypeCharacter(VARTYPE character) {
     for (const TypeCharacter &row : kTypeCharacters)
         if (row.character == character) return row.type;
@@ -214,6 +220,7 @@ TypeCode ParseFixedLength(Compiler &compiler) {
 
 }  // namespace
 
+TypeCode ObjectClassNamed(const wchar_t *name) { return Hooks().objectClass ? Hooks().objectClass(name) : 0; }
 
 TypeCode ParseAsClause(wchar_t firstLetter, bool allowAny, const UserTypeLayout **layout) {
     Compiler &compiler = CurrentCompiler();

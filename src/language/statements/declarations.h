@@ -40,6 +40,10 @@ void ListBounds(TextBuffer &out, const ArrayBounds &bounds);
 
 // Whether the token is one of the type names after As (Integer, String ...).
 bool IsBasicTypeName(Token token);
+// The TypeCode such a type name stands for, 0 for any other token.
+TypeCode BasicTypeOf(Token token);
+// The class of a known object class name (the installed lookup), 0 when unknown.
+TypeCode ObjectClassNamed(const wchar_t *name);
 
 // The TypeCode a type character declares (VT_I2 for "%" ...), 0 for VT_EMPTY.
 TypeCode TypeOfTypeCharacter(VARTYPE character);
