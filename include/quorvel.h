@@ -35,6 +35,7 @@ typedef char *BSTRA;
 #include "quorvel/handlers.h"
 #include "quorvel/oa_strings.h"
 #include "quorvel/icodeunit.h"
+#include "quorvel/hooks.h"
 #include "quorvel/userdialog.h"
 
 #endif /* QUORVEL_H */

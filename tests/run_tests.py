@@ -87,7 +87,9 @@ def cr_copy(roots, scratch):
     mapping = {}
     for index, root in enumerate(roots):
         base = os.path.abspath(root if os.path.isdir(root) else os.path.dirname(root))
-        target = os.path.join(scratch, str(index))
+        # The root keeps its own name, so that a locale folder given as a root still
+        # names the locale of its copies.
+        target = os.path.join(scratch, str(index), os.path.basename(base))
         for folder, _, files in os.walk(base):
             for name in files:
                 if not name.endswith(".qvb"):

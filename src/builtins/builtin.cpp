@@ -23,14 +23,16 @@ namespace {
 // The family lists in registration order; a token registered twice keeps its first row.
 const BuiltinDescriptor *const kFunctionFamilies[] = {
     kStringFunctions, kConversionFunctions, kMathFunctions, kInspectionFunctions,
-    kDateFunctions,    kFormatFunctions,     kFileFunctions, kDialogFunctions, nullptr,
+    kDateFunctions,   kFormatFunctions,     kFileFunctions,     kBoxFunctions,
+    kDesktopFunctions, kSettingsFunctions,  kObjectFunctions,   kDialogFunctions, nullptr,
 };
 const BuiltinDescriptor *const kInstructionFamilies[] = {
-    kMathInstructions, kInspectionInstructions, kMacroInstructions, kFileInstructions,
-    kDialogInstructions, nullptr,
+    kMathInstructions,     kInspectionInstructions, kMacroInstructions, kFileInstructions,
+    kBoxInstructions,      kSendKeysInstructions,   kDesktopInstructions,
+    kSettingsInstructions, kObjectInstructions,     kDialogInstructions, nullptr,
 };
 
-constexpr int kMaxFamilies = 8;
+constexpr int kMaxFamilies = 16;
 constexpr int kMaxRowsPerFamily = 64;
 
 // The registry keys rows by token; these tables pair each row with its token once, in

@@ -125,6 +125,15 @@ extern const BuiltinDescriptor *const kFileFunctions;
 extern const BuiltinDescriptor *const kFileInstructions;
 extern const BuiltinDescriptor *const kDateFunctions;
 extern const BuiltinDescriptor *const kFormatFunctions;
+extern const BuiltinDescriptor *const kBoxFunctions;
+extern const BuiltinDescriptor *const kBoxInstructions;
+extern const BuiltinDescriptor *const kSendKeysInstructions;
+extern const BuiltinDescriptor *const kDesktopFunctions;
+extern const BuiltinDescriptor *const kDesktopInstructions;
+extern const BuiltinDescriptor *const kSettingsFunctions;
+extern const BuiltinDescriptor *const kSettingsInstructions;
+extern const BuiltinDescriptor *const kObjectFunctions;
+extern const BuiltinDescriptor *const kObjectInstructions;
 
 // RegisterBuiltins: the registry's view of every function row and every instruction row,
 // as zero-terminated lists of lists (built once, then constant).

@@ -32,6 +32,9 @@ inline BSTR ArgumentText(Value *v) {
     return v ? v->GetString(true) : SysAllocStringLen(nullptr, 0);
 }
 
+// Stores a Variant into a Variant result, taking over its contents (conversion.cpp).
+void StoreVariantTaking(Value *result, VARIANT *v);
+
 // Whether a text of length characters is name, compared without regard to case.
 inline bool TextIsName(const OLECHAR *text, UINT length, const wchar_t *name) {
     return text && wcslen(name) == length && _wcsnicmp(text, name, length) == 0;

@@ -13,6 +13,7 @@
 namespace qv {
 
 class BinaryStream;
+class InteractiveHost;
 class CallFrame;
 class DialogDescription;
 class DialogServices;
@@ -60,6 +61,9 @@ struct EngineHooks {
     // host: the compiler and macro manager (null: every compile, call and evaluation
     // answers a failure).
     LanguageServices *language;
+    // builtins: the caption, modal-dialog frame, DoEvents and class lock of the host
+    // layer (null: message boxes, input boxes, file dialogs and SendKeys raise 10902).
+    InteractiveHost *interactive;
 
     // language/statements: shows a user dialog for the Dialog statement and factor
     // (the dialog layer's; null: 10902). Answers the Dialog result, errors raised.

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "automation/introspection.h"
+#include "automation/shielded.h"
 #include "core/call_out.h"
 #include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
@@ -41,13 +42,25 @@ HRESULT GiveText(BSTR text, BSTR *out) {
 // memory reserve is gone.
 // The unit keeps itself alive meanwhile: a host may release its last reference from
 // inside a callback the operation makes.
+// Anything thrown through the body (a container that could not grow) is caught here,
+// inside the guard: the context gets back what the body may have left half-done and
+// error 10001, and the operation answers E_OUTOFMEMORY.
 template <typename Body>
 HRESULT Guarded(CodeUnit &unit, Body body) {
     unit.AddRef();
     HRESULT hr;
     {
         EngineGuard guard(unit);
-        hr = OutOfMemory() ? E_OUTOFMEMORY : body(*unit.Context());
+        MacroContext &context = *unit.Context();
+        EntryState entry = context.SaveEntryState();
+        bool thrown = false;
+        hr = OutOfMemory() ? E_OUTOFMEMORY : Shielded(E_OUTOFMEMORY, [&] {
+            thrown = true;
+            HRESULT answer = body(context);
+            thrown = false;
+            return answer;
+        });
+        if (thrown) context.RecoverFromThrow(entry);
     }
     unit.Release();
     return hr;
@@ -94,7 +107,7 @@ CodeUnit *CodeUnit::Create(ITypeInfo *typeInfo) {
     EnsureAttached();
     auto *unit = new (std::nothrow) CodeUnit(typeInfo);
     if (!unit) return nullptr;
-    if (!unit->Build()) {
+    if (!Shielded(false, [unit] { return unit->Build(); })) {
         unit->Release();
         return nullptr;
     }

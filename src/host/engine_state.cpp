@@ -11,6 +11,7 @@
 #include "host/language_services.h"
 #include "host/memory_reserve.h"
 #include "core/library_instance.h"
+#include "host/modal_frame.h"
 #include "host/timer_window.h"
 #include "language/language_services.h"
 #include "language/member_binding.h"
@@ -70,6 +71,7 @@ EngineHooks AllHooks() {
     hooks.objectClass = ObjectClassByName;
     hooks.objectClassName = ObjectClassName;
     hooks.language = &EngineLanguageServices();
+    hooks.interactive = &ModalFrameHost();
     hooks.showDialog = ShowUserDialog;
     hooks.dialogFunction = AnswerDialogFunction;
     hooks.dialogServices = &ContextDialogs();
@@ -106,8 +108,35 @@ void EnsureAttached() {
 
 bool NewerSystem() { return engine.newerSystem; }
 
-void EnterEngineLock() { EnterCriticalSection(&engine.engineLock); }
-void LeaveEngineLock() { LeaveCriticalSection(&engine.engineLock); }
+// A critical section is not fair: a thread that leaves it and enters again at once (the
+// run loop at every yield and DoEvents) takes it back before a waiting thread wakes, so a
+// host's watchdog thread could wait for ever to halt a looping macro. Waiters are counted,
+// and a thread that leaves while others wait gives way until one of them has the lock
+// (or a short while has passed).
+namespace {
+volatile LONG lockWaiters = 0;
+volatile LONG lockAcquisitions = 0;
+constexpr DWORD kGiveWayMilliseconds = 200;
+}  // namespace
+
+void EnterEngineLock() {
+    if (!TryEnterCriticalSection(&engine.engineLock)) {
+        InterlockedIncrement(&lockWaiters);
+        EnterCriticalSection(&engine.engineLock);
+        InterlockedDecrement(&lockWaiters);
+    }
+    InterlockedIncrement(&lockAcquisitions);
+}
+
+void LeaveEngineLock() {
+    LONG seen = lockAcquisitions;
+    bool outermost = engine.engineLock.RecursionCount == 1;
+    LeaveCriticalSection(&engine.engineLock);
+    if (!outermost || lockWaiters == 0) return;
+    DWORD start = GetTickCount();
+    while (lockAcquisitions == seen && lockWaiters > 0 && GetTickCount() - start < kGiveWayMilliseconds)
+        Sleep(1);
+}
 
 bool RegisterUnit(CodeUnit *unit) {
     EnterCriticalSection(&engine.unitsLock);

@@ -316,9 +316,16 @@ bool MemberAccessNode::Invoke(const Access &step, bool last) const {
         count = 1;
     }
     Value *target = stack.Top(static_cast<uint32_t>(count) + 1);
-    if (!step.name && target->IsArray()) {
-        target->Index(count, kIndexRead);
-        return StepFinished();
+    if (target->IsArray() && !(last && putMode_)) {
+        // An array (a property's result) takes only indexes.
+        if (!step.name && !step.namedMask) {
+            target->Index(count, kIndexRead);
+            return StepFinished();
+        }
+        stack.Pop(static_cast<uint32_t>(count) + 1);
+        RaiseError(ErrorCode::ArrayIndexOutRange);
+        PushDefault(type_code::Variant);
+        return false;
     }
     MemberCall call;
     for (int i = 0; i < step.count; ++i) {

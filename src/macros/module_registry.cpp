@@ -360,6 +360,8 @@ ResolveResult LoadMacro(MacroContext &context, const MacroText &parts, LoadMode 
     case CompileResult::Missing: return ResolveResult::DoesNotExist;
     case CompileResult::OutOfMemory: break;
     }
+    // The host reads why the macro did not start from the error record.
+    context.RecordOutOfMemory();
     return ResolveResult::CannotInitialise;
 }
 

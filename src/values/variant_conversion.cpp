@@ -34,7 +34,9 @@ void SetZero(VARIANT *v, VARTYPE type) {
 }
 
 void RaiseConversionFailure(HRESULT hr) {
-    RaiseError(hr == DISP_E_OVERFLOW ? ErrorCode::Overflow : ErrorCode::TypeMismatch);
+    RaiseError(hr == DISP_E_OVERFLOW ? ErrorCode::Overflow
+               : hr == E_OUTOFMEMORY ? ErrorCode::OutOfMemory
+                                     : ErrorCode::TypeMismatch);
 }
 
 // The object's code may call back into the engine, so the call goes out through the door.
@@ -125,7 +127,7 @@ bool Dereference(VARIANT *v) {
     HRESULT hr = CopyIndirect(&copy, FollowReferences(v));
     v->vt = VT_EMPTY;  // a by-reference Variant owns nothing
     if (FAILED(hr)) {
-        RaiseError(ErrorCode::OLEAutomationError);
+        RaiseStatus(hr);
         return false;
     }
     *v = copy;
@@ -177,8 +179,8 @@ bool PutDefaultProperty(IDispatch *object, const VARIANT *value) {
     }
     VARIANT argument;
     VariantInit(&argument);
-    if (FAILED(CopyIndirect(&argument, FollowReferences(value)))) {
-        RaiseError(ErrorCode::OLEAutomationError);
+    if (HRESULT hr = CopyIndirect(&argument, FollowReferences(value)); FAILED(hr)) {
+        RaiseStatus(hr);
         return false;
     }
     DISPID named = DISPID_PROPERTYPUT;
@@ -199,8 +201,9 @@ bool ChangeType(const VARIANT *source, VARTYPE type, VARIANT *out) {
     ClearOut(out);
     VARIANT copy;
     VariantInit(&copy);
-    bool ok = SUCCEEDED(CopyIndirect(&copy, FollowReferences(source)));
-    if (!ok) RaiseError(ErrorCode::OLEAutomationError);
+    HRESULT copied = CopyIndirect(&copy, FollowReferences(source));
+    bool ok = SUCCEEDED(copied);
+    if (!ok) RaiseStatus(copied);
     if (ok && type == VT_DISPATCH) {
         if (copy.vt == VT_DISPATCH) {
             *out = copy;
@@ -337,8 +340,7 @@ IUnknown *VariantToUnknown(const VARIANT *v) {
 void StoreIntoVariant(VARIANT *target, const VARIANT *value) {
     VARIANT copy;
     VariantInit(&copy);
-    if (FAILED(CopyIndirect(&copy, FollowReferences(value))))
-        return RaiseError(ErrorCode::OLEAutomationError);
+    if (HRESULT hr = CopyIndirect(&copy, FollowReferences(value)); FAILED(hr)) return RaiseStatus(hr);
     StoreIntoVariantTaking(target, &copy);
 }
 

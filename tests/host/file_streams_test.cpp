@@ -1,6 +1,6 @@
 // File streams seen from the host: whatever way a macro's run ends, what it wrote is on
-// disk, and streams that outlive runs close with the unit; the host's blocked keywords
-// keep macros away from the file system.
+// disk; streams that outlive runs close with the unit; a waiting write holds no engine
+// lock; the host's blocked keywords keep macros away from the file system.
 #include <windows.h>
 
 #include <string>
@@ -44,6 +44,19 @@ protected:
         return true;
     }
     std::wstring Quoted() const { return L"\"" + path + L"\""; }
+
+public:
+    long RunOnThisThread(const std::wstring &body) { return RunMain(body); }
+
+protected:
+    // The host's call of a procedure without arguments; whether it succeeded.
+    bool Call(const wchar_t *procedure) {
+        BSTR name = SysAllocString(procedure);
+        VARIANT_BOOL ok = 0;
+        EXPECT_EQ(unit->Call0(name, &ok), S_OK);
+        SysFreeString(name);
+        return ok == VARIANT_TRUE;
+    }
 
     std::wstring path;
 };
@@ -107,11 +120,7 @@ TEST_F(FileStreamsTest, SharedStreamsCloseWithTheUnit) {
     EXPECT_EQ(Contents(), "one\r\ntwo\r\n");
     callback.macros[L"C:\\M\\loaded.qvb"] = L"Sub Go\r\nPrint #300, \"three\";\r\nEnd Sub\r\n";
     ASSERT_TRUE(Load(L"C:\\M\\loaded.qvb"));
-    BSTR go = SysAllocString(L"Go");
-    VARIANT_BOOL ok = 0;
-    EXPECT_EQ(unit->Call0(go, &ok), S_OK);
-    SysFreeString(go);
-    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_TRUE(Call(L"Go"));
     EXPECT_TRUE(Unload(L"C:\\M\\loaded.qvb"));
     EXPECT_EQ(Contents(), "one\r\ntwo\r\nthree");
     EXPECT_FALSE(Released());
@@ -126,14 +135,74 @@ TEST_F(FileStreamsTest, AHostCallClosesTheStreamsItsModuleOpened) {
     callback.macros[L"C:\\M\\loaded.qvb"] =
         L"Sub Go\r\nOpen " + Quoted() + L" For Output As #2\r\nPrint #2, \"called\"\r\nEnd Sub\r\n";
     ASSERT_TRUE(Load(L"C:\\M\\loaded.qvb"));
-    BSTR go = SysAllocString(L"Go");
-    VARIANT_BOOL ok = 0;
-    EXPECT_EQ(unit->Call0(go, &ok), S_OK);
-    SysFreeString(go);
-    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_TRUE(Call(L"Go"));
     EXPECT_TRUE(Released());
     EXPECT_EQ(Contents(), "called\r\n");
     EXPECT_TRUE(Unload(L"C:\\M\\loaded.qvb"));
+}
+
+// A module the run used keeps no stream open once the run is over, even one the host
+// loaded, which stays loaded.
+TEST_F(FileStreamsTest, TheEndOfTheRunClosesTheStreamsOfTheModulesItUsed) {
+    callback.macros[L"C:\\M\\helper.qvb"] =
+        L"Sub Record()\r\nOpen " + Quoted() + L" For Append As #5\r\nPrint #5, \"used\"\r\nEnd Sub\r\n";
+    callback.macros[L"C:\\M\\main.qvb"] = L"'#Uses \"C:\\M\\helper.qvb\"\r\nSub Main\r\nRecord\r\nEnd Sub\r\n";
+    ASSERT_TRUE(Load(L"C:\\M\\helper.qvb"));
+    ASSERT_TRUE(Start(L"C:\\M\\main.qvb"));
+    VARIANT_BOOL active = 0;
+    EXPECT_EQ(unit->Run(0, &active), S_OK);
+    EXPECT_EQ(QV_ErrorNumber(unit), 0);
+    EXPECT_TRUE(Released());
+    EXPECT_EQ(Contents(), "used\r\n");
+    EXPECT_TRUE(Unload(L"C:\\M\\helper.qvb"));
+}
+
+// While a stream's platform write waits (a pipe nobody reads yet), the engine lock is
+// free: a request on another unit from another thread gets through.
+struct PipeWriter {
+    FileStreamsTest *test;
+    std::wstring body;
+    long error = -1;
+};
+
+DWORD WINAPI RunPipeWriter(void *parameter) {
+    auto *writer = static_cast<PipeWriter *>(parameter);
+    writer->error = writer->test->RunOnThisThread(writer->body);
+    return 0;
+}
+
+DWORD WINAPI AskOtherUnit(void *parameter) {
+    VARIANT_BOOL active = VARIANT_TRUE;
+    static_cast<ICodeUnit *>(parameter)->IsActive(&active);
+    return 0;
+}
+
+TEST_F(FileStreamsTest, AWaitingWriteHoldsNoEngineLock) {
+    std::wstring pipeName = L"\\\\.\\pipe\\qvb-streams-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE pipe = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0,
+                                   0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    ICodeUnit *other = static_cast<ICodeUnit *>(QV_CreateCodeUnit());
+    ASSERT_NE(other, nullptr);
+    PipeWriter writer{this, L"Open \"" + pipeName + L"\" For Output As #1\r\nPrint #1, String(40000, \"x\")\r\n"
+                            L"Close #1\r\n"};
+    HANDLE thread = CreateThread(nullptr, 0, RunPipeWriter, &writer, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    // The writer fills its buffer and then waits in the platform's write.
+    EXPECT_EQ(WaitForSingleObject(thread, 1000), static_cast<DWORD>(WAIT_TIMEOUT));
+    HANDLE asker = CreateThread(nullptr, 0, AskOtherUnit, other, 0, nullptr);
+    EXPECT_EQ(WaitForSingleObject(asker, 5000), static_cast<DWORD>(WAIT_OBJECT_0)) << "the engine lock was held";
+    char bytes[4096];
+    DWORD got = 0, total = 0;
+    while (ReadFile(pipe, bytes, sizeof bytes, &got, nullptr) && got) total += got;
+    EXPECT_EQ(WaitForSingleObject(thread, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(WaitForSingleObject(asker, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(writer.error, 0);
+    EXPECT_EQ(total, 40002u);
+    CloseHandle(asker);
+    CloseHandle(thread);
+    CloseHandle(pipe);
+    other->Release();
 }
 
 // The file statements and builtins are keywords a host can block.

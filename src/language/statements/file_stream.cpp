@@ -158,9 +158,18 @@ bool FileStream::StopReading() {
     return true;
 }
 
+// Moving within what the buffer holds keeps it: records read or written one after the
+// other cost no platform call each.
 void FileStream::MoveTo(long long offset) {
-    if (writing_) Flush();
-    else StopReading();
+    if (writing_) {
+        if (offset == bufferStart_ + used_) return;
+        Flush();
+    } else if (offset >= bufferStart_ && offset <= bufferStart_ + readLength_) {
+        readAt_ = static_cast<DWORD>(offset - bufferStart_);
+        return;
+    } else {
+        readAt_ = readLength_ = 0;
+    }
     bufferStart_ = offset;
 }
 

@@ -81,20 +81,14 @@ public:
     constexpr explicit TextOutHandler(Token keyword) : keyword_(keyword) {}
     int Keyword() const override { return static_cast<int>(keyword_); }
     Statement *ParseStatement() const override {
-        Compiler &compiler = CurrentCompiler();
-        ExpressionParser parser(compiler.Lex(), BodyScope(), compiler);
-        Lexer &lexer = compiler.Lex();
-        std::vector<ExprNode *> operands;
-        ExprNode *number = ParseStreamNumber(parser, true);
-        if (!number) return nullptr;
-        operands.push_back(number);
+        FileParse parse;
+        Lexer &lexer = parse.lexer;
+        if (!parse.AddNumber(true)) return nullptr;
         bool lineEnd = true;
         Token separator = keyword_ == Token::Write ? Token::Comma : Token::Semicolon;
         if (lexer.Accept(Token::Comma) && !AtStatementEnd()) {
             for (;;) {
-                ExprNode *item = ParseSimpleItem(parser);
-                if (!item) return AbandonOperands(operands);
-                operands.push_back(item);
+                if (!parse.Add(ParseSimpleItem(parse.parser))) return nullptr;
                 if (!lexer.Accept(separator)) break;
                 if (keyword_ == Token::Print && AtStatementEnd()) {
                     lineEnd = false;
@@ -102,7 +96,7 @@ public:
                 }
             }
         }
-        return MakeFileStatement<TextOutStatement>(operands, keyword_, lineEnd);
+        return parse.Make<TextOutStatement>(keyword_, lineEnd);
     }
 
 private:
@@ -127,8 +121,10 @@ bool TextToBooleanOrDate(BSTR text, VARTYPE type, VARIANT *out) {
 
 // The field converted to the target's type: a Variant takes the value the field's
 // form gives, a String the text, other types the number (or Boolean, or Date) the text
-// stands for; text that stands for none is 10055. An empty field is a number's zero.
-void StoreField(Value *target, BSTR text, FieldEnclosure enclosure, bool line) {
+// stands for; text that stands for none is 10055. An empty field is a number's zero. A
+// String target takes the text itself (*owned is then null).
+void StoreField(Value *target, BSTR *owned, FieldEnclosure enclosure, bool line) {
+    BSTR text = *owned;
     VARIANT v;
     VariantInit(&v);
     if (target->KindFlags() & kKindVariantOrObject) {
@@ -140,9 +136,9 @@ void StoreField(Value *target, BSTR text, FieldEnclosure enclosure, bool line) {
     VARTYPE type = target->VarType();
     if (ErrorPending()) return;
     if (type == VT_BSTR) {
-        BSTR copy = SysAllocStringLen(text, SysStringLen(text));
-        if (!copy) return RaiseError(ErrorCode::OutOfMemory);
-        return target->StoreString(copy);
+        target->StoreString(*owned);   // takes the text
+        *owned = nullptr;
+        return;
     }
     bool converted;
     if (type == VT_BOOL || type == VT_DATE) {
@@ -215,7 +211,7 @@ private:
         FieldEnclosure enclosure = FieldEnclosure::None;
         bool variant = (target->KindFlags() & kKindVariantOrObject) != 0;
         bool read = line_ ? ReadLine(stream, &text) : ReadField(stream, variant, &text, &enclosure);
-        if (read) StoreField(target, text, enclosure, line_);
+        if (read) StoreField(target, &text, enclosure, line_);
         SysFreeString(text);
     }
 
@@ -248,19 +244,12 @@ ExprNode *ParseInputVariable(ExpressionParser &parser, bool line) {
 }
 
 Statement *ParseTextIn(bool line) {
-    Compiler &compiler = CurrentCompiler();
-    ExpressionParser parser(compiler.Lex(), BodyScope(), compiler);
-    std::vector<ExprNode *> operands;
-    ExprNode *number = ParseStreamNumber(parser, true);
-    if (!number) return nullptr;
-    operands.push_back(number);
-    if (!compiler.Lex().Expect(Token::Comma)) return AbandonOperands(operands);
+    FileParse parse;
+    if (!parse.AddNumber(true) || !parse.lexer.Expect(Token::Comma)) return nullptr;
     do {
-        ExprNode *target = ParseInputVariable(parser, line);
-        if (!target) return AbandonOperands(operands);
-        operands.push_back(target);
-    } while (!line && compiler.Lex().Accept(Token::Comma));
-    return MakeFileStatement<TextInStatement>(operands, line);
+        if (!parse.Add(ParseInputVariable(parse.parser, line))) return nullptr;
+    } while (!line && parse.lexer.Accept(Token::Comma));
+    return parse.Make<TextInStatement>(line);
 }
 
 // Input # number, variable [, variable]...
@@ -356,23 +345,13 @@ public:
     constexpr explicit RecordHandler(Token keyword) : keyword_(keyword) {}
     int Keyword() const override { return static_cast<int>(keyword_); }
     Statement *ParseStatement() const override {
-        Compiler &compiler = CurrentCompiler();
-        ExpressionParser parser(compiler.Lex(), BodyScope(), compiler);
-        Lexer &lexer = compiler.Lex();
-        std::vector<ExprNode *> operands;
-        ExprNode *number = ParseStreamNumber(parser, false);
-        if (!number) return nullptr;
-        operands.push_back(number);
-        if (!lexer.Expect(Token::Comma)) return AbandonOperands(operands);
-        ExprNode *record = nullptr;
-        if (lexer.Current() != Token::Comma && !(record = parser.ParseExpressionOfType(type_code::Long)))
-            return AbandonOperands(operands);
-        operands.push_back(record);
-        if (!lexer.Expect(Token::Comma)) return AbandonOperands(operands);
-        ExprNode *target = ParseTarget(parser);
-        if (!target) return AbandonOperands(operands);
-        operands.push_back(target);
-        return MakeFileStatement<RecordStatement>(operands, keyword_);
+        FileParse parse;
+        Lexer &lexer = parse.lexer;
+        if (!parse.AddNumber(false) || !lexer.Expect(Token::Comma)) return nullptr;
+        if (lexer.Current() == Token::Comma) parse.AddOptional(nullptr);
+        else if (!parse.AddOfType(type_code::Long)) return nullptr;
+        if (!lexer.Expect(Token::Comma) || !parse.Add(ParseTarget(parse.parser))) return nullptr;
+        return parse.Make<RecordStatement>(keyword_);
     }
 
 private:

@@ -79,6 +79,7 @@ ExprNode **CopyOperands(std::vector<ExprNode *> &operands) {
     }
     block[0] = nullptr;
     for (size_t i = 0; i < operands.size(); ++i) block[i] = operands[i];
+    operands.clear();
     return block;
 }
 
@@ -87,11 +88,13 @@ void FreeOperands(ExprNode **block, uint32_t count) {
     Free(block, (count ? count : 1) * sizeof(ExprNode *));
 }
 
-Statement *AbandonOperands(std::vector<ExprNode *> &operands) {
+void AbandonOperands(std::vector<ExprNode *> &operands) {
     for (ExprNode *operand : operands) DestroyCode(operand);
     operands.clear();
-    return nullptr;
 }
+
+FileParse::FileParse()
+    : compiler(CurrentCompiler()), lexer(compiler.Lex()), parser(compiler.Lex(), BodyScope(), compiler) {}
 
 // ---- FileStatement. ----
 
@@ -220,30 +223,21 @@ class OpenHandler final : public KeywordHandler {
 public:
     int Keyword() const override { return static_cast<int>(Token::Open); }
     Statement *ParseStatement() const override {
-        Compiler &compiler = CurrentCompiler();
-        ExpressionParser parser(compiler.Lex(), BodyScope(), compiler);
-        Lexer &lexer = compiler.Lex();
-        std::vector<ExprNode *> operands;
-        ExprNode *file = parser.ParseExpressionOfType(type_code::String);
-        if (!file) return nullptr;
-        operands.push_back(file);
+        FileParse parse;
+        Lexer &lexer = parse.lexer;
         OpenRequest request;
-        if (!lexer.Expect(Token::For) || !ParseMode(&request) || !ParseClauses(&request) ||
-            !lexer.Expect(Token::As))
-            return AbandonOperands(operands);
-        ExprNode *number = ParseStreamNumber(parser, false);
-        if (!number) return AbandonOperands(operands);
-        operands.push_back(number);
-        ExprNode *length = nullptr;
+        if (!parse.AddOfType(type_code::String) || !lexer.Expect(Token::For) || !ParseMode(&request) ||
+            !ParseClauses(&request) || !lexer.Expect(Token::As) || !parse.AddNumber(false))
+            return nullptr;
         if (lexer.Accept(Token::Len)) {
-            if (!lexer.Expect(Token::Equal) || !(length = parser.ParseExpressionOfType(type_code::Integer)))
-                return AbandonOperands(operands);
+            if (!lexer.Expect(Token::Equal) || !parse.AddOfType(type_code::Integer)) return nullptr;
         } else if (request.mode == StreamMode::Random) {
             lexer.Expect(Token::Len);
-            return AbandonOperands(operands);
+            return nullptr;
+        } else {
+            parse.AddOptional(nullptr);
         }
-        operands.push_back(length);
-        return MakeFileStatement<OpenStatement>(operands, request);
+        return parse.Make<OpenStatement>(request);
     }
 
 private:
@@ -304,17 +298,13 @@ class CloseHandler final : public KeywordHandler {
 public:
     int Keyword() const override { return static_cast<int>(Token::Close); }
     Statement *ParseStatement() const override {
-        Compiler &compiler = CurrentCompiler();
-        ExpressionParser parser(compiler.Lex(), BodyScope(), compiler);
-        std::vector<ExprNode *> operands;
+        FileParse parse;
         if (!AtStatementEnd()) {
             do {
-                ExprNode *number = ParseStreamNumber(parser, false);
-                if (!number) return AbandonOperands(operands);
-                operands.push_back(number);
-            } while (compiler.Lex().Accept(Token::Comma));
+                if (!parse.AddNumber(false)) return nullptr;
+            } while (parse.lexer.Accept(Token::Comma));
         }
-        return MakeFileStatement<CloseStatement>(operands);
+        return parse.Make<CloseStatement>();
     }
 };
 
@@ -346,17 +336,10 @@ class SeekHandler final : public KeywordHandler {
 public:
     int Keyword() const override { return static_cast<int>(Token::Seek); }
     Statement *ParseStatement() const override {
-        Compiler &compiler = CurrentCompiler();
-        ExpressionParser parser(compiler.Lex(), BodyScope(), compiler);
-        std::vector<ExprNode *> operands;
-        ExprNode *number = ParseStreamNumber(parser, false);
-        if (!number) return nullptr;
-        operands.push_back(number);
-        ExprNode *position = nullptr;
-        if (!compiler.Lex().Expect(Token::Comma) || !(position = parser.ParseExpressionOfType(type_code::Long)))
-            return AbandonOperands(operands);
-        operands.push_back(position);
-        return MakeFileStatement<SeekStatement>(operands);
+        FileParse parse;
+        if (!parse.AddNumber(false) || !parse.lexer.Expect(Token::Comma) || !parse.AddOfType(type_code::Long))
+            return nullptr;
+        return parse.Make<SeekStatement>();
     }
 };
 
@@ -400,26 +383,21 @@ public:
     constexpr explicit LockHandler(Token keyword) : keyword_(keyword) {}
     int Keyword() const override { return static_cast<int>(keyword_); }
     Statement *ParseStatement() const override {
-        Compiler &compiler = CurrentCompiler();
-        ExpressionParser parser(compiler.Lex(), BodyScope(), compiler);
-        Lexer &lexer = compiler.Lex();
-        std::vector<ExprNode *> operands;
-        ExprNode *number = ParseStreamNumber(parser, false);
-        if (!number) return nullptr;
-        operands.push_back(number);
-        ExprNode *start = nullptr;
-        ExprNode *end = nullptr;
-        if (lexer.Accept(Token::Comma)) {
-            if (lexer.Current() != Token::To && !(start = parser.ParseExpressionOfType(type_code::Long)))
-                return AbandonOperands(operands);
-            operands.push_back(start);
-            if (lexer.Accept(Token::To) && !(end = parser.ParseExpressionOfType(type_code::Long)))
-                return AbandonOperands(operands);
+        FileParse parse;
+        Lexer &lexer = parse.lexer;
+        if (!parse.AddNumber(false)) return nullptr;
+        bool range = lexer.Accept(Token::Comma);
+        if (range && lexer.Current() != Token::To) {
+            if (!parse.AddOfType(type_code::Long)) return nullptr;
         } else {
-            operands.push_back(nullptr);
+            parse.AddOptional(nullptr);
         }
-        operands.push_back(end);
-        return MakeFileStatement<LockStatement>(operands, keyword_);
+        if (range && lexer.Accept(Token::To)) {
+            if (!parse.AddOfType(type_code::Long)) return nullptr;
+        } else {
+            parse.AddOptional(nullptr);
+        }
+        return parse.Make<LockStatement>(keyword_);
     }
 
 private:
@@ -460,17 +438,11 @@ class NameHandler final : public KeywordHandler {
 public:
     int Keyword() const override { return static_cast<int>(Token::Name); }
     Statement *ParseStatement() const override {
-        Compiler &compiler = CurrentCompiler();
-        ExpressionParser parser(compiler.Lex(), BodyScope(), compiler);
-        std::vector<ExprNode *> operands;
-        ExprNode *from = parser.ParseExpressionOfType(type_code::String);
-        if (!from) return nullptr;
-        operands.push_back(from);
-        ExprNode *to = nullptr;
-        if (!compiler.Lex().Expect(Token::As) || !(to = parser.ParseExpressionOfType(type_code::String)))
-            return AbandonOperands(operands);
-        operands.push_back(to);
-        return MakeFileStatement<NameStatement>(operands);
+        FileParse parse;
+        if (!parse.AddOfType(type_code::String) || !parse.lexer.Expect(Token::As) ||
+            !parse.AddOfType(type_code::String))
+            return nullptr;
+        return parse.Make<NameStatement>();
     }
 };
 

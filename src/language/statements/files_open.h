@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "language/compiler.h"
+#include "language/expression.h"
 #include "language/keyword_registry.h"
 #include "language/line_array.h"
 
@@ -58,24 +60,50 @@ private:
     uint32_t count_;
 };
 
-// The parsed operands in a block of the code pool (at least one slot); null when out
-// of memory, the operands then destroyed and 10001 reported.
+// The parsed operands in a block of the code pool (at least one slot), the list then
+// empty; null when out of memory, the operands then destroyed and 10001 reported.
 ExprNode **CopyOperands(std::vector<ExprNode *> &operands);
 // Destroys the operands and gives the block back.
 void FreeOperands(ExprNode **block, uint32_t count);
-// Destroys parsed operands that no statement took; answers null for the parser.
-Statement *AbandonOperands(std::vector<ExprNode *> &operands);
+// Destroys parsed operands that no statement took.
+void AbandonOperands(std::vector<ExprNode *> &operands);
 
-// Makes a statement of class S (constructed from the block, the count and extra) from
-// the parsed operands; null, 10001 reported, when memory runs out.
-template <class S, typename... Extra>
-Statement *MakeFileStatement(std::vector<ExprNode *> &operands, Extra... extra) {
-    uint32_t count = static_cast<uint32_t>(operands.size());
-    ExprNode **block = CopyOperands(operands);
-    if (!block) return nullptr;
-    Statement *statement = new S(block, count, extra...);
-    if (!statement) FreeOperands(block, count);
-    return statement;
-}
+// A file statement being parsed: the parser over the body's names and the operands so
+// far, which it destroys unless a statement took them, so a parse that fails just
+// answers null.
+class FileParse {
+public:
+    FileParse();
+    ~FileParse() { AbandonOperands(operands); }
+    FileParse(const FileParse &) = delete;
+    FileParse &operator=(const FileParse &) = delete;
+
+    // Appends a required operand; false (an error reported) when it is missing.
+    bool Add(ExprNode *operand) {
+        operands.push_back(operand);
+        return operand != nullptr;
+    }
+    // Appends an optional operand, null when absent.
+    void AddOptional(ExprNode *operand) { operands.push_back(operand); }
+    bool AddNumber(bool hashRequired) { return Add(ParseStreamNumber(parser, hashRequired)); }
+    bool AddOfType(TypeCode type) { return Add(parser.ParseExpressionOfType(type)); }
+
+    // A statement of class S (constructed from the block, the count and extra) over
+    // the operands; null, 10001 reported, when memory runs out.
+    template <class S, typename... Extra>
+    Statement *Make(Extra... extra) {
+        uint32_t count = static_cast<uint32_t>(operands.size());
+        ExprNode **block = CopyOperands(operands);
+        if (!block) return nullptr;
+        Statement *statement = new S(block, count, extra...);
+        if (!statement) FreeOperands(block, count);
+        return statement;
+    }
+
+    Compiler &compiler;
+    Lexer &lexer;
+    ExpressionParser parser;
+    std::vector<ExprNode *> operands;
+};
 
 }  // namespace qv

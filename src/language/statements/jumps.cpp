@@ -184,11 +184,24 @@ bool AtStatementEnd(Token token) {
 
 // ---- GoTo ----
 
+// A GoTo knows the For blocks around it, so that a jump to a label outside one leaves
+// it (a For Each lets go of its enumerator).
 class GoToStatement final : public Statement {
 public:
-    explicit GoToStatement(Label *label) : label_(label) {}
+    static constexpr int kMaxLoops = 8;
+
+    explicit GoToStatement(Label *label) : label_(label) {
+        Compiler &compiler = CurrentCompiler();
+        for (int depth = 0; depth < compiler.BlockDepth() && loopCount_ < kMaxLoops; ++depth) {
+            BlockStatement *block = compiler.BlockAt(depth);
+            if (block->Keyword() == static_cast<int>(Token::For)) loops_[loopCount_++] = block;
+        }
+    }
     bool Step(Progress &) override {
-        JumpTo(label_->index);
+        int target = label_->index;
+        for (int i = 0; i < loopCount_; ++i)
+            if (target < loops_[i]->LineIndex() || target > CloserIndex(loops_[i])) loops_[i]->Leave();
+        JumpTo(target);
         return true;
     }
     void List(TextBuffer &out) const override {
@@ -201,6 +214,8 @@ public:
 
 private:
     Label *label_;
+    const BlockStatement *loops_[kMaxLoops] = {};   // innermost first
+    int loopCount_ = 0;
 };
 
 // GoTo label
@@ -229,6 +244,7 @@ public:
     bool Step(Progress &) override {
         if (block_) {
             if (with_) PopWithSlots(with_->LineIndex());
+            block_->Leave();
             JumpPastEnd(block_);
             return true;
         }

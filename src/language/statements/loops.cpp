@@ -458,11 +458,16 @@ public:
         return ParseNext(compiler, this, variable_);
     }
 
+    void Leave() const override {
+        if (VARIANT *slot = SourceSlot()) ClearOut(slot);
+    }
+
 private:
-    VARIANT *SourceSlot() {
+    VARIANT *SourceSlot() const {
         Value *source = VariableStorage(source_);
         return source ? source->VariantStorage() : nullptr;
     }
+
 
     // The group on top of the ValueStack becomes the source.
     bool Begin() {

@@ -144,6 +144,10 @@ void CloseModuleStreams(const ModuleCode *module) {
     CloseWhere([&](const StreamEntry &e) { return e.module == module; }, false);
 }
 
+void ClosePrivateStreams(const MacroContext *context) {
+    CloseWhere([&](const StreamEntry &e) { return e.context == context && e.number < kFirstSharedStream; }, false);
+}
+
 void CloseContextStreams(const MacroContext *context) {
     CloseWhere([&](const StreamEntry &e) { return e.context == context; }, false);
     DestroyOrOrphan(nullptr);

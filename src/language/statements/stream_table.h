@@ -47,6 +47,8 @@ int FreeStreamNumber(bool shared);
 
 // A run of the module ended, or the module unloads: its own streams close.
 void CloseModuleStreams(const ModuleCode *module);
+// The context's outermost run ended: the numbers below 256 of every module close.
+void ClosePrivateStreams(const MacroContext *context);
 // The unit is released: every stream of its context closes.
 void CloseContextStreams(const MacroContext *context);
 // A run ended: what the context's streams still buffer goes to disk.
