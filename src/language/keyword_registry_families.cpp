@@ -27,7 +27,6 @@ const HandlerFamily *const *StatementFamilies() {
         &kLoopFamily,
         &kJumpFamily,
         &kErrorHandlingFamily,
-        &kDeclareFamily,
         &kArraysObjectsFamily,
         &kFilesOpenFamily,
         &kFilesIoFamily,
