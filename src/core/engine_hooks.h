@@ -40,6 +40,10 @@ struct EngineHooks {
     bool (*classInterface)(TypeCode classCode, IID *iid);
     // values: the open file stream of a number (null: no streams are open).
     BinaryStream *(*openStream)(int streamNumber);
+    // values: a Variant that holds an object, indexed: its default member called with the
+    // indexes (mode 1, read) or given the value below it (an assignment mode), the stack
+    // effect of an array's Index (the member calls'; null: 10080).
+    void (*indexObject)(int count, int mode);
 
     // engine: the debugger's check before each executable line; true stops the frame
     // there (null: lines run unchecked).

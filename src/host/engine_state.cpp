@@ -14,6 +14,7 @@
 #include "host/timer_window.h"
 #include "language/language_services.h"
 #include "language/member_binding.h"
+#include "language/member_call.h"
 #include "language/statements/assignment.h"
 #include "language/statements/declarations.h"
 #include "language/statements/stream_table.h"
@@ -64,6 +65,7 @@ EngineHooks AllHooks() {
     hooks.defaultMemberType = ClassDefaultMemberType;
     hooks.classInterface = ClassInterface;
     hooks.openStream = OpenBinaryStream;
+    hooks.indexObject = MemberCall::IndexDefault;
     hooks.lineCheck = StepCheck;
     hooks.defaultStatement = ParseNameStatement;
     hooks.objectClass = ObjectClassByName;

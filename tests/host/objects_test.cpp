@@ -65,6 +65,30 @@ TEST_F(ObjectsTest, CollectionsReturningCollectionsReachTheirDefaultMember) {
     EXPECT_EQ(counting::Live(), baseline);
 }
 
+// A put with arguments on a member without them goes to the default member of what the
+// member yields; refused there, to the default member of what that default member gives
+// for the arguments. Reads go the same way.
+TEST_F(ObjectsTest, PutsAndGetsWithArgumentsReachTheDefaultMembers) {
+    IDispatch *dictionary = CreateByProgId(L"Scripting.Dictionary");
+    ASSERT_NE(dictionary, nullptr);
+    faults.table = dictionary;
+    EXPECT_EQ(RunMain(L"Faults.Table(\"k\") = 5\r\nFaults.Table!m = 6\r\n"
+                      L"Debug.Print Faults.Table(\"k\") + Faults.Table!m\r\n"
+                      L"Dim s As Object\r\nSet s = Store.Spawn\r\n"
+                      L"s.Items(2) = \"renamed\"\r\n"
+                      L"Debug.Print s.Items(2).Name\r\n"
+                      L"x = s.Items(3)\r\nDebug.Print x\r\n"
+                      L"Dim o As Object\r\nSet o = Store.Spawn\r\no.Name(n:=1) = \"x\"\r\n"),
+              10099)
+        << ErrorText();
+    EXPECT_EQ(callback.printed, Printed({L"11%", L"renamed", L"shelf+.3"}));
+    EXPECT_EQ(RunMain(L"Faults.Values(1) = 5\r\nDebug.Print Faults.Values(1)\r\n"), 0) << ErrorText();
+    EXPECT_EQ(callback.printed.back(), L"20&\r\n") << "the put went into a copy of the array";
+    faults.table = nullptr;
+    dictionary->Release();
+    EXPECT_EQ(counting::Live(), baseline);
+}
+
 TEST_F(ObjectsTest, ObjectsCreatedAndDroppedInALoopLeaveNoReferenceBehind) {
     EXPECT_EQ(RunMain(L"Dim s As Object, c As Object, x As Variant\r\n"
                       L"For i = 1 To 40\r\n"
