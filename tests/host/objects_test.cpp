@@ -127,8 +127,15 @@ TEST_F(ObjectsTest, ForEachLetsGoOfItsEnumeratorAtEveryWayOut) {
         L"For Each e In s.Items\r\n  For Each f In e.Items\r\n    Exit For\r\n  Next\r\n"
         L"  Store.Name = \"inner\"\r\nNext\r\n"
         L"Store.Name = \"end\"\r\n"
+        L"Leaves s\r\nStore.Name = \"exit sub\"\r\n"
+        L"On Error GoTo Handler\r\n"
+        L"For Each e In s.Items\r\n  Error 5\r\nNext\r\n"
+        L"Resumed:\r\nStore.Name = \"resume\"\r\n"
+        L"Exit Sub\r\n"
+        L"Handler:\r\nStore.Name = \"handler\"\r\nResume Resumed\r\n"
         L"End Sub\r\n"
-        L"Sub Fails(s As Object)\r\nFor Each e In s.Items\r\n  Error 5\r\nNext\r\nEnd Sub\r\n";
+        L"Sub Fails(s As Object)\r\nFor Each e In s.Items\r\n  Error 5\r\nNext\r\nEnd Sub\r\n"
+        L"Sub Leaves(s As Object)\r\nFor Each e In s.Items\r\n  Exit Sub\r\nNext\r\nEnd Sub\r\n";
     counting::NameLog().clear();
     ASSERT_TRUE(Start(L"C:\\M\\main.qvb"));
     VARIANT_BOOL active = VARIANT_TRUE;
@@ -137,7 +144,8 @@ TEST_F(ObjectsTest, ForEachLetsGoOfItsEnumeratorAtEveryWayOut) {
     int b = baseline;
     EXPECT_EQ(counting::NameLog(), (std::vector<std::pair<std::wstring, int>>{
                                        {L"inside", b + 5}, {L"exit", b + 4}, {L"goto", b + 4}, {L"error", b + 4},
-                                       {L"inner", b + 8}, {L"inner", b + 11}, {L"inner", b + 14}, {L"end", b + 13}}));
+                                       {L"inner", b + 8}, {L"inner", b + 11}, {L"inner", b + 14}, {L"end", b + 13},
+                                       {L"exit sub", b + 13}, {L"handler", b + 14}, {L"resume", b + 13}}));
     EXPECT_EQ(counting::Live(), baseline);
 }
 
