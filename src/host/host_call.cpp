@@ -134,8 +134,8 @@ bool StartHostCall(MacroContext &context, HostCall &call, bool waited, Procedure
         return false;
     }
     call.busy = waited;
-    int running = context.running;
-    context.running = 0;
+    RunLoop running = context.running;
+    context.running = RunLoop::Outside;
     bool completed = record->Execute();
     context.running = running;
     if (completed) {
@@ -163,11 +163,11 @@ bool StartHostCall(MacroContext &context, HostCall &call, bool waited, Procedure
 void RunNestedCall(MacroContext &context, const HostCall &call) {
     Pacing pacing = context.pacing;
     int targetDepth = context.targetDepth;
-    int stepMode = context.stepMode;
-    int running = context.running;
+    StepMode stepMode = context.stepMode;
+    RunLoop running = context.running;
     context.targetDepth = 0;
-    context.stepMode = 0;
-    context.running = 1;
+    context.stepMode = StepMode::Run;
+    context.running = RunLoop::BetweenSteps;
     while (call.busy && context.Turn(TurnMode::Normal)) {}
     context.PopFinishedRuns();
     context.running = running;
