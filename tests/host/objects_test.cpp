@@ -2,8 +2,9 @@
 // hand-written object for the failures: member calls through collections and arrays,
 // the error of every kind of failure, arguments changed by the server, For Each leaving
 // its enumerator at every way out of the loop, objects stored by reference through
-// OA_InvokePut, running objects found by GetObject, and New on the classes of a real
-// server's type library. Reference counts must come back where they started.
+// OA_InvokePut, running objects found by GetObject, New on the classes of a real
+// server's type library, and classes the test registers in its own process, found by
+// class identifier. Reference counts must come back where they started.
 #include <gtest/gtest.h>
 
 #include <string>
