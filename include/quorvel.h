@@ -36,5 +36,6 @@ typedef char *BSTRA;
 #include "quorvel/oa_strings.h"
 #include "quorvel/icodeunit.h"
 #include "quorvel/hooks.h"
+#include "quorvel/userdialog.h"
 
 #endif /* QUORVEL_H */

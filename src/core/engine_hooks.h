@@ -15,6 +15,9 @@ namespace qv {
 class BinaryStream;
 class InteractiveHost;
 class CallFrame;
+class DialogDescription;
+class DialogServices;
+class Value;
 class LanguageServices;
 class MacroContext;
 class Statement;
@@ -65,6 +68,14 @@ struct EngineHooks {
     // builtins: the caption, modal-dialog frame, DoEvents and class lock of the host
     // layer (null: message boxes, input boxes, file dialogs and SendKeys raise 10902).
     InteractiveHost *interactive;
+
+    // language/statements: shows a user dialog for the Dialog statement and factor
+    // (the dialog layer's; null: 10902). Answers the Dialog result, errors raised.
+    short (*showDialog)(DialogDescription &description, void *variable, short defaultButton);
+    // builtins: the routine of the Dlg rows (the dialog layer's, by token; null: 10902).
+    void (*dialogFunction)(int token, Value *const *arguments, Value *result);
+    // userdialog: the context side of a displayed dialog (host; null: no dialog shows).
+    DialogServices *dialogServices;
 };
 
 void InstallEngineHooks(const EngineHooks &hooks);

@@ -6,6 +6,7 @@
 #include "engine/frame.h"
 #include "engine/runtime_error.h"
 #include "host/code_unit.h"
+#include "host/dialog_services.h"
 #include "host/engine_guard.h"
 #include "host/language_services.h"
 #include "host/memory_reserve.h"
@@ -19,6 +20,7 @@
 #include "language/statements/declarations.h"
 #include "language/statements/stream_table.h"
 #include "quorvel.h"
+#include "userdialog/user_dialog.h"
 
 namespace qv {
 
@@ -72,6 +74,9 @@ EngineHooks AllHooks() {
     hooks.objectClassName = ObjectClassName;
     hooks.language = &EngineLanguageServices();
     hooks.interactive = &ModalFrameHost();
+    hooks.showDialog = ShowUserDialog;
+    hooks.dialogFunction = AnswerDialogFunction;
+    hooks.dialogServices = &ContextDialogs();
     return hooks;
 }
 

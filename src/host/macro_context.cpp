@@ -113,7 +113,7 @@ void MacroContext::RecoverFromThrow(const EntryState &entry) {
     running = entry.running;
     reporting = entry.reporting;
     halting = entry.halting;
-    bool outermost = entry.running == 0 && !entry.evaluations;
+    bool outermost = entry.running == RunLoop::Outside && !entry.evaluations;
     if (outermost) Command(CommandCode::HaltAll);
     RecordOutOfMemory();
     if (!outermost) RaiseError(ErrorCode::OutOfMemory);
@@ -214,8 +214,9 @@ void MacroContext::RunRecordDestroyed(RunRecord *record) {
     Notify(Notification::Idle);
 }
 
-ModalRecord *MacroContext::PushModal() {
-    auto *record = new (std::nothrow) ModalRecord;
+ModalRecord *MacroContext::PushModal() { return PushModal(new (std::nothrow) ModalRecord); }
+
+ModalRecord *MacroContext::PushModal(ModalRecord *record) {
     if (!record) return nullptr;
     record->outer = modal;
     modal = record;

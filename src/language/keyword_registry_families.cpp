@@ -30,6 +30,7 @@ const HandlerFamily *const *StatementFamilies() {
         &kArraysObjectsFamily,
         &kFilesOpenFamily,
         &kFilesIoFamily,
+        &kDialogFamily,
         nullptr,
     };
     return families;

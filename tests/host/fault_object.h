@@ -11,21 +11,12 @@
 
 #include <string>
 
-class FaultObject final : public IDispatch {
+#include "fake_dispatch.h"
+
+class FaultObject final : public CountedDispatch {
 public:
     enum Member : DISPID { Facility = 1, Deferred, BadIndex, Overflow, Plain, Values, Bump, Bare, Refuse, Table };
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch)) {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        *out = this;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references; }
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *count) override {
         *count = 0;
         return S_OK;
@@ -73,7 +64,6 @@ public:
         }
     }
 
-    ULONG references = 1;
     IDispatch *table = nullptr;   // what Table yields, the test's
 
 private:

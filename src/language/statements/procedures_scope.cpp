@@ -1,6 +1,7 @@
 // The body scope: variables, constants, procedures and implicit variables as the
 // expressions of a procedure body see them, with the variable and index elements.
 #include "language/statements/procedures_scope.h"
+#include "language/statements/dialogs.h"
 
 #include <wchar.h>
 
@@ -211,7 +212,9 @@ public:
         *factor = VariableElement(parser, symbol);
         return *factor ? Lookup::Found : Lookup::Failed;
     }
-    Lookup DialogCall(ExpressionParser &, ExprNode **) override { return Lookup::NotFound; }
+    Lookup DialogCall(ExpressionParser &parser, ExprNode **factor) override {
+        return ParseDialogFactor(parser, factor);
+    }
     Lookup Procedure(ExpressionParser &parser, const NameToken &name, ExprNode **factor) override {
         Compiler &compiler = CurrentCompiler();
         std::wstring text = NameText(name);

@@ -284,6 +284,30 @@ Statement *TypeHandler::ParseItem(int scope, bool &handled) const {
     return statement;
 }
 
+}  // namespace
+
+UserTypeDefinition *DefineRecordType(Compiler &compiler, const wchar_t *name,
+                                     const UserTypeElement *elements, int count) {
+    auto *builder = new (std::nothrow) TypeBuilder();
+    if (!builder || count > kMaxElements) {
+        delete builder;
+        compiler.Error(count > kMaxElements ? ErrorCode::UserDefinedTypeTooBig : ErrorCode::OutOfMemory);
+        return nullptr;
+    }
+    ArrayBounds scalar;
+    bool ok = true;
+    for (int i = 0; ok && i < count; ++i) {
+        builder->elements[i] = elements[i];
+        ok = LayOut(compiler, *builder, builder->elements[i], scalar);
+        builder->elementCount = i + 1;
+    }
+    UserTypeDefinition *type = ok ? BuildDefinition(compiler, name, 0, *builder) : nullptr;
+    delete builder;
+    return type;
+}
+
+namespace {
+
 // ---- Declare ----
 
 bool AllowedResult(TypeCode type) {
