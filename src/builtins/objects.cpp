@@ -2,15 +2,15 @@
 // servers, and the instructions Beep and DoEvents (DoEvents is a function as well).
 //
 // Servers are found through the registry and run code of their own while they start
-// (a class factory, a DLL's initialisation), so every creation and binding is made in a
-// host callback scope. Any failure to produce an IDispatch raises 10092: an unknown
+// (a class factory, a DLL's initialisation), so every creation and binding is made
+// while a CallOut is open. Any failure to produce an IDispatch raises 10092: an unknown
 // program identifier, a server that is not running, one without IDispatch.
 #include <objbase.h>
 
 #include "builtins/builtin.h"
 #include "builtins/builtin_support.h"
-#include "core/call_out.h"
 #include "builtins/interactive_host.h"
+#include "core/call_out.h"
 
 namespace qv::builtins {
 
@@ -158,16 +158,19 @@ using namespace builtins;
 
 // Rows in token order.
 constexpr BuiltinDescriptor kObjectRows[] = {
-    {Token::CreateObject, type_code::Object, "S?", OptionalArgument(1), CreateObject},
-    {Token::DoEvents, type_code::Boolean, "", 0, DoEvents},
-    {Token::GetObjectFunction, type_code::Object, "??", OptionalArguments(0, 1), GetObjectRoutine},
+    {Token::CreateObject, type_code::Object, "S?", OptionalArgument(1), CreateObject,
+     "A new object of a registered class, by its class name."},
+    {Token::DoEvents, type_code::Boolean, "", 0, DoEvents,
+     "Lets the host process its waiting messages."},
+    {Token::GetObjectFunction, type_code::Object, "??", OptionalArguments(0, 1), GetObjectRoutine,
+     "The object of a file, or the running object of a class."},
     {},
 };
 static_assert(BuiltinListValid(kObjectRows, false), "object function rows are valid");
 
 constexpr BuiltinDescriptor kObjectInstructionRows[] = {
-    {Token::Beep, 0, "", 0, Beep},
-    {Token::DoEvents, 0, "", 0, DoEvents},
+    {Token::Beep, 0, "", 0, Beep, "Sounds the default beep."},
+    {Token::DoEvents, 0, "", 0, DoEvents, "Lets the host process its waiting messages."},
     {},
 };
 static_assert(BuiltinListValid(kObjectInstructionRows, true), "object instruction rows are valid");
