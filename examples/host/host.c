@@ -181,7 +181,6 @@ int main(void) {
 
     printf("-- blocked keyword\n");
     CU_BlockedKeywordsPut(unit, "Shell");
-    OA_InvokeErrorSilent();
     if (!CU_Start(unit, "_blocked.qvb")) printf("not started\n");
 
     printf("-- silenced failure\n");
