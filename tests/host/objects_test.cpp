@@ -386,17 +386,19 @@ protected:
 };
 
 // Classes named by their identifiers: CreateObject makes an object, GetObject with a
-// path and a class makes one that loads the file, and an object without IDispatch is
-// no object for a macro.
+// path and a class makes one that loads the file, GetObject binds a moniker's display
+// name, and an object without IDispatch is no object for a macro.
 TEST_F(RegisteredClassTest, ClassIdentifiersCreateAndLoadObjects) {
     EXPECT_EQ(RunMain(L"Dim o As Object\r\n"
                       L"Set o = CreateObject(\"{6A41D0E2-2C7B-4F55-8E13-5B907A21C46D}\")\r\n"
                       L"Debug.Print o.Loaded\r\n"
                       L"Set o = GetObject(\"C:\\data\\notes.txt\", \"{6A41D0E2-2C7B-4F55-8E13-5B907A21C46D}\")\r\n"
                       L"Debug.Print o.Loaded\r\n"
+                      L"Set o = GetObject(\"new:6A41D0E2-2C7B-4F55-8E13-5B907A21C46D\")\r\n"
+                      L"Debug.Print o.Loaded\r\n"
                       L"Set o = CreateObject(\"{6A41D0E3-2C7B-4F55-8E13-5B907A21C46D}\")\r\n"),
               10092);
-    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"(nothing)\r\n", L"C:\\data\\notes.txt\r\n"}));
+    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"(nothing)\r\n", L"C:\\data\\notes.txt\r\n", L"(nothing)\r\n"}));
 }
 
 }  // namespace
