@@ -234,7 +234,7 @@ def fuzz_environment(build):
     """A Wine prefix of the fuzzer's own: a case that hangs is ended with its whole process
     group, which may hold the prefix's server, and no other test may share that."""
     env = dict(os.environ, WINEPREFIX=os.path.join(os.path.abspath(build), "wineprefix-fuzz"),
-               WINEDEBUG="-all", WINEARCH="win32", WINEDLLOVERRIDES="mscoree,mshtml=")
+               WINEDEBUG="-all", WINEARCH="win32", WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d")
     marker = os.path.join(env["WINEPREFIX"], ".qvb-ready")
     if not os.path.exists(marker):
         subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
