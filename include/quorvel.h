@@ -34,5 +34,6 @@ typedef char *BSTRA;
 #include "quorvel/automation.h"
 #include "quorvel/oa_strings.h"
 #include "quorvel/icodeunit.h"
+#include "quorvel/editor.h"
 
 #endif /* QUORVEL_H */

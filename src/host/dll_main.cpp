@@ -1,14 +1,18 @@
-// Entry point of QV_VUZ32.dll: process attach and detach.
+// Entry point of QV_VUZ32.dll: process attach and detach. As the library's top it also
+// registers the editor's window classes, which sit above the host layer.
 #include <windows.h>
 
+#include "editor/basic_editor.h"
 #include "host/engine_state.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     switch (reason) {
     case DLL_PROCESS_ATTACH:
         DisableThreadLibraryCalls(instance);
-        return qv::ProcessAttach(instance) ? TRUE : FALSE;
+        if (!qv::ProcessAttach(instance)) return FALSE;
+        return qv::editor::RegisterEditorClasses(instance) ? TRUE : FALSE;
     case DLL_PROCESS_DETACH:
+        qv::editor::UnregisterEditorClasses(instance);
         qv::ProcessDetach();
         return TRUE;
     default:
