@@ -31,7 +31,10 @@ void Paint(HWND bar, HDC dc) {
     SetTextColor(dc, RGB(0, 0, 0));
     SetBkColor(dc, kLightGrey);
     const std::wstring *value = TextOf(bar);
-    ExtTextOutW(dc, text.left + 2, text.top + 1, ETO_CLIPPED | ETO_OPAQUE, &text,
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
+    int y = text.top + (text.bottom - text.top - metrics.tmHeight) / 2;
+    ExtTextOutW(dc, text.left + 2, y, ETO_CLIPPED | ETO_OPAQUE, &text,
                 value ? value->c_str() : L"", value ? static_cast<UINT>(value->size()) : 0, nullptr);
     SelectObject(dc, oldFont);
     HPEN grey2 = CreatePen(PS_SOLID, 1, RGB(128, 128, 128));
