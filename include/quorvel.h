@@ -32,8 +32,10 @@ typedef char *BSTRA;
 #include "quorvel/codeunit.h"
 #include "quorvel/callbacks.h"
 #include "quorvel/automation.h"
+#include "quorvel/handlers.h"
 #include "quorvel/oa_strings.h"
 #include "quorvel/icodeunit.h"
+#include "quorvel/hooks.h"
 #include "quorvel/editor.h"
 
 #endif /* QUORVEL_H */

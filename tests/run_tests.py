@@ -8,9 +8,16 @@ Markers (anywhere on a line, after the code):
   ' expect compile error N     a compile error N reported for this line
   ' skip: reason               the case is not run
 
-Files whose names start with "_" are support modules (for '#Uses) and not cases.
+Files whose names start with "_" are support modules (for '#Uses) and not cases, nor
+are macros with a debugger session beside them (NAME.in), which run_debugger_tests.py
+runs.
 Every case also runs with its lines ended by a bare CR; the results must not change.
 Many cases share one qvbrun process (--batch): starting Wine costs about a second.
+
+Cases in a folder named for a locale (de-DE/) run under that user locale, in a Wine
+prefix of their own (build/wineprefix-de-DE), so that the registry's locale settings of
+the main prefix never change under the other tests. The locale's data is compiled into
+build/locales/ from the system's locale sources.
 """
 import argparse
 import concurrent.futures
@@ -26,6 +33,7 @@ EXPECT_ERROR = re.compile(r"'\s*expect error (\d+):\s?(.*)$")
 EXPECT_COMPILE = re.compile(r"'\s*expect compile error (\d+)")
 SKIP = re.compile(r"'\s*skip:\s*(.*)$")
 REPORT = re.compile(r"^(.*)\((\d+)\): error (\d+): (.*)$")
+LOCALE_FOLDER = re.compile(r"^[a-z]{2,3}-[A-Z]{2}$")
 CASES_PER_PROCESS = 12
 
 
@@ -67,7 +75,8 @@ def collect(roots):
             continue
         for folder, _, files in os.walk(root):
             for name in sorted(files):
-                if name.endswith(".qvb") and not name.startswith("_"):
+                session = os.path.join(folder, name[:-4] + ".in")
+                if name.endswith(".qvb") and not name.startswith("_") and not os.path.exists(session):
                     found.append(os.path.abspath(os.path.join(folder, name)))
     return sorted(found)
 
@@ -78,7 +87,9 @@ def cr_copy(roots, scratch):
     mapping = {}
     for index, root in enumerate(roots):
         base = os.path.abspath(root if os.path.isdir(root) else os.path.dirname(root))
-        target = os.path.join(scratch, str(index))
+        # The root keeps its own name, so that a locale folder given as a root still
+        # names the locale of its copies.
+        target = os.path.join(scratch, str(index), os.path.basename(base))
         for folder, _, files in os.walk(base):
             for name in files:
                 if not name.endswith(".qvb"):
@@ -94,7 +105,63 @@ def cr_copy(roots, scratch):
     return mapping
 
 
-def run_batches(build, paths):
+def locale_of(path):
+    """The locale folder a case lies in, or None."""
+    for part in reversed(os.path.dirname(path).split(os.sep)):
+        if LOCALE_FOLDER.match(part):
+            return part
+    return None
+
+
+def locale_environment(build, locale):
+    """The environment that runs Wine under locale: the locale's data compiled once into
+    the build tree, and a prefix of its own, created before the cases share it."""
+    unix_name = locale.replace("-", "_") + ".UTF-8"
+    build = os.path.abspath(build)
+    locales = os.path.join(build, "locales")
+    if not os.path.isdir(os.path.join(locales, unix_name)):
+        os.makedirs(locales, exist_ok=True)
+        subprocess.run(["localedef", "-i", locale.replace("-", "_"), "-f", "UTF-8",
+                        os.path.join(locales, unix_name)], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    env = dict(os.environ, LOCPATH=locales, LC_ALL=unix_name,
+               WINEPREFIX=os.path.join(build, "wineprefix-" + locale),
+               WINEDEBUG="-all", WINEARCH="win32", WINEDLLOVERRIDES="mscoree,mshtml=")
+    marker = os.path.join(env["WINEPREFIX"], ".qvb-ready")
+    if not os.path.exists(marker):
+        subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=env)
+        open(marker, "w").close()
+    return env
+
+
+def end_locale_servers(envs):
+    """Ends the wineservers of the locale prefixes this run started."""
+    for env in envs:
+        subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+
+def run_all(build, paths):
+    """Runs the paths, each group of one locale in its own environment."""
+    groups = {}
+    for path in paths:
+        groups.setdefault(locale_of(path), []).append(path)
+    results = {}
+    envs = []
+    try:
+        for locale, group in sorted(groups.items(), key=lambda g: g[0] or ""):
+            env = locale_environment(build, locale) if locale else None
+            if env:
+                envs.append(env)
+            results.update(run_batches(build, group, env))
+    finally:
+        end_locale_servers(envs)
+    return results
+
+
+def run_batches(build, paths, env=None):
     """Runs the paths through qvbrun --batch in parallel processes and answers, per
     path, (exit code, output lines, error reports)."""
     qvbrun = os.path.join(build, "qvbrun.exe")
@@ -102,7 +169,7 @@ def run_batches(build, paths):
     shards = [paths[i:i + CASES_PER_PROCESS] for i in range(0, len(paths), CASES_PER_PROCESS)]
 
     def run(shard):
-        proc = subprocess.run([emulator, qvbrun, "--batch"], capture_output=True,
+        proc = subprocess.run([emulator, qvbrun, "--batch"], capture_output=True, env=env,
                               input=("\n".join(shard) + "\n").encode("latin-1"))
         return parse_batch(proc.stdout.decode("latin-1"), shard, proc.returncode,
                            proc.stderr.decode("latin-1"))
@@ -193,7 +260,7 @@ def main():
     try:
         copies = cr_copy(args.roots, scratch)
         cr_paths = [copies[p] for p in runnable if p in copies]
-        results = run_batches(args.build, runnable + cr_paths)
+        results = run_all(args.build, runnable + cr_paths)
         passed = failed = skipped = 0
         for path in paths:
             case = cases[path]

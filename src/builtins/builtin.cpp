@@ -2,7 +2,7 @@
 // takes the builtin rows from.
 #include "builtins/builtin.h"
 
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "language/keyword_registry.h"
 #include "macros/macro_run.h"
 
@@ -22,13 +22,17 @@ namespace {
 
 // The family lists in registration order; a token registered twice keeps its first row.
 const BuiltinDescriptor *const kFunctionFamilies[] = {
-    kStringFunctions, kConversionFunctions, kMathFunctions, kInspectionFunctions, nullptr,
+    kStringFunctions, kConversionFunctions, kMathFunctions, kInspectionFunctions,
+    kDateFunctions,   kFormatFunctions,     kFileFunctions,     kBoxFunctions,
+    kDesktopFunctions, kSettingsFunctions,  kObjectFunctions,   nullptr,
 };
 const BuiltinDescriptor *const kInstructionFamilies[] = {
-    kMathInstructions, kInspectionInstructions, kMacroInstructions, nullptr,
+    kMathInstructions,     kInspectionInstructions, kMacroInstructions, kFileInstructions,
+    kBoxInstructions,      kSendKeysInstructions,   kDesktopInstructions,
+    kSettingsInstructions, kObjectInstructions,     nullptr,
 };
 
-constexpr int kMaxFamilies = 8;
+constexpr int kMaxFamilies = 16;
 constexpr int kMaxRowsPerFamily = 64;
 
 // The registry keys rows by token; these tables pair each row with its token once, in

@@ -4,10 +4,11 @@
 
 #include <string.h>
 
+#include "core/call_out.h"
 #include "engine/call.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/constant_node.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/text_buffer.h"
 #include "host/macro_context.h"
 #include "language/compiler.h"
@@ -293,24 +294,28 @@ ExprNode *FoldBuiltinCall(ExpressionParser &parser, BuiltinCallNode *call) {
     VARIANT value;
     VariantInit(&value);
     int number = 0;
+    bool folded = false;
     // The routine's error belongs to the line being compiled: the capture keeps it for
     // the report below.
     {
         CompileTimeErrors errors;
-        if (call->Execute() && StackDepth() == depth + 1) StackTop()->GetVariant(&value);
+        folded = call->Execute() && StackDepth() == depth + 1;
+        if (folded) StackTop()->GetVariant(&value);
         number = errors.Take();
         // A fold never suspends: nothing of it may stay behind.
         while (StackDepth() > depth) StackPop();
     }
     if (number) {
-        VariantClear(&value);
+        ClearOut(&value);
         DestroyCode(call);
         parser.Report(number);
         return nullptr;
     }
+    // A call that could not run here (no value stack to run on) stays a call.
+    if (!folded) return call;
     TypeCode type = call->TypeOf();
     ExprNode *constant = ConstantNode::Create(type, value);
-    VariantClear(&value);
+    ClearOut(&value);
     if (!constant) return call;
     DestroyCode(call);
     return constant;

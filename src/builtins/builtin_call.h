@@ -13,7 +13,7 @@
 #include <stdint.h>
 
 #include "builtins/builtin.h"
-#include "engine/error_codes_enum.h"
+#include "core/error_codes_enum.h"
 #include "engine/expr_node.h"
 #include "language/expression_scope.h"
 #include "language/line_array.h"

@@ -2,10 +2,12 @@
 // absent or Null, and handing a new text to the result.
 #pragma once
 
+#include <wchar.h>
 #include <windows.h>
 #include <oleauto.h>
 
-#include "engine/runtime_error.h"
+#include "core/raise.h"
+#include "core/call_out.h"
 #include "values/value.h"
 #include "values/variant_conversion.h"
 
@@ -28,6 +30,14 @@ inline void StoreText(Value *result, const OLECHAR *text, UINT length) {
 // Null after an error.
 inline BSTR ArgumentText(Value *v) {
     return v ? v->GetString(true) : SysAllocStringLen(nullptr, 0);
+}
+
+// Stores a Variant into a Variant result, taking over its contents (conversion.cpp).
+void StoreVariantTaking(Value *result, VARIANT *v);
+
+// Whether a text of length characters is name, compared without regard to case.
+inline bool TextIsName(const OLECHAR *text, UINT length, const wchar_t *name) {
+    return text && wcslen(name) == length && _wcsnicmp(text, name, length) == 0;
 }
 
 // LCase and UCase: the text through the ANSI code page codePage (CP_ACP in use) with
@@ -57,7 +67,7 @@ private:
 class VariantHolder {
 public:
     VariantHolder() { VariantInit(&v); }
-    ~VariantHolder() { VariantClear(&v); }
+    ~VariantHolder() { ClearOut(&v); }
     VariantHolder(const VariantHolder &) = delete;
     VariantHolder &operator=(const VariantHolder &) = delete;
     VARIANT v;

@@ -10,6 +10,7 @@
 
 #include "builtins/builtin.h"
 #include "builtins/builtin_support.h"
+#include "core/call_out.h"
 
 namespace qv::builtins {
 
@@ -73,7 +74,7 @@ void CNumber(Token token, Value *const *arguments, Value *result) {
     if (!ResolvedArgument(arguments[0], &v.v)) return;
     if (v.v.vt == VT_ERROR) {
         long n = ErrorNumber(v.v);
-        VariantClear(&v.v);
+        ClearOut(&v.v);
         v.v.vt = VT_I4;
         v.v.lVal = n;
     }
@@ -117,13 +118,13 @@ void CStr(Token, Value *const *arguments, Value *result) {
 // Stores a Variant into a Variant result, taking over its contents.
 void StoreVariantTaking(Value *result, VARIANT *v) {
     if (VARIANT *slot = result->VariantStorage()) {
-        VariantClear(slot);
+        ClearOut(slot);
         *slot = *v;
         VariantInit(v);
         return;
     }
     result->StoreVariant(v);
-    VariantClear(v);
+    ClearOut(v);
 }
 
 void CVar(Token, Value *const *arguments, Value *result) {

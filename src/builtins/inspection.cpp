@@ -8,6 +8,7 @@
 
 #include "builtins/builtin.h"
 #include "builtins/builtin_support.h"
+#include "engine/runtime_error.h"
 #include "engine/runtime_error_frame.h"
 #include "host/macro_context.h"
 #include "values/text_forms.h"
@@ -78,22 +79,6 @@ const OLECHAR *NameOfType(VARTYPE vt) {
     for (const TypeNameRow &row : kTypeNames)
         if (row.type == vt) return row.name;
     return L"Unknown";
-}
-
-// The dispatch type's name without a leading underscore; "Object" when it has none.
-BSTR ObjectTypeName(IDispatch *object) {
-    if (!object) return SysAllocString(L"Nothing");
-    BSTR name = nullptr;
-    ITypeInfo *info = nullptr;
-    if (SUCCEEDED(object->GetTypeInfo(0, kLanguageLocale, &info)) && info) {
-        info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr);
-        info->Release();
-    }
-    const OLECHAR *shown = name && name[0] ? name : L"Object";
-    if (shown[0] == L'_' && shown[1]) ++shown;
-    BSTR out = SysAllocString(shown);
-    SysFreeString(name);
-    return out;
 }
 
 }  // namespace

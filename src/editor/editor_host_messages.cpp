@@ -97,10 +97,14 @@ LRESULT SetLoadMode(BasicEditor &e, WPARAM, LPARAM flag) {
     return 1;
 }
 
-// The engine has no handler or fire objects yet, so neither message can make one: both
-// answer 0 as they do without a code unit.
+// The engine has no fire objects yet, so BEM_FIRE answers 0 as it does without a code unit.
 LRESULT Fire(BasicEditor &, WPARAM, LPARAM) { return 0; }
-LRESULT CreateHandler(BasicEditor &, WPARAM, LPARAM) { return 0; }
+
+LRESULT CreateHandler(BasicEditor &e, WPARAM, LPARAM text) {
+    if (!e.codeUnit || !text) return 0;
+    std::string prototype = Narrow(TextIn(e.window, text));
+    return reinterpret_cast<LRESULT>(CU_CreateHandler(e.codeUnit, prototype.c_str()));
+}
 
 template <typename Pointer, Pointer HostCallbacks::*field>
 LRESULT SetCallback(BasicEditor &e, WPARAM, LPARAM function) {

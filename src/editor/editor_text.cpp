@@ -54,6 +54,25 @@ std::wstring TextIn(HWND window, LPARAM text) {
     return Widen(reinterpret_cast<const char *>(text));
 }
 
+// The editing area holds lines ended by CR LF; a file written with bare LFs or bare CRs
+// gets them as it is loaded, or the control would show and hand the engine one line.
+std::wstring WithCrLf(const std::wstring &text) {
+    std::wstring out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        wchar_t c = text[i];
+        if (c == L'\r') {
+            out += L"\r\n";
+            if (i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+        } else if (c == L'\n') {
+            out += L"\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::wstring BasicEditor::EditText() const {
     int n = GetWindowTextLengthW(editWindow);
     std::wstring text(n + 1, L'\0');
@@ -158,7 +177,7 @@ bool BasicEditor::OpenMacro(const std::wstring &given, bool report) {
     }
     size_t eof = text.find(wchar_t(26));
     if (eof != std::wstring::npos) text.resize(eof);
-    SetEditText(text);
+    SetEditText(WithCrLf(text));
     sheet.breakPoints.clear();
     sheet.errorLine = sheet.plainLine = 0;
     sheet.name = name;

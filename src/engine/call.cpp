@@ -4,10 +4,11 @@
 
 #include <string.h>
 
+#include "core/call_out.h"
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/run_time_object.h"
 #include "engine/value_stack.h"
 #include "engine/frame.h"
@@ -54,7 +55,7 @@ bool IsPlainNumber(VARTYPE vt) {
 void PushByReference(VARIANT *v) {
     Value *holder = PushDefault(type_code::Variant);
     if (!holder) {
-        VariantClear(v);
+        ClearOut(v);
         return;
     }
     *holder->VariantStorage() = *v;
@@ -74,9 +75,9 @@ void AdaptToNumber(Value *top) {
     VariantInit(&number);
     top->GetVariant(&value);
     bool ok = !ErrorPending() && NumericValue(&value, &number);
-    VariantClear(&value);
+    ClearOut(&value);
     if (ok) ReplaceTop(&number);
-    else VariantClear(&number);
+    else ClearOut(&number);
 }
 
 // A Variant parameter: Variant storage is passed as it is; anything else becomes a
@@ -92,7 +93,7 @@ void AdaptToVariant(Value *top) {
     VariantInit(&v);
     MakeVariant(top, &v);
     if (ErrorPending()) {
-        VariantClear(&v);
+        ClearOut(&v);
         return;
     }
     StackPop();
@@ -107,7 +108,7 @@ void AdaptToObject(Value *top, TypeCode type) {
     if (object) object->AddRef();
     StackPop();
     PushObject(object, type);
-    if (object) object->Release();
+    ReleaseOut(object);
 }
 
 // The typed read of the scalar types; false for the others.
@@ -138,25 +139,25 @@ void AdaptToScalar(Value *top, VARTYPE wanted) {
     if (own) {
         // A Variant temporary converts itself in place.
         if (ChangeType(own, wanted, &converted)) {
-            VariantClear(own);
+            ClearOut(own);
             *own = converted;
         } else {
-            VariantClear(&converted);
+            ClearOut(&converted);
         }
         return;
     }
     // Anything else is read as the parameter type: numbers round half up, and a String
     // is never turned into a number.
     if (ReadAs(top, wanted, &converted)) {
-        if (ErrorPending()) VariantClear(&converted);
+        if (ErrorPending()) ClearOut(&converted);
         else ReplaceTop(&converted);
         return;
     }
     top->GetVariant(&value);
     bool ok = !ErrorPending() && ChangeType(&value, wanted, &converted);
-    VariantClear(&value);
+    ClearOut(&value);
     if (ok) ReplaceTop(&converted);
-    else VariantClear(&converted);
+    else ClearOut(&converted);
 }
 
 void AdaptToArray(Value *top, TypeCode parameter) {

@@ -4,7 +4,7 @@
 
 #include "engine/code_pool.h"
 #include "engine/continuation_stack.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/text_buffer.h"
 #include "language/tokens.h"
 

@@ -10,9 +10,9 @@
 // run-time pool ("STACK") relies on frames and storage blocks being freed in reverse
 // order of allocation, which is how calls end.
 //
-// Every live pool is on a process-wide list, so that freeing an object finds the pool
-// it came from even when another pool (or none) is active; memory no pool owns came
-// from the heap.
+// Every block is entered in a process-wide index by the memory pages it covers, so that
+// freeing an object finds the block (and pool) it came from in constant time, even when
+// another pool (or none) is active; memory no block covers came from the heap.
 #pragma once
 
 #include <stddef.h>
@@ -57,6 +57,12 @@ private:
         Block *newer;
     };
 
+    // The page index: entries (page, block) in an open-addressed table, one for every
+    // page a block touches. Guarded by the live-pool lock.
+    static bool IndexBlock(Block *block);
+    static void UnindexBlock(Block *block);
+    static Block *FindBlock(const void *p);
+
     Block *NewBlock(uint32_t size);
     void ReleaseNewest();
     void ReleaseEmptyNewest();
@@ -66,6 +72,7 @@ private:
     wchar_t tag_[kTagLength + 1];
     CodePool *nextLive_ = nullptr;
     CodePool *previousLive_ = nullptr;
+    friend struct PageIndex;
 };
 
 // The engine's general allocation entry points: from the active code pool

@@ -1,8 +1,8 @@
 // The single-object forms of short expressions.
 #include "engine/compact_expression.h"
 
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "values/operators.h"

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "engine/code_object.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 
 namespace qv {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/call_out.h"
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
-#include "engine/runtime_error.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
+#include "core/raise.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
-#include "host/engine_guard.h"
 #include "quorvel.h"
 #include "host/macro_context.h"
 #include "language/compiler.h"
@@ -231,6 +231,41 @@ BSTR FromAnsi(BSTR ansi) {
     return wide;
 }
 
+// Strings and Variants a library hands back are only pointers it claims to be valid: a
+// function declared with the wrong result type answers a number. They are read under the
+// call thunk's fault guard, so a bad pointer fails the call instead of the host.
+struct ForeignString {
+    BSTR given;
+    bool ansi;
+    BSTR copy;
+};
+
+uint32_t WINAPI CopyForeignString(ForeignString *string) {
+    string->copy = string->ansi ? FromAnsi(string->given)
+                                : SysAllocStringLen(string->given, SysStringLen(string->given));
+    SysFreeString(string->given);
+    return 0;
+}
+
+struct ForeignVariant {
+    VARIANT *given;
+    VARIANT copy;
+    HRESULT status;
+};
+
+uint32_t WINAPI CopyForeignVariant(ForeignVariant *variant) {
+    variant->status = VariantCopyInd(&variant->copy, variant->given);
+    return 0;
+}
+
+// Runs one of the copies above through the guarded thunk; false when it faulted.
+template <typename Data>
+bool Guarded(uint32_t(WINAPI *copy)(Data *), Data *data) {
+    uint32_t word = static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(data));
+    DllResult ignored{};
+    return QvCallStdcall(reinterpret_cast<const void *>(copy), &word, 1, &ignored, 0) == 0;
+}
+
 // A String variable passed to an ANSI entry: converted in place, converted back after
 // the call, so that a buffer the library fills reaches the variable.
 void PassStringSlot(ArgumentBlock &block, BSTR *slot, bool ansi, bool byValue) {
@@ -346,7 +381,7 @@ void Undo(ArgumentBlock &block) {
         SysFreeString(*slot);
         *slot = wide;
     }
-    for (VARIANT &v : block.variants) VariantClear(&v);
+    for (VARIANT &v : block.variants) ClearOut(&v);
     for (BSTR s : block.temporaries) SysFreeString(s);
 }
 
@@ -404,19 +439,20 @@ void DeclaredProcedure::StoreResult(const DllResult &result, ArgumentBlock &bloc
         return slot->StoreCurrency(c);
     }
     case type_code::String: {
-        BSTR s = reinterpret_cast<BSTR>(static_cast<UINT_PTR>(result.eax));
-        if (ansi_) {
-            BSTR wide = FromAnsi(s);
-            SysFreeString(s);
-            s = wide;
-        }
-        return slot->StoreString(s);
+        ForeignString string{reinterpret_cast<BSTR>(static_cast<UINT_PTR>(result.eax)), ansi_, nullptr};
+        if (!Guarded(CopyForeignString, &string)) return RaiseError(ErrorCode::DeclaredProcedureFault);
+        return slot->StoreString(string.copy);
     }
     case type_code::Variant: {
         auto *v = reinterpret_cast<VARIANT *>(static_cast<UINT_PTR>(result.eax));
         if (!v) v = reinterpret_cast<VARIANT *>(block.resultBuffer.data());
-        slot->StoreVariant(v);
-        VariantClear(v);
+        ForeignVariant variant{v, {}, S_OK};
+        VariantInit(&variant.copy);
+        if (!Guarded(CopyForeignVariant, &variant)) return RaiseError(ErrorCode::DeclaredProcedureFault);
+        if (FAILED(variant.status)) return RaiseError(ErrorCode::TypeMismatch);
+        ClearOut(v);
+        slot->StoreVariant(&variant.copy);
+        ClearOut(&variant.copy);
         return;
     }
     default:
@@ -425,7 +461,7 @@ void DeclaredProcedure::StoreResult(const DllResult &result, ArgumentBlock &bloc
     if (IsObjectType(type)) {
         auto *object = reinterpret_cast<IDispatch *>(static_cast<UINT_PTR>(result.eax));
         slot->StoreObject(object);
-        if (object) object->Release();   // the library handed over its reference
+        ReleaseOut(object);   // the library handed over its reference
         return;
     }
     RaiseError(ErrorCode::TypeMismatch);
@@ -437,20 +473,16 @@ bool DeclaredProcedure::Run(int argumentCount) const {
     ArgumentBlock block;
     bool built = BuildArguments(argumentCount, block);
     DllResult result{};
+    int faulted = 0;
     if (built) {
-        MacroContext *context = CurrentMacroContext();
         int floating = isFunction_ && ReturnsFloating(resultType_) ? 1 : 0;
-        if (context) {
-            HostCallbackScope scope(*context);
-            QvCallStdcall(reinterpret_cast<const void *>(entry_), block.words.data(),
-                          static_cast<uint32_t>(block.words.size()), &result, floating);
-        } else {
-            QvCallStdcall(reinterpret_cast<const void *>(entry_), block.words.data(),
-                          static_cast<uint32_t>(block.words.size()), &result, floating);
-        }
+        CallOut out;
+        faulted = QvCallStdcall(reinterpret_cast<const void *>(entry_), block.words.data(),
+                                static_cast<uint32_t>(block.words.size()), &result, floating);
     }
     Undo(block);
-    if (built && isFunction_) StoreResult(result, block, values->Top(static_cast<uint32_t>(argumentCount) + 1));
+    if (faulted) RaiseError(ErrorCode::DeclaredProcedureFault);
+    else if (built && isFunction_) StoreResult(result, block, values->Top(static_cast<uint32_t>(argumentCount) + 1));
     values->Pop(static_cast<uint32_t>(argumentCount));
     return StepFinished();
 }

@@ -18,13 +18,14 @@ namespace qv {
 // The call with an argument block of words (first argument first): copies them onto the
 // machine stack, calls entry, and restores the stack afterwards whichever convention
 // the callee uses. Results: the integer register pair and the floating-point register.
+// Answers 1 (with a zero result) when the callee faulted and did not handle the fault.
 struct DllResult {
     uint32_t eax;
     uint32_t edx;
     double st0;
 };
-extern "C" void QvCallStdcall(const void *entry, const uint32_t *words, uint32_t count,
-                              DllResult *result, int floating);
+extern "C" int QvCallStdcall(const void *entry, const uint32_t *words, uint32_t count,
+                             DllResult *result, int floating);
 
 struct ArgumentBlock;
 

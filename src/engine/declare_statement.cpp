@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/code_pool.h"
+#include "core/call_out.h"
 #include "engine/declare.h"
 #include "language/compiler.h"
 #include "language/statements/declarations.h"
@@ -30,12 +31,12 @@ bool ReadString(Compiler &compiler, ErrorCode missing, std::wstring &out) {
     VARIANT value;
     VariantInit(&value);
     if (lexer.Current() != Token::LiteralString || !lexer.LiteralValue(&value) || value.vt != VT_BSTR) {
-        VariantClear(&value);
+        ClearOut(&value);
         compiler.Error(missing);
         return false;
     }
     out.assign(value.bstrVal, SysStringLen(value.bstrVal));
-    VariantClear(&value);   // LiteralValue consumed the literal
+    ClearOut(&value);   // LiteralValue consumed the literal
     return true;
 }
 

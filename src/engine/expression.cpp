@@ -6,8 +6,8 @@
 
 #include "engine/code_pool.h"
 #include "engine/compact_expression.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "engine/text_buffer.h"
 #include "values/operators.h"
 #include "values/temporaries.h"

@@ -4,11 +4,12 @@
 
 #include <new>
 
+#include "core/engine_hooks.h"
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
-#include "engine/current.h"
-#include "engine/runtime_error.h"
+#include "core/current.h"
+#include "core/raise.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "host/macro_context.h"
@@ -20,8 +21,6 @@ namespace qv {
 
 namespace {
 
-ModuleReferenceHook moduleHook = nullptr;
-LineCheck lineCheck = nullptr;
 
 bool IsStatic(const VariableSymbol *symbol) { return symbol->kind == VariableKind::Static; }
 
@@ -47,8 +46,6 @@ int32_t RecordIndexOf(const CodeObject *object) {
 
 }  // namespace
 
-void SetModuleReferenceHook(ModuleReferenceHook hook) { moduleHook = hook; }
-void SetLineCheck(LineCheck check) { lineCheck = check; }
 
 CallFrame::CallFrame(ProcedureSymbol *procedure, ModuleCode *module, int argumentCount)
     : procedure_(procedure), module_(module), caller_(Top()), argumentCount_(argumentCount) {
@@ -107,7 +104,6 @@ bool CallFrame::Bind() {
         ++context->stackDepth;
     }
     entered_ = true;
-    if (moduleHook && module_) moduleHook(module_, 1);
     return BindParameters() && CreateLocals();
 }
 
@@ -172,6 +168,16 @@ void CallFrame::ExitProcedure() {
     resumeLine = -1;
 }
 
+bool CallFrame::MoveTo(int sourceLine, bool abandon) {
+    int index = sourceLine - procedure_->headerLine;
+    if (index < 0 || static_cast<uint32_t>(index) >= procedure_->body->lines.Count()) return false;
+    if (abandon) UnwindToThis();
+    currentLine_ = index;
+    nextLine_ = index;
+    rememberedLine = index;
+    return true;
+}
+
 // The first step only registers the frame: from the next one on its record lies on the
 // ContinuationStack, and each step runs lines until one suspends.
 bool CallFrame::Step(Progress &progress) {
@@ -192,7 +198,7 @@ bool CallFrame::RunLines() {
             ++nextLine_;
             continue;
         }
-        if (lineCheck && lineCheck(*this, currentLine_)) return false;
+        if (Hooks().lineCheck && Hooks().lineCheck(*this, currentLine_)) return false;
         ++nextLine_;
         if (!statement->Execute()) return false;
         if (ConditionPending()) return false;
@@ -233,7 +239,6 @@ void CallFrame::Leave() {
     ReleaseStorage();
     if (values) values->PopTo(base_ >= static_cast<uint32_t>(argumentCount_) ? base_ - argumentCount_ : 0);
     if (entered_) {
-        if (moduleHook && module_) moduleHook(module_, -1);
         MacroContext *context = CurrentMacroContext();
         if (context) {
             context->topFrame = callerError_;

@@ -63,6 +63,12 @@ public:
     void SetCurrentLine(int index) { currentLine_ = index; }
     // Jumps past the end of the line array: Exit Sub/Function/Property.
     void ExitProcedure();
+    // The debugger moves the next statement: the source line becomes the current and
+    // the next line; false for a line outside the procedure, which changes nothing. A
+    // Step then runs it before it stops. With abandon, what the frame's statement in
+    // progress left above the frame (a break step, a construct's handed record) goes
+    // first, so the old statement does not finish.
+    bool MoveTo(int sourceLine, bool abandon);
 
     // The line index at which the last Step stopped in this frame; -1 until then, so
     // the first line of a new call always counts as a new line.
@@ -158,13 +164,9 @@ void DestroyVariableStorage(const VariableSymbol *symbol, Value *storage, bool h
 
 // The debugger's stepping check, made before each line that is not inert runs: true
 // stops there (the frame suspends before the line, which runs when the frame is stepped
-// again, when the check is made once more). Installed by the debugger; none by default.
-using LineCheck = bool (*)(CallFrame &frame, int lineIndex);
-void SetLineCheck(LineCheck check);
+// again, when the check is made once more). It is the lineCheck hook; the debugger's is
+// StepCheck (step_check.cpp).
+bool StepCheck(CallFrame &frame, int lineIndex);
 
-// The module reference count (the macro manager keeps it): raised while a call into the
-// module runs. Installed by the macro manager; without it nothing is counted.
-using ModuleReferenceHook = void (*)(ModuleCode *module, int delta);
-void SetModuleReferenceHook(ModuleReferenceHook hook);
 
 }  // namespace qv

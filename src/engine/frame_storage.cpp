@@ -6,10 +6,10 @@
 #include <new>
 
 #include "engine/code_pool.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/frame.h"
 #include "engine/frame_arrays.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "language/compiler_symbols.h"
 #include "values/temporaries.h"
 

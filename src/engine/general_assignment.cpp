@@ -1,8 +1,8 @@
 // GeneralAssignment: evaluate the target, evaluate the value, assign.
 #include "engine/general_assignment.h"
 
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "values/value.h"

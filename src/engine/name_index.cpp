@@ -13,9 +13,12 @@ wchar_t FoldAsciiName(wchar_t c) {
 
 uint32_t NameIndex::StartSlot(const wchar_t *name, size_t length, uint32_t slots,
                               wchar_t (*fold)(wchar_t)) {
-    uint32_t sum = 0;
-    for (size_t i = 0; i < length; ++i) sum += fold(name[i]);
-    return sum % slots;
+    // FNV-1a over the folded characters. A plain sum of the codes put names that differ
+    // only in their order or their digits (v1 ... v99999) on a few neighbouring slots, and
+    // every declaration then probed past all the others: compiles grew quadratically.
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < length; ++i) hash = (hash ^ static_cast<uint32_t>(fold(name[i]))) * 16777619u;
+    return hash % slots;
 }
 
 bool NameIndex::Prepare(uint32_t count, const void *anchor) {

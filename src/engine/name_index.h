@@ -1,7 +1,7 @@
 // NameIndex: the open-addressing table that named lists use from 6 entries on.
 //
-// A table for a list of n entries has 4n - 1 slots; a name starts at the sum of its
-// upper-case character codes modulo the slot count, and a taken slot passes the entry on
+// A table for a list of n entries has 4n - 1 slots; a name starts at a hash of its
+// upper-case characters modulo the slot count, and a taken slot passes the entry on
 // to the next one (wrapping). Entries appended after the table was built are indexed at
 // the next lookup; the table is built anew once its slot count is less than twice the
 // list's length. Entries are indexed in list order, so among equal names the earliest is

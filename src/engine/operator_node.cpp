@@ -1,10 +1,10 @@
 // OperatorNode: applying an operator element to the operands on the ValueStack.
 #include "engine/operator_node.h"
 
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "engine/value_stack.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "values/value.h"
 
 namespace qv {

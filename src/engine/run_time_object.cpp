@@ -4,7 +4,7 @@
 #include <new>
 
 #include "engine/code_pool.h"
-#include "engine/current.h"
+#include "core/current.h"
 
 namespace qv {
 

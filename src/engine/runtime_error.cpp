@@ -5,9 +5,9 @@
 #include <stdio.h>
 #include <wchar.h>
 
-#include "engine/condition_flags.h"
+#include "core/call_out.h"
+#include "core/condition_flags.h"
 #include "engine/runtime_error_frame.h"
-#include "host/engine_guard.h"
 #include "host/language_services.h"
 #include "host/macro_context.h"
 
@@ -47,7 +47,7 @@ BSTR ComposedMessage(int number, const wchar_t *message, const wchar_t *extra) {
 // The evaluation rule: the first error of an outermost evaluation goes into the
 // error record, with the line reference when it happened in a called procedure.
 void RaiseInEvaluation(MacroContext &context, int number, const wchar_t *text) {
-    if (ConditionSet(kRunTimeErrorPending | kEvaluationError)) return;
+    if (ErrorPending()) return;
     if (context.compilePosition) context.compilePosition->MarkLineError();
     // The listing is made before the bit is set: listing a constant reads its value,
     // which gives nothing while an error is pending. An error raised by the listing
@@ -107,9 +107,7 @@ void HandToHostCall(MacroContext &context, ErrorFrame *frame) {
 
 }  // namespace
 
-void RaiseError(ErrorCode code) { RaiseError(static_cast<int>(code)); }
-
-void RaiseError(int number, const wchar_t *text, long datum) {
+void RaiseInCurrentContext(int number, const wchar_t *text, long datum) {
     MacroContext *context = CurrentMacroContext();
     if (!context) return;
     if (context->reporting) {
@@ -213,7 +211,7 @@ void ReportError(MacroContext &context) {
     BSTR text = ErrorBoxText(context);
     HWND owner = GetFocus();
     {
-        HostCallbackScope scope(context);
+        CallOut out(&context);
         MessageBoxW(owner, text ? text : L"", L"Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     }
     SysFreeString(text);
@@ -319,74 +317,6 @@ HRESULT CallError(const MacroContext &context, BSTR prototype, EXCEPINFO *except
     HRESULT hr = FillException(exception, static_cast<int>(record.number), text);
     SysFreeString(text);
     return hr;
-}
-
-namespace {
-
-// Failures of IDispatch::Invoke that map straight to one error number. Member not
-// found and a bad parameter count come here once the default-value retry failed.
-struct StatusRow {
-    HRESULT status;
-    ErrorCode code;
-};
-constexpr StatusRow kStatusRows[] = {
-    {DISP_E_MEMBERNOTFOUND, ErrorCode::OLEAutomationNoSuchProperty},
-    {DISP_E_BADPARAMCOUNT, ErrorCode::OLEAutomationWrongNumberParameters},
-    {DISP_E_OVERFLOW, ErrorCode::Overflow},
-    {DISP_E_BADINDEX, ErrorCode::OLEAutomationBadIndex},
-};
-
-constexpr int kTypeMismatch = static_cast<int>(ErrorCode::TypeMismatch);
-constexpr int kAutomationError = static_cast<int>(ErrorCode::OLEAutomationError);
-constexpr unsigned kInterfaceFacility = 4;
-
-AutomationError ExceptionError(EXCEPINFO *exception) {
-    AutomationError error;
-    if (!exception) {
-        error.number = kAutomationError;
-        return error;
-    }
-    if (exception->pfnDeferredFillIn) exception->pfnDeferredFillIn(exception);
-    SCODE status = exception->scode;
-    unsigned facility = (static_cast<unsigned long>(status) >> 16) & 0x1FFFu;
-    if (exception->wCode != 0) error.number = exception->wCode;
-    else if (facility == kInterfaceFacility) error.number = static_cast<int>(status & 0xFFFF);
-    else error.number = kAutomationError;
-    if (exception->bstrDescription && *exception->bstrDescription) {
-        error.message = SysAllocString(exception->bstrDescription);
-    } else {
-        wchar_t text[64];
-        swprintf(text, 64, L"Exception %lX occurred.", static_cast<unsigned long>(status));
-        error.message = SysAllocString(text);
-    }
-    return error;
-}
-
-}  // namespace
-
-AutomationError MapAutomationError(HRESULT status, EXCEPINFO *exception, UINT argumentIndex,
-                                   int argumentCount) {
-    AutomationError error;
-    if (SUCCEEDED(status)) return error;
-    if (status == DISP_E_EXCEPTION) return ExceptionError(exception);
-    if (status == DISP_E_TYPEMISMATCH) {
-        long position = static_cast<long>(argumentCount) - static_cast<long>(argumentIndex);
-        error.number = position >= 1 && position <= 9 ? kTypeMismatch + static_cast<int>(position)
-                                                      : kTypeMismatch;
-        return error;
-    }
-    error.number = kAutomationError;
-    for (const StatusRow &row : kStatusRows)
-        if (row.status == status) error.number = static_cast<int>(row.code);
-    return error;
-}
-
-int RaiseAutomationError(HRESULT status, EXCEPINFO *exception, UINT argumentIndex,
-                         int argumentCount, bool silent) {
-    AutomationError error = MapAutomationError(status, exception, argumentIndex, argumentCount);
-    if (error.number && !silent) RaiseError(error.number, error.message);
-    SysFreeString(error.message);
-    return error.number;
 }
 
 }  // namespace qv

@@ -1,25 +1,22 @@
-// Raising, recording and reporting errors. Raising never unwinds: it records the error
-// as pending (or, in an evaluation, in the error record) and sets a condition bit; the
-// caller goes on, returns the zero value of its result and the run loop dispatches the
-// error between steps (DispatchPendingError). Everything here works on the current
+// Recording and reporting errors. Raising (core/raise.h) never unwinds: it records the
+// error as pending (or, in an evaluation, in the error record) and sets a condition bit;
+// the caller goes on, returns the zero value of its result and the run loop dispatches
+// the error between steps (DispatchPendingError). Everything here works on the current
 // context; with none (no guard held) an error is dropped.
 #pragma once
 
 #include <windows.h>
 #include <oleauto.h>
 
-#include "engine/error_codes_enum.h"
+#include "core/raise.h"
 
 namespace qv {
 
 class MacroContext;
 
-// Raise an engine error with its message from the string table.
-void RaiseError(ErrorCode code);
-
-// Raise any error number; text null means the number's ErrorText. The datum is an
-// extra value remembered with the pending error for its raiser.
-void RaiseError(int number, const wchar_t *text = nullptr, long datum = 0);
+// What the one raise function (core/raise.h) does with an error: the evaluation rule,
+// the error record while reporting, else the pending error of the current run.
+void RaiseInCurrentContext(int number, const wchar_t *text, long datum);
 
 // The message of a number: the pending error's text when it is the pending number,
 // else the string table's message, else "Application specific error #%u.".
@@ -63,18 +60,5 @@ HRESULT CallError(const MacroContext &context, BSTR prototype, EXCEPINFO *except
                   bool started);
 // The common part: wCode = number, a copy of the description; DISP_E_EXCEPTION.
 HRESULT FillException(EXCEPINFO *exception, int number, const wchar_t *description);
-
-// The error number and message of a failed IDispatch::Invoke made by a macro.
-// argumentCount: entries passed (a property value included). Answers the number (0
-// for success); message receives an allocated text or null for the number's own.
-struct AutomationError {
-    int number = 0;
-    BSTR message = nullptr;
-};
-AutomationError MapAutomationError(HRESULT status, EXCEPINFO *exception, UINT argumentIndex,
-                                   int argumentCount);
-// Raises a mapped error unless silent (the default-value probe); answers the number.
-int RaiseAutomationError(HRESULT status, EXCEPINFO *exception, UINT argumentIndex,
-                         int argumentCount, bool silent = false);
 
 }  // namespace qv

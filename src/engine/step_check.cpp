@@ -18,6 +18,8 @@ void TraceLine(MacroContext &context, CallFrame &frame) {
     context.DebugPrint(L"\r\n", 2);
 }
 
+}  // namespace
+
 bool StepCheck(CallFrame &frame, int lineIndex) {
     MacroContext *context = CurrentMacroContext();
     // Only the top frame checks; a host call during an evaluation never stops.
@@ -32,13 +34,5 @@ bool StepCheck(CallFrame &frame, int lineIndex) {
     context->EndStepAfterThisStep();
     return true;
 }
-
-// Installed with the engine: frames call it through their line-check hook.
-const bool installed = [] {
-    SetLineCheck(StepCheck);
-    return true;
-}();
-
-}  // namespace
 
 }  // namespace qv

@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "values/value.h"
 
 namespace qv {

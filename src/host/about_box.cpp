@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "host/module.h"
+#include "core/library_instance.h"
 #include "quorvel.h"
 
 namespace {
@@ -103,7 +103,7 @@ INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 
 extern "C" BOOL WINAPI OA_QuorvelAboutBox(HWND owner, const char *title, long value) {
     AboutState state = {title, value, 0};
-    INT_PTR answer = DialogBoxParamW(qv::ModuleInstance(), L"DL_ABOUT", owner, AboutProc,
+    INT_PTR answer = DialogBoxParamW(qv::LibraryInstance(), L"DL_ABOUT", owner, AboutProc,
                                      reinterpret_cast<LPARAM>(&state));
     return answer == IDOK;
 }

@@ -2,6 +2,8 @@
 // that call any callback object's methods by name.
 #include "host/callbacks.h"
 
+#include "core/call_out.h"
+
 #include <new>
 
 namespace qv {
@@ -45,7 +47,7 @@ public:
 
     // The destroy function's work: the outer object is released with the callback.
     void Destroy() {
-        if (outer) outer->Release();
+        ReleaseOut(outer);
         delete this;
     }
 

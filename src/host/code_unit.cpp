@@ -1,11 +1,15 @@
 // The CodeUnit engine object: creation and destruction, the automation plumbing and
 // the operations of its slots. Run control and errors live in the MacroContext.
 #include "host/code_unit.h"
+#include "host/handler_object.h"
+#include "macros/handler_prototype.h"
 
 #include <new>
 
 #include "automation/introspection.h"
-#include "engine/condition_flags.h"
+#include "automation/shielded.h"
+#include "core/call_out.h"
+#include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
 #include "engine/runtime_error.h"
 #include "engine/runtime_error_frame.h"
@@ -16,7 +20,7 @@
 #include "host/macro_context.h"
 #include "host/macro_requests.h"
 #include "host/memory_reserve.h"
-#include "host/module.h"
+#include "core/library_instance.h"
 #include "language/keyword_list.h"
 
 namespace qv {
@@ -38,13 +42,25 @@ HRESULT GiveText(BSTR text, BSTR *out) {
 // memory reserve is gone.
 // The unit keeps itself alive meanwhile: a host may release its last reference from
 // inside a callback the operation makes.
+// Anything thrown through the body (a container that could not grow) is caught here,
+// inside the guard: the context gets back what the body may have left half-done and
+// error 10001, and the operation answers E_OUTOFMEMORY.
 template <typename Body>
 HRESULT Guarded(CodeUnit &unit, Body body) {
     unit.AddRef();
     HRESULT hr;
     {
         EngineGuard guard(unit);
-        hr = OutOfMemory() ? E_OUTOFMEMORY : body(*unit.Context());
+        MacroContext &context = *unit.Context();
+        EntryState entry = context.SaveEntryState();
+        bool thrown = false;
+        hr = OutOfMemory() ? E_OUTOFMEMORY : Shielded(E_OUTOFMEMORY, [&] {
+            thrown = true;
+            HRESULT answer = body(context);
+            thrown = false;
+            return answer;
+        });
+        if (thrown) context.RecoverFromThrow(entry);
     }
     unit.Release();
     return hr;
@@ -66,7 +82,7 @@ ErrorFrame *FrameAt(MacroContext &context, int depth) {
 // The last-write time of the library's file as a local date, in its text form.
 BSTR ModuleFileDate() {
     wchar_t path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(ModuleInstance(), path, MAX_PATH);
+    DWORD n = GetModuleFileNameW(LibraryInstance(), path, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return nullptr;
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return nullptr;
@@ -91,7 +107,7 @@ CodeUnit *CodeUnit::Create(ITypeInfo *typeInfo) {
     EnsureAttached();
     auto *unit = new (std::nothrow) CodeUnit(typeInfo);
     if (!unit) return nullptr;
-    if (!unit->Build()) {
+    if (!Shielded(false, [unit] { return unit->Build(); })) {
         unit->Release();
         return nullptr;
     }
@@ -113,10 +129,10 @@ bool CodeUnit::Build() {
 
 CodeUnit::~CodeUnit() {
     if (context && context->callback) {
-        context->callback->Release();
+        ReleaseOut(context->callback);
         context->callback = nullptr;
     }
-    if (defaultCallBack) defaultCallBack->Release();
+    ReleaseOut(defaultCallBack);
     if (context) {
         EngineGuard guard(*this);
         context->Command(CommandCode::HaltAll);
@@ -279,9 +295,29 @@ HRESULT CodeUnit::ErrorLine(BSTR *text) {
     });
 }
 
+namespace {
+// A line past the 16-bit range reads as the largest number the slot holds, never as a
+// wrapped (negative or small) line.
+short Saturated(long line) { return static_cast<short>(line > 32767 ? 32767 : line < -32768 ? -32768 : line); }
+}  // namespace
+
 HRESULT CodeUnit::ErrorLineNum(short *line) {
     return GuardedOut(*this, line, [](MacroContext &c, short *out) {
-        *out = static_cast<short>(c.errorRecord.lineNumber);
+        *out = Saturated(c.errorRecord.lineNumber);
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::ErrorLineNumber(long *line) {
+    return GuardedOut(*this, line, [](MacroContext &c, long *out) {
+        *out = c.errorRecord.lineNumber;
+        return S_OK;
+    });
+}
+
+HRESULT CodeUnit::CurrentLineNumber(long *line) {
+    return GuardedOut(*this, line, [](MacroContext &c, long *out) {
+        *out = c.topFrame ? c.topFrame->LineNumber() : 0;
         return S_OK;
     });
 }
@@ -305,7 +341,7 @@ HRESULT CodeUnit::ErrorOffset(short *offset) {
 HRESULT CodeUnit::Evaluation(BSTR expression, short depth, BSTR text, BSTR *result,
                              IDispatch **object) {
     return Guarded(*this, [&](MacroContext &c) {
-        if (ConditionSet(kRunTimeErrorPending | kEvaluationError)) return S_OK;
+        if (ErrorPending()) return S_OK;
         // An evaluation asked for while reporting only raises 10509: the record of
         // the report stays until that.
         if (!c.Evaluating() && !c.reporting) c.errorRecord.Clear();
@@ -318,13 +354,13 @@ HRESULT CodeUnit::Evaluation(BSTR expression, short depth, BSTR text, BSTR *resu
         else if (result) *result = language->EvaluateText(c, expression, depth);
         else if (object) *object = language->EvaluateObject(c, expression, depth);
         else language->AssignText(c, expression, depth, text);
-        if (ConditionSet(kRunTimeErrorPending | kEvaluationError)) {
+        if (ErrorPending()) {
             if (result) {
                 SysFreeString(*result);
                 *result = nullptr;
             }
             if (object && *object) {
-                (*object)->Release();
+                ReleaseOut(*object);
                 *object = nullptr;
             }
         }
@@ -385,7 +421,7 @@ HRESULT CodeUnit::HelpFile(BSTR *path) {
     if (!path) return E_POINTER;
     *path = nullptr;
     wchar_t name[MAX_PATH + 4];
-    DWORD n = GetModuleFileNameW(ModuleInstance(), name, MAX_PATH);
+    DWORD n = GetModuleFileNameW(LibraryInstance(), name, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return E_FAIL;
     wchar_t *dot = wcsrchr(name, L'.');
     if (!dot) return E_FAIL;
@@ -432,15 +468,16 @@ HRESULT CodeUnit::Keywords(BSTR *text) {
 
 HRESULT CodeUnit::get_LineNum(short *line) {
     return GuardedOut(*this, line, [](MacroContext &c, short *out) {
-        *out = static_cast<short>(c.topFrame ? c.topFrame->LineNumber() : 0);
+        *out = Saturated(c.topFrame ? c.topFrame->LineNumber() : 0);
         return S_OK;
     });
 }
 
 HRESULT CodeUnit::put_LineNum(short line) {
+    // Only a move clears the error stop: a macro stopped by an error must not go on
+    // after the failed statement because a line outside its procedure was asked for.
     return Guarded(*this, [line](MacroContext &c) {
-        if (Language() && c.topFrame) Language()->SetNextLine(c, line);
-        c.stoppedByError = false;
+        if (Language() && c.topFrame && Language()->SetNextLine(c, line)) c.stoppedByError = false;
         return S_OK;
     });
 }
@@ -468,7 +505,7 @@ HRESULT CodeUnit::put_StackDepth(short depth) {
 HRESULT CodeUnit::Version(BSTR *text) {
     if (!text) return E_POINTER;
     wchar_t buffer[10];
-    if (LoadStringW(ModuleInstance(), 0, buffer, 10) <= 0) wcscpy(buffer, L"0.0.00");
+    if (LoadStringW(LibraryInstance(), 0, buffer, 10) <= 0) wcscpy(buffer, L"0.0.00");
     BSTR date = ModuleFileDate();
     UINT length = static_cast<UINT>(wcslen(buffer));
     UINT dateLength = date ? SysStringLen(date) : 0;
@@ -606,12 +643,14 @@ HRESULT CodeUnit::Run(short depth, VARIANT_BOOL *active) {
     });
 }
 
+// Nothing installs the unit's default callback again: a unit is never without one.
 HRESULT CodeUnit::SetCallBack(IDispatch *callback) {
+    if (!callback) callback = defaultCallBack;
     return Guarded(*this, [callback](MacroContext &c) {
         if (callback) callback->AddRef();
         IDispatch *previous = c.callback;
         c.callback = callback;
-        if (previous) previous->Release();
+        ReleaseOut(previous);
         return S_OK;
     });
 }
@@ -660,12 +699,16 @@ HRESULT CodeUnit::LoadedMacroName(short index, BSTR *name) {
     });
 }
 
-// Handler objects come with the handler machinery; until then there is none to give.
-HRESULT CodeUnit::CreateHandler(BSTR, IDispatch **handler) {
-    return GuardedOut(*this, handler, [](MacroContext &c, IDispatch **out) {
+// A prototype that describes no procedure gives no handler, and that is no failure.
+HRESULT CodeUnit::CreateHandler(BSTR prototype, IDispatch **handler) {
+    return GuardedOut(*this, handler, [this, prototype](MacroContext &c, IDispatch **out) {
         *out = nullptr;
         bool compiling = c.buildPool || (c.compilePosition && c.compilePosition->CompilingModule());
-        return compiling ? E_FAIL : E_NOTIMPL;
+        if (compiling) return E_FAIL;
+        HandlerPrototype *read = ReadHandlerPrototype(c.modules, prototype);
+        if (!read) return S_OK;
+        *out = CreateHandlerObject(*this, read);
+        return *out ? S_OK : E_OUTOFMEMORY;
     });
 }
 

@@ -100,6 +100,10 @@ public:
 
     // The number in the error record (0: none).
     long ErrorNumber() const;
+    // Line numbers as they are: the interface slots hold 16 bits and saturate at 32767
+    // rather than wrap, so the exported functions read them here.
+    HRESULT ErrorLineNumber(long *line);
+    HRESULT CurrentLineNumber(long *line);
 
     MacroContext *Context() const { return context; }
 
@@ -107,6 +111,7 @@ public:
     // count drops to 0 a deferred halt-all or shut-down is carried out; answers whether
     // it was a shut-down (the ending handler call then answers E_ABORT).
     void BeginHandlerCall() { ++busyCount; }
+    bool RequestDeferred() const { return deferredRequest != DeferredRequest::None; }
     bool EndHandlerCall();
 
     // Engine bookkeeping: the innermost guard of this unit and the CodeUnitList links.

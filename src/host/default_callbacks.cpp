@@ -2,30 +2,23 @@
 // library-level exports QV_CallProcError and QV_MC200_DebugLink.
 #include <windows.h>
 
+#include "core/call_out.h"
+#include "core/current.h"
 #include "engine/runtime_error.h"
+#include "host/callback_calls.h"
 #include "quorvel.h"
 
 namespace {
 
-// The window the unit's installed callback names, else the focus window. Asked
-// directly, so that a callback without Window shows no error box.
+// The window the unit's installed callback names, else the focus window. Asked by name,
+// so that a callback without Window shows no error box.
 HWND OwnerWindow(CODEUNIT unit) {
     HWND owner = nullptr;
     IDispatch *callback = nullptr;
     if (unit && SUCCEEDED(static_cast<ICodeUnit *>(unit)->CallBack(&callback)) && callback) {
-        OLECHAR name[] = L"Window";
-        LPOLESTR names[] = {name};
-        DISPID id = DISPID_UNKNOWN;
-        VARIANT result;
-        VariantInit(&result);
-        DISPPARAMS none = {nullptr, nullptr, 0, 0};
-        if (SUCCEEDED(callback->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id)) &&
-            SUCCEEDED(callback->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
-                                       &none, &result, nullptr, nullptr)) &&
-            SUCCEEDED(VariantChangeType(&result, &result, 0, VT_I4)))
-            owner = reinterpret_cast<HWND>(static_cast<LONG_PTR>(V_I4(&result)));
-        VariantClear(&result);
-        callback->Release();
+        qv::CallOut out;
+        owner = qv::CallBackWindow(out, callback);
+        out.Release(callback);
     }
     return owner ? owner : GetFocus();
 }
@@ -85,8 +78,11 @@ BSTRA WINAPI QV_CallBackReadMacro(CODEUNIT, const char *macroName, DWORD) {
 
 HWND WINAPI QV_CallBackWindow(DWORD) { return nullptr; }
 
+// Called by a library the macro reached through Declare, the engine is outside its lock
+// in the call's scope: the error goes to the macro when the call returns.
 long WINAPI QV_CallProcError(void) {
-    qv::RaiseError(qv::ErrorCode::DeclareNotImplemented);
+    if (qv::current::context) qv::RaiseError(qv::ErrorCode::DeclareNotImplemented);
+    else qv::RaiseAfterCallOut(static_cast<int>(qv::ErrorCode::DeclareNotImplemented));
     return 0;
 }
 

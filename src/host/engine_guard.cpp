@@ -54,13 +54,18 @@ bool EngineGuard::Leave() {
 }
 
 HostCallbackScope::HostCallbackScope(MacroContext &context)
-    : context(context), guard(context.owner ? context.owner->innermostGuard : nullptr) {
+    : context(context), guard(static_cast<EngineGuard *>(LeaveForCallOut(context))) {}
+
+HostCallbackScope::~HostCallbackScope() { ReenterAfterCallOut(context, guard); }
+
+void *LeaveForCallOut(MacroContext &context) {
+    EngineGuard *guard = context.owner ? context.owner->innermostGuard : nullptr;
     ++context.hostCallbackDepth;
-    if (guard) left = guard->Leave();
+    return guard && guard->Leave() ? guard : nullptr;
 }
 
-HostCallbackScope::~HostCallbackScope() {
-    if (left) guard->Enter();
+void ReenterAfterCallOut(MacroContext &context, void *left) {
+    if (left) static_cast<EngineGuard *>(left)->Enter();
     --context.hostCallbackDepth;
 }
 

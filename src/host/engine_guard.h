@@ -2,7 +2,8 @@
 // process-wide engine lock, gives the engine its floating-point control word and
 // system error mode, and makes the unit's context the current one; leaving undoes all
 // of it in reverse order. HostCallbackScope releases the innermost guard of a context
-// around a call into code that may call back (the host, boxes, dialogs, servers).
+// around a call into code that may call back (the host, boxes, dialogs, servers); the
+// door out of the engine (core/call_out.h) opens the same scope for every call out.
 #pragma once
 
 #include <windows.h>
@@ -45,9 +46,13 @@ public:
 
 private:
     MacroContext &context;
-    EngineGuard *guard;
-    bool left = false;
+    EngineGuard *guard;   // the guard left, null when none was held
 };
+
+// The scope's two halves, as the door out of the engine is given them at library load:
+// Leave answers the guard it left (null when none was held).
+void *LeaveForCallOut(MacroContext &context);
+void ReenterAfterCallOut(MacroContext &context, void *left);
 
 // The engine's floating-point control word: all exceptions masked, round to nearest,
 // 53-bit precision, affine infinity.

@@ -1,12 +1,22 @@
 // The process-wide engine state and the library's attach and detach steps.
 #include "host/engine_state.h"
 
-#include "engine/condition_flags.h"
+#include "core/engine_hooks.h"
+#include "core/condition_flags.h"
+#include "engine/frame.h"
+#include "engine/runtime_error.h"
 #include "host/code_unit.h"
+#include "host/engine_guard.h"
 #include "host/language_services.h"
 #include "host/memory_reserve.h"
-#include "host/module.h"
+#include "core/library_instance.h"
+#include "host/modal_frame.h"
 #include "host/timer_window.h"
+#include "language/language_services.h"
+#include "language/member_binding.h"
+#include "language/statements/assignment.h"
+#include "language/statements/declarations.h"
+#include "language/statements/stream_table.h"
 #include "quorvel.h"
 
 namespace qv {
@@ -26,6 +36,11 @@ struct EngineState {
     long unitCount = 0;
     CodeUnit *first = nullptr;
     CodeUnit *last = nullptr;
+    // Addresses of the units released most recently (a ring), so that an export called
+    // with a unit after its last Release is refused instead of running freed memory.
+    static constexpr int kReleasedSlots = 64;
+    const void *released[kReleasedSlots] = {};
+    int releasedNext = 0;
 };
 
 EngineState engine;
@@ -39,15 +54,35 @@ BOOL CALLBACK AttachOnce(PINIT_ONCE, PVOID instance, PVOID *) {
 
 }  // namespace
 
+// Every hook of the engine, from the layers that answer them.
+EngineHooks AllHooks() {
+    EngineHooks hooks = {};
+    hooks.raise = RaiseInCurrentContext;
+    hooks.leaveForCallOut = LeaveForCallOut;
+    hooks.reenterAfterCallOut = ReenterAfterCallOut;
+    hooks.userTypeLayout = RegisteredLayout;
+    hooks.defaultMemberType = ClassDefaultMemberType;
+    hooks.classInterface = ClassInterface;
+    hooks.openStream = OpenBinaryStream;
+    hooks.lineCheck = StepCheck;
+    hooks.defaultStatement = ParseNameStatement;
+    hooks.objectClass = ObjectClassByName;
+    hooks.objectClassName = ObjectClassName;
+    hooks.language = &EngineLanguageServices();
+    hooks.interactive = &ModalFrameHost();
+    return hooks;
+}
+
 bool ProcessAttach(HINSTANCE instance) {
     if (engine.attached) return true;
-    SetModuleInstance(instance);
+    SetLibraryInstance(instance);
     if (!AllocateReserve()) return false;
     engine.threadSlot = TlsAlloc();
     DWORD version = GetVersion();
     engine.newerSystem = LOBYTE(LOWORD(version)) > 3;
     InitializeCriticalSection(&engine.unitsLock);
     RegisterTimerWindowClass();
+    InstallEngineHooks(AllHooks());
     engine.attached = true;
     return true;
 }
@@ -63,13 +98,40 @@ void ProcessDetach() {
 }
 
 void EnsureAttached() {
-    InitOnceExecuteOnce(&attachOnce, AttachOnce, ModuleInstance(), nullptr);
+    InitOnceExecuteOnce(&attachOnce, AttachOnce, LibraryInstance(), nullptr);
 }
 
 bool NewerSystem() { return engine.newerSystem; }
 
-void EnterEngineLock() { EnterCriticalSection(&engine.engineLock); }
-void LeaveEngineLock() { LeaveCriticalSection(&engine.engineLock); }
+// A critical section is not fair: a thread that leaves it and enters again at once (the
+// run loop at every yield and DoEvents) takes it back before a waiting thread wakes, so a
+// host's watchdog thread could wait for ever to halt a looping macro. Waiters are counted,
+// and a thread that leaves while others wait gives way until one of them has the lock
+// (or a short while has passed).
+namespace {
+volatile LONG lockWaiters = 0;
+volatile LONG lockAcquisitions = 0;
+constexpr DWORD kGiveWayMilliseconds = 200;
+}  // namespace
+
+void EnterEngineLock() {
+    if (!TryEnterCriticalSection(&engine.engineLock)) {
+        InterlockedIncrement(&lockWaiters);
+        EnterCriticalSection(&engine.engineLock);
+        InterlockedDecrement(&lockWaiters);
+    }
+    InterlockedIncrement(&lockAcquisitions);
+}
+
+void LeaveEngineLock() {
+    LONG seen = lockAcquisitions;
+    bool outermost = engine.engineLock.RecursionCount == 1;
+    LeaveCriticalSection(&engine.engineLock);
+    if (!outermost || lockWaiters == 0) return;
+    DWORD start = GetTickCount();
+    while (lockAcquisitions == seen && lockWaiters > 0 && GetTickCount() - start < kGiveWayMilliseconds)
+        Sleep(1);
+}
 
 bool RegisterUnit(CodeUnit *unit) {
     EnterCriticalSection(&engine.unitsLock);
@@ -82,6 +144,8 @@ bool RegisterUnit(CodeUnit *unit) {
         ok = !language || engine.registryReady;
     }
     if (ok) {
+        for (const void *&address : engine.released)
+            if (address == unit) address = nullptr;   // the address is a live unit again
         unit->previousUnit = engine.last;
         unit->nextUnit = nullptr;
         if (engine.last) engine.last->nextUnit = unit;
@@ -100,6 +164,8 @@ void UnregisterUnit(CodeUnit *unit) {
     if (unit->nextUnit) unit->nextUnit->previousUnit = unit->previousUnit;
     else if (engine.last == unit) engine.last = unit->previousUnit;
     unit->previousUnit = unit->nextUnit = nullptr;
+    engine.released[engine.releasedNext] = unit;
+    engine.releasedNext = (engine.releasedNext + 1) % EngineState::kReleasedSlots;
     if (--engine.unitCount == 0) {
         if (engine.registryReady && Language()) Language()->DestroyKeywordRegistry();
         engine.registryReady = false;
@@ -110,6 +176,24 @@ void UnregisterUnit(CodeUnit *unit) {
 }
 
 long LiveUnitCount() { return engine.unitCount; }
+
+bool IsLiveUnit(const void *unit) {
+    if (!unit || !engine.attached) return false;
+    EnterCriticalSection(&engine.unitsLock);
+    bool live = false;
+    for (CodeUnit *u = engine.first; u && !live; u = u->nextUnit) live = u == unit;
+    LeaveCriticalSection(&engine.unitsLock);
+    return live;
+}
+
+bool IsReleasedUnit(const void *unit) {
+    if (!unit || !engine.attached) return false;
+    EnterCriticalSection(&engine.unitsLock);
+    bool released = false;
+    for (const void *address : engine.released) released = released || address == unit;
+    LeaveCriticalSection(&engine.unitsLock);
+    return released;
+}
 CodeUnit *FirstUnit() { return engine.first; }
 
 void AddFireObject() { InterlockedIncrement(&fireObjects); }

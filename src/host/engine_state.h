@@ -29,6 +29,10 @@ bool RegisterUnit(CodeUnit *unit);
 void UnregisterUnit(CodeUnit *unit);
 long LiveUnitCount();
 CodeUnit *FirstUnit();
+// Whether the address is a live CodeUnit of this library; whether it is one of the units
+// released most recently and not live again (an export called after the last Release).
+bool IsLiveUnit(const void *unit);
+bool IsReleasedUnit(const void *unit);
 
 // Fire objects (handlers and events) count towards the library being in use.
 void AddFireObject();

@@ -4,6 +4,8 @@
 #include <oleauto.h>
 
 #include "host/code_unit.h"
+#include "core/call_out.h"
+#include "host/engine_state.h"
 #include "host/export_errors.h"
 #include "quorvel.h"
 
@@ -24,11 +26,20 @@ private:
     BSTR text;
 };
 
+// A unit used after its last Release is reported as a null one.
+bool Missing(CODEUNIT unit) { return !unit || qv::IsReleasedUnit(unit); }
+
+// This library's own unit behind the handle, or null for any other implementation.
+qv::CodeUnit *OwnUnit(ICodeUnit *unit) {
+    return qv::IsLiveUnit(unit) ? static_cast<qv::CodeUnit *>(unit) : nullptr;
+}
+
 // Calls the slot with the unit; false (after the report) when the unit is null or the
 // slot fails.
+
 template <typename Slot>
 bool Called(const wchar_t *function, CODEUNIT unit, Slot slot) {
-    if (!unit) {
+    if (Missing(unit)) {
         qv::ReportNullUnit(function);
         return false;
     }
@@ -53,7 +64,7 @@ BSTRA Text(const wchar_t *function, CODEUNIT unit, Slot slot) {
     return result;
 }
 
-// A 16-bit boolean or number, sign-extended.
+// A 16-bit boolean or number, sign-extended (or a full line number).
 template <typename Value, typename Slot>
 long Number(const wchar_t *function, CODEUNIT unit, Slot slot) {
     Value value = 0;
@@ -70,7 +81,7 @@ template <typename Object, typename Slot>
 Object *Referenced(const wchar_t *function, CODEUNIT unit, Slot slot) {
     Object *object = nullptr;
     if (!Called(function, unit, [&](ICodeUnit *u) { return slot(u, &object); })) {
-        if (object) object->Release();
+        qv::ReleaseOut(object);
         return nullptr;
     }
     return object;
@@ -102,7 +113,7 @@ long CallSlot(ICodeUnit *unit, OA_ARG *list) {
         default: hr = unit->Call5(procedure, arg[0], arg[-1], arg[-2], arg[-3], arg[-4], &ok); break;
         }
     }
-    VariantClear(&name);
+    qv::ClearOut(&name);
     OA_ArgRelease(list);
     if (FAILED(hr)) {
         qv::ReportFailedOperation(L"CU_Call", hr);
@@ -122,7 +133,8 @@ CODEUNIT WINAPI QV_CodeCreate(ITypeInfo *typeInfo, void *) { return qv::CodeUnit
 CODEUNIT WINAPI CU_CreateCodeUnit(void) { return QV_CreateCodeUnit(); }
 
 long WINAPI QV_ErrorNumber(CODEUNIT unit) {
-    return unit ? static_cast<qv::CodeUnit *>(static_cast<ICodeUnit *>(unit))->ErrorNumber() : 0;
+    qv::CodeUnit *own = unit ? OwnUnit(static_cast<ICodeUnit *>(unit)) : nullptr;
+    return own ? own->ErrorNumber() : 0;
 }
 
 IDispatch *WINAPI CU_CallBack(CODEUNIT unit) {
@@ -188,8 +200,13 @@ BSTRA WINAPI CU_ErrorLine(CODEUNIT unit) {
 }
 
 long WINAPI CU_ErrorLineNum(CODEUNIT unit) {
-    return Number<short>(L"CU_ErrorLineNum", unit,
-                         [](ICodeUnit *u, short *n) { return u->ErrorLineNum(n); });
+    return Number<long>(L"CU_ErrorLineNum", unit, [](ICodeUnit *u, long *n) {
+        if (qv::CodeUnit *own = OwnUnit(u)) return own->ErrorLineNumber(n);
+        short line = 0;
+        HRESULT hr = u->ErrorLineNum(&line);
+        *n = line;
+        return hr;
+    });
 }
 
 BSTRA WINAPI CU_ErrorMacroName(CODEUNIT unit) {
@@ -270,7 +287,13 @@ BSTRA WINAPI CU_Keywords(CODEUNIT unit) {
 }
 
 long WINAPI CU_LineNum(CODEUNIT unit) {
-    return Number<short>(L"CU_LineNum", unit, [](ICodeUnit *u, short *n) { return u->get_LineNum(n); });
+    return Number<long>(L"CU_LineNum", unit, [](ICodeUnit *u, long *n) {
+        if (qv::CodeUnit *own = OwnUnit(u)) return own->CurrentLineNumber(n);
+        short line = 0;
+        HRESULT hr = u->get_LineNum(&line);
+        *n = line;
+        return hr;
+    });
 }
 
 void WINAPI CU_LineNumPut(CODEUNIT unit, long line) {
@@ -306,6 +329,12 @@ void WINAPI CU_BlockedKeywordsPut(CODEUNIT unit, const char *keywords) {
     Action(L"CU_BlockedKeywordsPut", unit, [&](ICodeUnit *u) { return u->put_BlockedKeywords(wide); });
 }
 
+IDispatch *WINAPI CU_CreateHandler(CODEUNIT unit, const char *prototype) {
+    Wide wide(prototype);
+    return Referenced<IDispatch>(L"CU_CreateHandler", unit,
+                                 [&](ICodeUnit *u, IDispatch **o) { return u->CreateHandler(wide, o); });
+}
+
 BSTRA WINAPI CU_LoadedMacroName(CODEUNIT unit, long index) {
     return Text(L"CU_LoadedMacroName", unit, [=](ICodeUnit *u, BSTR *t) {
         return u->LoadedMacroName(static_cast<short>(index), t);
@@ -322,7 +351,7 @@ long WINAPI CU_AddExtension(CODEUNIT unit, const char *name, IDispatch *object) 
 // in all has dispatch identifier n + 2. A unit made without type information cannot be
 // invoked that way, so its Call slot for that many arguments is called directly.
 long WINAPI CU_Call(CODEUNIT unit, OA_ARG *list) {
-    if (!unit) {
+    if (Missing(unit)) {
         OA_ArgRelease(list);
         qv::ReportNullUnit(L"CU_Call");
         return 0;

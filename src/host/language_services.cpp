@@ -1,13 +1,10 @@
 // The installed language services.
 #include "host/language_services.h"
 
+#include "core/engine_hooks.h"
+
 namespace qv {
 
-namespace {
-LanguageServices *installed = nullptr;
-}
-
-void InstallLanguageServices(LanguageServices *services) { installed = services; }
-LanguageServices *Language() { return installed; }
+LanguageServices *Language() { return Hooks().language; }
 
 }  // namespace qv

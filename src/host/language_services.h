@@ -1,6 +1,6 @@
 // The services the CodeUnit needs from the compiler and the macro manager, which are
-// built on top of the engine object. They implement LanguageServices and install it
-// once (InstallLanguageServices, before the first CodeUnit is created); until then a
+// built on top of the engine object. They implement LanguageServices, which the
+// library's attach step installs with the engine's hooks; until then a
 // CodeUnit still reads macro text through its callback but answers every compile,
 // call and evaluation with a failure, never with a pretended success.
 #pragma once
@@ -72,8 +72,9 @@ public:
     // extension and type entry).
     virtual BSTR Keywords(MacroContext &context) = 0;
     virtual bool ToggleBreak(MacroContext &context, BSTR macroName, int line) = 0;
-    // Makes the line the next statement of the top frame.
-    virtual void SetNextLine(MacroContext &context, int line) = 0;
+    // Makes the line the next statement of the top frame; false when the line is not
+    // one of the frame's procedure (nothing changes then).
+    virtual bool SetNextLine(MacroContext &context, int line) = 0;
     // The pending start of a condition check: a RunRecord for the module named by the
     // text, moved onto the continuation stack.
     virtual void StartPending(MacroContext &context, BSTR macroAndCommand) = 0;
@@ -94,7 +95,7 @@ protected:
     ~LanguageServices() = default;
 };
 
-void InstallLanguageServices(LanguageServices *services);
-LanguageServices *Language();   // null until installed
+// The language hook of the engine's hooks (null until installed).
+LanguageServices *Language();
 
 }  // namespace qv

@@ -5,9 +5,11 @@
 
 #include <new>
 
-#include "engine/condition_flags.h"
+#include "core/call_out.h"
+#include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
-#include "engine/current.h"
+#include "core/current.h"
+#include "engine/runtime_error.h"
 #include "engine/value_stack.h"
 #include "engine/arena.h"
 #include "engine/code_pool.h"
@@ -16,6 +18,7 @@
 #include "host/engine_guard.h"
 #include "host/language_services.h"
 #include "host/run_record.h"
+#include "language/statements/stream_table.h"
 
 namespace qv {
 
@@ -63,7 +66,8 @@ bool MacroContext::Initialise(IDispatch *defaultCallBack) {
 // The owner has halted everything under its guard before this runs.
 MacroContext::~MacroContext() {
     if (Language() && (compiler || modules)) Language()->DestroyContextParts(*this);
-    if (callback) callback->Release();
+    CloseContextStreams(this);
+    ReleaseOut(callback);
     delete continuation;
     delete values;
     delete arena;
@@ -92,22 +96,49 @@ void MacroContext::PushEvaluation(Evaluation &evaluation) {
 }
 
 // Bit 8 lives until the outermost evaluation ends.
+EntryState MacroContext::SaveEntryState() const {
+    EntryState entry;
+    entry.evaluations = evaluations;
+    entry.modal = modal;
+    entry.running = running;
+    entry.reporting = reporting;
+    entry.halting = halting;
+    return entry;
+}
+
+// The records above the entry's lived in frames of the machine stack that are gone.
+void MacroContext::RecoverFromThrow(const EntryState &entry) {
+    evaluations = entry.evaluations;
+    modal = entry.modal;
+    running = entry.running;
+    reporting = entry.reporting;
+    halting = entry.halting;
+    bool outermost = entry.running == 0 && !entry.evaluations;
+    if (outermost) Command(CommandCode::HaltAll);
+    RecordOutOfMemory();
+    if (!outermost) RaiseError(ErrorCode::OutOfMemory);
+}
+
+void MacroContext::RecordOutOfMemory() {
+    errorRecord.Clear();
+    errorRecord.number = static_cast<long>(ErrorCode::OutOfMemory);
+    errorRecord.description = ErrorText(errorRecord.number);
+}
+
 void MacroContext::PopEvaluation(Evaluation &evaluation) {
     evaluations = evaluation.outer;
     if (!evaluations) ClearConditions(kEvaluationError);
 }
 
-// Every call into the host happens in a host callback scope, with the state change
-// it reports already made.
+// Every call into the host goes out through the door, with the state change it reports
+// already made.
 void MacroContext::Notify(Notification code) {
     if (!callback) return;
     IDispatch *target = callback;
     target->AddRef();   // the host may install another callback from inside Notify
-    {
-        HostCallbackScope scope(*this);
-        CallBackNotify(target, owner, static_cast<short>(code));
-    }
-    target->Release();
+    CallOut out(this);
+    CallBackNotify(out, target, owner, static_cast<short>(code));
+    out.Release(target);
 }
 
 bool MacroContext::HostDoEvents() {
@@ -115,11 +146,9 @@ bool MacroContext::HostDoEvents() {
     if (!modal && callback) {
         IDispatch *target = callback;
         target->AddRef();
-        {
-            HostCallbackScope scope(*this);
-            CallBackDoEvents(target, owner);
-        }
-        target->Release();
+        CallOut out(this);
+        CallBackDoEvents(out, target, owner);
+        out.Release(target);
     }
     return (processConditions & ~kYieldRequested) == 0 && state == RunState::Active;
 }
@@ -131,10 +160,10 @@ void MacroContext::DebugPrint(const wchar_t *text, UINT length) {
     IDispatch *target = callback;
     target->AddRef();
     {
-        HostCallbackScope scope(*this);
-        CallBackDebugPrint(target, owner, copy);
+        CallOut out(this);
+        CallBackDebugPrint(out, target, owner, copy);
+        out.Release(target);
     }
-    target->Release();
     SysFreeString(copy);
 }
 
@@ -143,11 +172,9 @@ HWND MacroContext::OwnerWindow() {
     if (callback) {
         IDispatch *target = callback;
         target->AddRef();
-        {
-            HostCallbackScope scope(*this);
-            window = CallBackWindow(target);
-        }
-        target->Release();
+        CallOut out(this);
+        window = CallBackWindow(out, target);
+        out.Release(target);
     }
     return window ? window : GetFocus();
 }
@@ -158,10 +185,10 @@ BSTR MacroContext::ReadMacro(BSTR macroName) {
     target->AddRef();
     BSTR text;
     {
-        HostCallbackScope scope(*this);
-        text = CallBackReadMacro(target, owner, macroName);
+        CallOut out(this);
+        text = CallBackReadMacro(out, target, owner, macroName);
+        out.Release(target);
     }
-    target->Release();
     return text;
 }
 

@@ -61,6 +61,16 @@ struct Evaluation {
     ErrorFrame *startFrame = nullptr;   // the top frame when the evaluation began
 };
 
+// What an operation in progress may leave half-done when something is thrown through it
+// (see RecoverFromThrow).
+struct EntryState {
+    Evaluation *evaluations = nullptr;
+    ModalRecord *modal = nullptr;
+    int running = 0;
+    bool reporting = false;
+    bool halting = false;
+};
+
 // Turn modes of the run driver.
 enum class TurnMode : int { Normal = 0, Nested = 1, Test = -1 };
 
@@ -113,6 +123,16 @@ public:
     // Sets or clears condition bits of this context whether or not it is current.
     void SetConditions(uint8_t bits);
     void ClearConditions(uint8_t bits);
+
+    // An exported operation saves this at its start; when something was thrown through
+    // it, RecoverFromThrow puts back what the operation had changed, ends every run that
+    // the operation itself had started (all of them when none was in progress at its
+    // start), and leaves error 10001 in the error record, and pending for a run that
+    // goes on.
+    EntryState SaveEntryState() const;
+    // Error 10001 in the error record, for an operation that ran out of memory.
+    void RecordOutOfMemory();
+    void RecoverFromThrow(const EntryState &entry);
 
     // Fields (see the table of the context in the design notes of README.md).
     IDispatch *callback = nullptr;

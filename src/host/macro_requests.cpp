@@ -1,10 +1,11 @@
 // Macro name requests and host calls of procedures.
 #include "host/macro_requests.h"
 
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
 #include "engine/runtime_error.h"
 #include "host/macro_context.h"
+#include "language/statements/stream_table.h"
 
 namespace qv {
 
@@ -81,7 +82,7 @@ namespace {
 // it was pushed. It completed when the stack fell below that depth.
 void RunSuspendedCall(MacroContext &context) {
     context.continuation->MovePending();
-    if (ConditionSet(kRunTimeErrorPending | kEvaluationError)) return;
+    if (ErrorPending()) return;
     bool wasStopped = context.state == RunState::Stopped;
     Pacing pacing = context.pacing;
     int targetDepth = context.targetDepth;
@@ -94,7 +95,7 @@ void RunSuspendedCall(MacroContext &context) {
     while (context.Turn(TurnMode::Normal)) {}
     context.running = 0;
     if (context.stackDepth < context.targetDepth) context.errorRecord.Clear();
-    else if (!ConditionSet(kRunTimeErrorPending | kEvaluationError))
+    else if (!ErrorPending())
         RaiseError(ErrorCode::FunctionTerminatedDuringEvaluation);
     if (wasStopped) {
         context.Command(CommandCode::Stop);
@@ -128,7 +129,10 @@ bool RunHostCall(MacroContext &context, BSTR name, const VARIANT *arguments, int
         if (stack->Depth() == 0) stack->ReleaseStorage();
     }
     context.running = running;
-    bool ok = !ConditionSet(kRunTimeErrorPending | kEvaluationError);
+    // A call is no run: its module's streams stay open, but what they buffer is on
+    // disk when the host has the answer.
+    FlushContextStreams(&context);
+    bool ok = !ErrorPending();
     context.PopEvaluation(evaluation);
     return ok;
 }

@@ -6,7 +6,7 @@
 #include <new>
 #include <stdlib.h>
 
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 
 namespace qv {
 

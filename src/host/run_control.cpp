@@ -2,7 +2,7 @@
 // condition check between steps.
 #include <windows.h>
 
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
 #include "engine/runtime_error.h"
 #include "engine/runtime_error_frame.h"
@@ -12,6 +12,7 @@
 #include "host/language_services.h"
 #include "host/macro_context.h"
 #include "host/run_record.h"
+#include "language/statements/stream_table.h"
 
 namespace qv {
 
@@ -238,6 +239,9 @@ CommandResult MacroContext::HaltAll(int) {
     }
     if (state == RunState::Active) {
         state = RunState::Stopped;
+        // A stopped macro may never go on (an error stop, a host that halts it):
+        // what its streams buffer is on disk before the host hears of the stop.
+        FlushContextStreams(this);
         Notify(Notification::Stopped);
     }
     if (hostCallbackDepth > 0) return Answer();
@@ -301,6 +305,9 @@ CommandResult MacroContext::Stop(int) {
 CommandResult MacroContext::StopNow(bool afterHalt) {
     if (state == RunState::Active) {
         state = RunState::Stopped;
+        // A stopped macro may never go on (an error stop, a host that halts it):
+        // what its streams buffer is on disk before the host hears of the stop.
+        FlushContextStreams(this);
         Notify(Notification::Stopped);
     } else if (state == RunState::Idle && afterHalt) {
         Notify(Notification::HaltedIdle);

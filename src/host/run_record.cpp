@@ -6,6 +6,7 @@
 
 #include "engine/continuation_stack.h"
 #include "host/macro_context.h"
+#include "language/statements/stream_table.h"
 
 namespace qv {
 
@@ -39,8 +40,6 @@ void RunRecord::Destroy() { delete this; }
 
 RunRecord::~RunRecord() {
     SysFreeString(commandText);
-    if (search != INVALID_HANDLE_VALUE) FindClose(search);
-    free(searchBuffer);
 }
 
 // Popped from the continuation stack: the run is over.
@@ -50,6 +49,8 @@ void RunRecord::Finish() {
     RunModule *ending = module;
     module = nullptr;
     if (ending) ending->EndRun();
+    // The outermost run also takes the streams that modules it used opened.
+    if (!previous) ClosePrivateStreams(&context);
     context.RunRecordDestroyed(this);
     Destroy();
 }

@@ -46,8 +46,6 @@ public:
     RunModule *module = nullptr;
     ErrorFrame *startFrame = nullptr;
     BSTR commandText = nullptr;      // what the language's Command function answers
-    HANDLE search = INVALID_HANDLE_VALUE;   // the file search of the language's Dir
-    void *searchBuffer = nullptr;
     uint32_t stackIndex = 0;         // its position on the continuation stack
 
 private:

@@ -4,7 +4,7 @@
 #include "host/engine_guard.h"
 #include "host/engine_state.h"
 #include "host/macro_context.h"
-#include "host/module.h"
+#include "core/library_instance.h"
 #include "quorvel.h"
 
 namespace qv {
@@ -19,7 +19,7 @@ constexpr UINT kTickMilliseconds = 100;
 // callback scope because a dispatched message may run host code that calls back.
 void WaitOnTimerWindow(MacroContext &context) {
     HWND window = CreateWindowExW(0, kTimerWindowClass, L"", WS_OVERLAPPED, 0, 0, 0, 0,
-                                  nullptr, nullptr, ModuleInstance(), nullptr);
+                                  nullptr, nullptr, LibraryInstance(), nullptr);
     if (!window) {
         HostCallbackScope scope(context);
         Sleep(kTickMilliseconds);
@@ -51,12 +51,12 @@ void WaitOnTimerWindow(MacroContext &context) {
 void RegisterTimerWindowClass() {
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = TimerWindowProc;
-    windowClass.hInstance = ModuleInstance();
+    windowClass.hInstance = LibraryInstance();
     windowClass.lpszClassName = kTimerWindowClass;
     RegisterClassW(&windowClass);
 }
 
-void UnregisterTimerWindowClass() { UnregisterClassW(kTimerWindowClass, ModuleInstance()); }
+void UnregisterTimerWindowClass() { UnregisterClassW(kTimerWindowClass, LibraryInstance()); }
 
 void WaitTick(MacroContext &context) {
     if (GetVersion() & 0x80000000u) {

@@ -8,8 +8,9 @@
 
 #include <new>
 
+#include "core/engine_hooks.h"
 #include "engine/code_pool.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/runtime_error.h"
 #include "host/macro_context.h"
 #include "language/compiler_procedures.h"
@@ -18,14 +19,10 @@
 namespace qv {
 
 namespace {
-DefaultStatementParser defaultStatementParser = nullptr;
-PrototypeCheck prototypeCheck = nullptr;
 
 bool IsLineEndToken(Token t) { return t == Token::EndOfLine || t == Token::Apostrophe; }
 }  // namespace
 
-void SetDefaultStatementParser(DefaultStatementParser parser) { defaultStatementParser = parser; }
-void SetPrototypeCheck(PrototypeCheck check) { prototypeCheck = check; }
 
 Compiler::Compiler(MacroContext *context) : context(context), lexer(*this) {
     // A context keeps the host's set; a compiler on its own keeps one of its own.
@@ -230,11 +227,14 @@ void Compiler::SecondPass() {
 
 void Compiler::CompileBody(ProcedureSymbol *symbol) {
     if (symbol->lineCount < 0) return;   // no End line: reported by the first pass
-    body = new (Allocate(sizeof(ProcedureBody))) ProcedureBody();
-    if (!body) {
+    // Placement new does not test its address, so the allocation is tested first.
+    void *memory = Allocate(sizeof(ProcedureBody));
+    if (!memory) {
+        body = nullptr;
         Error(ErrorCode::OutOfMemory);
         return;
     }
+    body = new (memory) ProcedureBody();
     procedure = symbol;
     symbol->body = body;
     body->procedure = symbol;
@@ -244,7 +244,6 @@ void Compiler::CompileBody(ProcedureSymbol *symbol) {
     // Bodies come in source order, so the lexer only goes back for the first one.
     if (lexer.Line() > symbol->headerLine || symbol == code().procedures.At(0)) lexer.Rewind();
     lexer.SkipToLine(symbol->headerLine);
-    if (symbol->scope >= 0 && prototypeCheck) prototypeCheck(symbol);
     // The header was read in the first pass; only its comment is taken here.
     Statement *start = ProcedureStart::Create(symbol);
     while (!IsLineEndToken(lexer.Current())) lexer.Advance();
@@ -368,8 +367,8 @@ Statement *Compiler::ParseStatementList() {
         if (handler) {
             lexer.Advance();
             statement = handler->ParseStatement();
-        } else if (defaultStatementParser) {
-            statement = defaultStatementParser();
+        } else if (Hooks().defaultStatement) {
+            statement = Hooks().defaultStatement();
         } else {
             Error(ErrorCode::InvalidInstruction);
             lexer.SkipRestOfLine();

@@ -34,15 +34,7 @@ protected:
     ~CompileErrorSink() = default;
 };
 
-// Parses the statements no keyword handler claims: assignments and procedure calls.
-// The assignment family installs it; until then such a line reports 10564.
-using DefaultStatementParser = Statement *(*)();
-void SetDefaultStatementParser(DefaultStatementParser parser);
 
-// Checks a procedure that is not Private against a handler prototype the host
-// registered under its name (installed by the handler layer).
-using PrototypeCheck = void (*)(ProcedureSymbol *procedure);
-void SetPrototypeCheck(PrototypeCheck check);
 
 class Compiler final : public LexErrorSink, public CompilePosition {
 public:

@@ -3,7 +3,7 @@
 // (10614).
 #include <wchar.h>
 
-#include "engine/current.h"
+#include "core/current.h"
 #include "host/macro_context.h"
 #include "language/compiler.h"
 #include "language/evaluator.h"

@@ -2,6 +2,7 @@
 // and the storage of its module variables and static locals.
 #include "language/compiler_symbols.h"
 
+#include "core/call_out.h"
 #include "macros/module_registry.h"
 
 #include <string.h>
@@ -54,7 +55,7 @@ void UnregisterTypeLayout(int number);
 
 namespace {
 void ReleaseConstants(const PoolList<ConstantSymbol> &constants) {
-    for (uint32_t i = 0; i < constants.Count(); ++i) VariantClear(&constants.At(i)->value);
+    for (uint32_t i = 0; i < constants.Count(); ++i) ClearOut(&constants.At(i)->value);
 }
 
 // Module variables and static locals get heap storage on first use and keep it for the

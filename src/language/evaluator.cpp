@@ -1,6 +1,7 @@
 // The direct evaluator: precedence climbing over primaries, with the value of each
 // piece pushed on the ValueStack as soon as it is read.
 #include "language/evaluator.h"
+#include "core/call_out.h"
 #include "language/expression.h"
 
 #include <string.h>
@@ -9,8 +10,8 @@
 #include <vector>
 
 #include "builtins/builtin_call.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "engine/value_stack.h"
 #include "language/evaluator_capture.h"
 #include "language/expression_operators.h"
@@ -75,7 +76,7 @@ void DirectEvaluator::ReportAt(ErrorCode code, int column) {
 bool DirectEvaluator::EndsTextHere() const { return EndsText(lexer_.Current()); }
 
 bool DirectEvaluator::Failed() const {
-    return failed_ || ConditionSet(kRunTimeErrorPending | kEvaluationError);
+    return failed_ || ErrorPending();
 }
 
 bool DirectEvaluator::Evaluate() {
@@ -171,7 +172,7 @@ bool DirectEvaluator::Literal() {
         return false;
     }
     if (!PushFromVariantTaking(&value)) {
-        VariantClear(&value);
+        ClearOut(&value);
         Report(ErrorCode::OutOfMemory);
         return false;
     }

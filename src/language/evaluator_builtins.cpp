@@ -6,7 +6,7 @@
 
 #include "builtins/builtin_call.h"
 #include "engine/value_stack.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "language/evaluator.h"
 #include "language/expression.h"
 #include "language/keyword_registry.h"

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "host/language_services.h"
 #include "host/macro_context.h"
 

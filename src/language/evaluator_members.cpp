@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/condition_flags.h"
-#include "engine/current.h"
-#include "engine/runtime_error.h"
+#include "core/condition_flags.h"
+#include "core/call_out.h"
+#include "core/current.h"
+#include "core/raise.h"
 #include "engine/value_stack.h"
 #include "language/evaluator.h"
 #include "language/evaluator_capture.h"
@@ -106,7 +107,7 @@ bool DirectEvaluator::MemberArguments(MemberCall &call, int *count) {
 }
 
 bool DirectEvaluator::EvaluateConstant(VARIANT *value) {
-    VariantClear(value);
+    ClearOut(value);
     if (!current::valueStack) {
         Report(ErrorCode::BasicBusyCannotProvideRequested);
         return false;
@@ -118,7 +119,7 @@ bool DirectEvaluator::EvaluateConstant(VARIANT *value) {
     int number = errors.Take();
     Stack().PopTo(start);
     if (number) {
-        VariantClear(value);
+        ClearOut(value);
         // A run-time error is the line's error unless one was reported already.
         if (!reported_) errors_.LexError(number, nullptr, lexer_.Column());
         reported_ = true;

@@ -3,8 +3,9 @@
 
 #include <new>
 
-#include "engine/current.h"
-#include "engine/runtime_error.h"
+#include "core/call_out.h"
+#include "core/current.h"
+#include "core/raise.h"
 #include "engine/value_stack.h"
 #include "language/member_call.h"
 #include "values/temporaries.h"
@@ -22,7 +23,7 @@ public:
     PropertyReference(IDispatch *object, const std::wstring &member, MemberCall *call)
         : Value(qv::StorageKind::Temporary), object_(object), member_(member), call_(call) {}
     ~PropertyReference() override {
-        if (object_) object_->Release();
+        ReleaseOut(object_);
         delete call_;
     }
     void Discard() override {
@@ -47,7 +48,7 @@ public:
             source->GetVariant(&value);
         }
         call_->Put(object_, member_, &value, set);
-        VariantClear(&value);
+        ClearOut(&value);
     }
 
 private:
@@ -65,7 +66,7 @@ Value *PushPropertyReference(int count, const std::wstring &member, MemberCall *
     stack.Pop(static_cast<uint32_t>(count) + 1);
     void *memory = AllocateTemporary(sizeof(PropertyReference));
     if (!memory) {
-        if (object) object->Release();
+        ReleaseOut(object);
         delete call;
         RaiseError(ErrorCode::OutOfMemory);
         return nullptr;

@@ -1,7 +1,8 @@
 // Evaluate, EvaluateObject and EvaluatePut on the direct evaluator.
 #include "language/evaluator_requests.h"
 
-#include "engine/current.h"
+#include "core/call_out.h"
+#include "core/current.h"
 #include "engine/value_stack.h"
 #include "host/macro_context.h"
 #include "values/value.h"
@@ -52,7 +53,7 @@ IDispatch *EvaluateToObject(const wchar_t *text, EvaluationScope &scope, LexErro
     if (object) object->AddRef();
     current::valueStack->Pop();
     if (!evaluator.Failed()) return object;
-    if (object) object->Release();
+    ReleaseOut(object);
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "builtins/builtin_call.h"
+#include "core/call_out.h"
 #include "engine/constant_node.h"
 #include "engine/expression.h"
 #include "language/check_type.h"
@@ -185,7 +186,7 @@ ExprNode *ExpressionParser::ParseLiteral() {
     VariantInit(&value);
     if (!lexer_.LiteralValue(&value)) return nullptr;
     ExprNode *constant = ConstantNode::Create(ConstantTypeOf(V_VT(&value)), value);
-    VariantClear(&value);
+    ClearOut(&value);
     if (!constant) Report(ErrorCode::OutOfMemory);
     return constant;
 }

@@ -1,6 +1,7 @@
 // Constant folding of a checked postfix list: constants followed by an operator are
 // replaced by one constant holding the result, computed by the run-time operations.
 #include "engine/constant_node.h"
+#include "core/call_out.h"
 #include "language/evaluator_capture.h"
 #include "language/expression.h"
 #include "values/operators_values.h"
@@ -56,14 +57,14 @@ bool ExpressionParser::FoldAt(ElementList &output, size_t index) {
         }
         int number = step.Take();
         if (number) {
-            VariantClear(&result);
+            ClearOut(&result);
             Report(number);
             return false;
         }
     }
     TypeCode type = inVariant ? type_code::Variant : ConstantTypeOf(V_VT(&result));
     ExprNode *constant = ConstantNode::Create(type, result);
-    VariantClear(&result);
+    ClearOut(&result);
     if (!constant) {
         Report(ErrorCode::OutOfMemory);
         return false;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
-#include "engine/runtime_error.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
+#include "core/raise.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "language/check_type.h"
@@ -316,9 +316,16 @@ bool MemberAccessNode::Invoke(const Access &step, bool last) const {
         count = 1;
     }
     Value *target = stack.Top(static_cast<uint32_t>(count) + 1);
-    if (!step.name && target->IsArray()) {
-        target->Index(count, kIndexRead);
-        return StepFinished();
+    if (target->IsArray() && !(last && putMode_)) {
+        // An array (a property's result) takes only indexes.
+        if (!step.name && !step.namedMask) {
+            target->Index(count, kIndexRead);
+            return StepFinished();
+        }
+        stack.Pop(static_cast<uint32_t>(count) + 1);
+        RaiseError(ErrorCode::ArrayIndexOutRange);
+        PushDefault(type_code::Variant);
+        return false;
     }
     MemberCall call;
     for (int i = 0; i < step.count; ++i) {

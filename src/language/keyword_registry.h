@@ -174,5 +174,7 @@ extern const HandlerFamily kDeclarationFamily;
 extern const HandlerFamily kTypeFamily;
 extern const HandlerFamily kProcedureFamily;
 extern const HandlerFamily kFrameworkFamily;
+extern const HandlerFamily kFilesOpenFamily;
+extern const HandlerFamily kFilesIoFamily;
 
 }  // namespace qv

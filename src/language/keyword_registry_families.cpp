@@ -29,6 +29,8 @@ const HandlerFamily *const *StatementFamilies() {
         &kErrorHandlingFamily,
         &kDeclareFamily,
         &kArraysObjectsFamily,
+        &kFilesOpenFamily,
+        &kFilesIoFamily,
         nullptr,
     };
     return families;

@@ -10,10 +10,12 @@
 
 #include "engine/call.h"
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
+#include "engine/frame.h"
 #include "engine/runtime_error.h"
 #include "host/macro_context.h"
+#include "host/run_record.h"
 #include "language/compiler.h"
 #include "language/evaluator_requests.h"
 #include "language/runtime_scope.h"
@@ -27,8 +29,6 @@ namespace {
 
 class EngineServices final : public LanguageServices {
 public:
-    EngineServices() { InstallLanguageServices(this); }
-
     bool CreateKeywordRegistry() override { return qv::CreateKeywordRegistry(); }
     void DestroyKeywordRegistry() override { qv::DestroyKeywordRegistry(); }
 
@@ -79,9 +79,13 @@ public:
         return KeywordListText(views);
     }
 
-    // Break points and jumps need the call frames.
-    bool ToggleBreak(MacroContext &, BSTR, int) override { return false; }
-    void SetNextLine(MacroContext &, int) override {}
+    bool ToggleBreak(MacroContext &context, BSTR macroName, int line) override {
+        return ToggleModuleBreakPoint(context, macroName, line);
+    }
+    bool SetNextLine(MacroContext &context, int line) override {
+        CallFrame *frame = CallFrame::Top();
+        return frame && frame->MoveTo(line, !context.IsRunning());
+    }
 
     void StartPending(MacroContext &context, BSTR macroAndCommand) override {
         StartPendingModule(context, macroAndCommand);
@@ -108,6 +112,12 @@ public:
         ProcedureSymbol *procedure = FindCallable(context, name);
         if (!procedure) {
             RaiseError(ErrorCode::SubFunctionDoesNotExist);
+            return CallStart::Failed;
+        }
+        // A call on an idle unit is a run of its own: the host sees notification 1 now
+        // and 2 when the host call pops the record again.
+        if (!context.currentRun && !RunRecord::Start(context, ModuleOf(context, procedure), nullptr)) {
+            RaiseError(ErrorCode::OutOfMemory);
             return CallStart::Failed;
         }
         uint32_t depth = context.continuation ? context.continuation->Depth() : 0;

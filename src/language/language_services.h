@@ -1,5 +1,6 @@
 // The engine's LanguageServices: the keyword registry, each context's compiler and
-// module list, and the macro manager's requests, installed once at library load.
+// module list, and the macro manager's requests, installed with the engine's hooks at
+// library load.
 #pragma once
 
 #include "host/language_services.h"

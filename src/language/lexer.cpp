@@ -6,7 +6,8 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "engine/condition_flags.h"
+#include "core/call_out.h"
+#include "core/condition_flags.h"
 #include "language/literal_conversion.h"
 #include "language/token_table.h"
 
@@ -105,7 +106,7 @@ bool DecimalValue(const wchar_t *text, VARIANT *value) {
 }
 
 void SetErrorValue(VARIANT *value) {
-    VariantClear(value);
+    ClearOut(value);
     V_VT(value) = VT_I2;
     V_I2(value) = 0;
 }

@@ -21,7 +21,7 @@
 
 #include <string_view>
 
-#include "engine/error_codes_enum.h"
+#include "core/error_codes_enum.h"
 #include "language/blocked_keywords.h"
 #include "language/tokens.h"
 

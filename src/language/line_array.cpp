@@ -5,7 +5,7 @@
 #include <new>
 
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "language/compiler_symbols.h"
 #include "language/tokens.h"
 
@@ -39,6 +39,7 @@ BlockStatement *BlockStatement::BlockOf(bool conditionalOnly) {
 }
 Statement *BlockStatement::Continue(bool) { return nullptr; }
 bool BlockStatement::IsConditional() const { return false; }
+void BlockStatement::Leave() const {}
 
 // EmptyLine.
 

@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include "engine/error_codes_enum.h"
+#include "core/error_codes_enum.h"
 
 namespace qv {
 

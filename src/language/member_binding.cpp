@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "automation/introspection.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "host/macro_context.h"
 #include "language/compiler.h"
 #include "language/expression.h"
@@ -278,37 +278,6 @@ private:
     bool silent_;
 };
 
-// ---- The hooks of the declarations and the values. ----
-
-TypeCode ObjectClassByName(const wchar_t *name) {
-    const TypeEntry *entry = NamedEntry(name);
-    return entry ? entry->typeCode : 0;
-}
-
-TypeCode DefaultMemberType(TypeCode classCode) {
-    if (!ClassEntry(classCode)) return 0;
-    Binder binder(nullptr, true);
-    return binder.Bind(classCode, nullptr, BindKind::Value, nullptr, 0, kDefaultLinks);
-}
-
-bool RequiredInterface(TypeCode classCode, IID *iid) { return ClassInterface(classCode, iid); }
-
-const wchar_t *ClassName(TypeCode classCode) {
-    const TypeEntry *entry = ClassEntry(classCode);
-    return entry && entry->type ? entry->name : nullptr;
-}
-
-struct HookInstaller {
-    HookInstaller() {
-        SetObjectClassLookup(ObjectClassByName);
-        SetDefaultMemberTypeLookup(DefaultMemberType);
-        SetClassInterfaceLookup(RequiredInterface);
-        SetObjectClassNameLookup(ClassName);
-    }
-};
-
-HookInstaller installer;
-
 }  // namespace
 
 TypeCode BindMember(ExpressionParser *parser, TypeCode classCode, const wchar_t *member, BindKind kind,
@@ -349,6 +318,13 @@ TypeCode TypeOfDescription(ITypeInfo *type, const TYPEDESC *desc) {
     return type_code::Variant;
 }
 
+ITypeInfo *ClassTypeInfo(TypeCode classCode) {
+    const TypeEntry *entry = ClassEntry(classCode);
+    if (!entry || !entry->type) return nullptr;
+    entry->type->AddRef();
+    return entry->type;
+}
+
 bool ClassInterface(TypeCode classCode, IID *iid) {
     const TypeEntry *entry = ClassEntry(classCode);
     if (!entry || !entry->type || ElementType(classCode) == type_code::Object) return false;
@@ -363,6 +339,24 @@ bool ClassInterface(TypeCode classCode, IID *iid) {
     }
     dispatch->Release();
     return found;
+}
+
+// ---- What the declarations and the values ask of the type entries (their hooks). ----
+
+TypeCode ObjectClassByName(const wchar_t *name) {
+    const TypeEntry *entry = NamedEntry(name);
+    return entry ? entry->typeCode : 0;
+}
+
+TypeCode ClassDefaultMemberType(TypeCode classCode) {
+    if (!ClassEntry(classCode)) return 0;
+    Binder binder(nullptr, true);
+    return binder.Bind(classCode, nullptr, BindKind::Value, nullptr, 0, kDefaultLinks);
+}
+
+const wchar_t *ObjectClassName(TypeCode classCode) {
+    const TypeEntry *entry = ClassEntry(classCode);
+    return entry && entry->type ? entry->name : nullptr;
 }
 
 }  // namespace qv

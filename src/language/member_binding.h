@@ -8,7 +8,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include "engine/error_codes_enum.h"
+#include "core/error_codes_enum.h"
 #include "values/type_code.h"
 
 namespace qv {
@@ -37,5 +37,14 @@ TypeCode TypeOfDescription(ITypeInfo *type, const TYPEDESC *desc);
 // The interface a typed object variable of the class requires (false when the class has
 // none or is the generic Object).
 bool ClassInterface(TypeCode classCode, IID *iid);
+
+// The type entries' answers to the declarations' and the values' hooks: an object class
+// by name (0 when unknown), a class's default member type (0 when unknown) and a known
+// class's name (null when unknown).
+TypeCode ObjectClassByName(const wchar_t *name);
+TypeCode ClassDefaultMemberType(TypeCode classCode);
+const wchar_t *ObjectClassName(TypeCode classCode);
+// The type information of a registered class, referenced; null for none.
+ITypeInfo *ClassTypeInfo(TypeCode classCode);
 
 }  // namespace qv

@@ -1,6 +1,10 @@
 // One late-bound member call on an automation object: the arguments taken from the
 // ValueStack (last first, as IDispatch wants them), the identifiers of the member and
 // of the named arguments, and the invocation with the engine's error mapping.
+//
+// A get or put that the member refuses for its arguments (no such member with
+// arguments, a wrong count) is tried again on what the member yields without them: the
+// default member of an object (a collection's Item), or the element of an array.
 #pragma once
 
 #include <windows.h>
@@ -13,17 +17,21 @@ namespace qv {
 
 class MemberCall {
 public:
+    // The arguments a member step may have, the value of a put besides.
+    static constexpr int kMaxArguments = 32;
+
     MemberCall() = default;
     ~MemberCall();
     MemberCall(const MemberCall &) = delete;
     MemberCall &operator=(const MemberCall &) = delete;
 
-    // Takes copies of the top count values of the ValueStack, the first pushed first;
-    // the values stay on the stack.
+    // Takes the top count values of the ValueStack as Variants, the first pushed first:
+    // variables by reference, other values as copies; the values stay on the stack. A
+    // String without text is passed as an empty text.
     void TakeFromStack(int count);
     // Names the next argument; named arguments come after every positional one.
     void AddName(const wchar_t *text, int length);
-    int Count() const { return static_cast<int>(arguments_.size()); }
+    int Count() const { return count_; }
     int NamedCount() const { return static_cast<int>(names_.size()); }
 
     // The identifiers of the member (an empty name: the default member) and of the
@@ -47,10 +55,22 @@ public:
     bool Put(IDispatch *object, const std::wstring &member, VARIANT *value, bool setReference);
 
 private:
-    std::vector<VARIANT> arguments_;
+    HRESULT TryInvoke(IDispatch *object, DISPID member, WORD flags, VARIANT *result);
+    bool Raise(HRESULT hr);
+    bool Refused(HRESULT hr) const;
+    bool ReadWithout(IDispatch *object, DISPID member, VARIANT *read);
+    bool RetryGet(IDispatch *object, DISPID member, WORD flags, HRESULT refused, VARIANT *result, bool *pushed);
+    bool RetryPut(IDispatch *object, DISPID member, WORD flags, HRESULT refused);
+    bool PushIndexed(VARIANT *array, VARIANT *value, WORD flags);
+
+    // arguments_[0] is the last argument (or, for a put, the value), as Invoke wants.
+    VARIANT arguments_[kMaxArguments + 1];
+    int count_ = 0;
+    bool put_ = false;
     std::vector<std::wstring> names_;
-    std::vector<DISPID> ids_;
-    std::vector<DISPID> namedIds_;
+    DISPID namedIds_[kMaxArguments + 1];
+    EXCEPINFO exception_ = {};
+    UINT argumentError_ = 0;
 };
 
 }  // namespace qv

@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "engine/call.h"
-#include "engine/condition_flags.h"
+#include "core/call_out.h"
+#include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/frame_arrays.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "engine/value_stack.h"
 #include "host/macro_context.h"
 #include "language/evaluator.h"
@@ -242,7 +243,7 @@ bool CallWithEvaluatedArguments(DirectEvaluator &evaluator, Procedure *procedure
         Stack().Top(1)->GetVariant(&result);
         Stack().PopTo(start);
         ok = !ErrorPending() && PushFromVariantTaking(&result);
-        if (!ok) VariantClear(&result);
+        if (!ok) ClearOut(&result);
     }
     if (!ok || evaluator.Failed()) {
         Stack().PopTo(start);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/frame.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "host/macro_context.h"
 #include "language/compiler_symbols.h"
 #include "language/statements/declarations.h"

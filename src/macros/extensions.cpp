@@ -9,7 +9,8 @@
 
 #include "automation/introspection.h"
 #include "automation/type_object.h"
-#include "engine/runtime_error.h"
+#include "core/call_out.h"
+#include "core/raise.h"
 #include "language/compiler_symbols.h"
 #include "quorvel.h"
 
@@ -19,6 +20,12 @@ namespace {
 
 constexpr TypeCode kFirstClassType = 0x1C00;
 constexpr int kClassNumbers = 1024;
+
+// The object's type information comes from the object itself.
+ITypeInfo *TypeOfObject(IDispatch *object) {
+    CallOut out;
+    return OA_GetType(object);
+}
 
 void ReleaseEntry(TypeEntry &t) {
     SysFreeString(t.name);
@@ -72,7 +79,7 @@ ExtensionSet::~ExtensionSet() {
     typeIndex.Release();
     for (Extension &e : extensions) {
         SysFreeString(e.name);
-        if (e.object) e.object->Release();
+        ReleaseOut(e.object);
         if (e.type) e.type->Release();
     }
     for (TypeEntry &t : types) ReleaseEntry(t);
@@ -97,7 +104,7 @@ bool ExtensionSet::AddType(const wchar_t *name, UINT length, ITypeInfo *type) {
 bool ExtensionSet::Add(BSTR name, IDispatch *object) {
     std::wstring text(name ? name : L"", SysStringLen(name));
     if (text == L"*") {
-        ITypeInfo *type = OA_GetType(object);
+        ITypeInfo *type = TypeOfObject(object);
         bool ok = !type || RegisterLibraryTypes(*this, type, false, true);
         if (type) type->Release();
         return ok;
@@ -115,11 +122,11 @@ bool ExtensionSet::Add(BSTR name, IDispatch *object) {
     extension.qualified = qualified;
     extension.object = object;
     object->AddRef();
-    extension.type = OA_GetType(object);
+    extension.type = TypeOfObject(object);
     std::wstring entryName = text + (qualified ? L"." : L"(extensions)");
     if (!AddType(entryName.data(), static_cast<UINT>(entryName.size()), extension.type)) {
         SysFreeString(extension.name);
-        object->Release();
+        ReleaseOut(object);
         if (extension.type) extension.type->Release();
         return false;
     }
@@ -139,10 +146,10 @@ const TypeEntry *ExtensionSet::TypedEntry(int index) const {
 namespace {
 
 bool KnowsMember(IDispatch *object, const std::wstring &member) {
-    static const IID kNullIid = {};
     LPOLESTR names[] = {const_cast<LPOLESTR>(member.c_str())};
     DISPID id = DISPID_UNKNOWN;
-    return SUCCEEDED(object->GetIDsOfNames(kNullIid, names, 1, LOCALE_USER_DEFAULT, &id));
+    CallOut out;
+    return SUCCEEDED(out.GetIDsOfNames(object, names, 1, LOCALE_USER_DEFAULT, &id));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/current.h"
+#include "core/current.h"
 #include "host/macro_context.h"
 #include "language/compiler.h"
 #include "language/statements/procedures.h"

@@ -3,7 +3,7 @@
 #include "macros/macro_run.h"
 
 #include "builtins/builtin_support.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "host/macro_context.h"
 #include "macros/module_registry.h"
 

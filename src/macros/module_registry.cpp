@@ -6,13 +6,14 @@
 
 #include "engine/call.h"
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/runtime_error.h"
 #include "host/macro_context.h"
 #include "host/macro_requests.h"
 #include "language/compiler.h"
+#include "language/statements/stream_table.h"
 
 namespace qv {
 
@@ -21,12 +22,18 @@ namespace qv {
 Module::Module(MacroContext &context, LoadMode mode) : context(context), mode(mode) {}
 
 Module::~Module() {
+    CloseModuleStreams(&code);
+    breakPoints.Clear();
     code.Release();
     delete pool;
     SysFreeString(name);
 }
 
+// A run's own streams close with it; what other streams buffer goes to disk, so a
+// run that ends by End, an unhandled error or a halt loses nothing written.
 void Module::EndRun() {
+    CloseModuleStreams(&code);
+    FlushContextStreams(&context);
     if (--loadCount > 0 && mode != LoadMode::Run) return;
     DestroyModule(this);
 }
@@ -327,7 +334,9 @@ CompileResult CompileNewModule(MacroContext &context, const wchar_t *name, UINT 
         return result;
     }
     module->placeholder = false;
+    ++module->busy;
     context.Notify(Notification::ModuleLoaded);
+    --module->busy;
     *made = module;
     return result;
 }
@@ -337,7 +346,7 @@ ResolveResult LoadMacro(MacroContext &context, const MacroText &parts, LoadMode 
     *made = nullptr;
     if (context.reporting || context.stoppedByError) return ResolveResult::Busy;
     if (Module *old = context.modules->Find(parts.name, parts.nameLength)) {
-        if (old->loadCount > 1 || old->mode == LoadMode::Run || old->placeholder)
+        if (old->loadCount > 1 || old->mode == LoadMode::Run || old->placeholder || old->busy)
             return ResolveResult::Running;
         DestroyModule(old);
     }
@@ -351,7 +360,29 @@ ResolveResult LoadMacro(MacroContext &context, const MacroText &parts, LoadMode 
     case CompileResult::Missing: return ResolveResult::DoesNotExist;
     case CompileResult::OutOfMemory: break;
     }
+    // The host reads why the macro did not start from the error record.
+    context.RecordOutOfMemory();
     return ResolveResult::CannotInitialise;
+}
+
+// Main runs as a procedure the host calls: inside an evaluation, so that an error it does
+// not handle itself ends it with the error in the record (no run may be active yet to
+// take it). Main runs in a call frame, so it suspends at once; it is run to its end here.
+bool RunMainToItsEnd(Module &module) {
+    MacroContext &context = module.context;
+    Evaluation evaluation;
+    if (!context.Evaluating()) context.errorRecord.Clear();
+    context.PushEvaluation(evaluation);
+    ContinuationStack *stack = context.continuation;
+    uint32_t depth = stack ? stack->Depth() : 0;
+    bool ok = module.ExecuteMain() || (!ConditionPending() && RunSuspendedTo(depth));
+    if (stack) {
+        stack->ClearPending();
+        if (stack->Depth() > depth) stack->PopTo(depth);
+    }
+    ok = ok && !ErrorPending();
+    context.PopEvaluation(evaluation);
+    return ok;
 }
 
 // A module loaded by the host runs its Main once as its initialiser.
@@ -362,10 +393,7 @@ bool InitialiseModule(Module &module) {
     for (Module *used : module.uses)
         if (!InitialiseModule(*used)) return false;
     if (module.mode == LoadMode::Run || !module.code.main) return true;
-    // Main runs in a call frame, so it suspends at once; it is run to its end here.
-    uint32_t depth = current::continuations ? current::continuations->Depth() : 0;
-    if (module.ExecuteMain()) return !ConditionPending();
-    return !ConditionPending() && RunSuspendedTo(depth);
+    return RunMainToItsEnd(module);
 }
 
 bool IsModuleOfRun(const RunRecord *run, const Module *module) {
@@ -389,13 +417,6 @@ ResolveResult StartRun(MacroContext &context, Module *module, const MacroText &p
         context.SetConditions(kDeferredCommand);
         return ResolveResult::Started;
     }
-    // Dependencies run their Main before the macro that uses them.
-    for (Module *used : module->uses)
-        if (!InitialiseModule(*used)) {
-            DestroyModule(module);
-            RaiseError(ErrorCode::FunctionTerminatedDuringEvaluation);
-            return ResolveResult::CannotInitialise;
-        }
     BSTR command = SysAllocStringLen(parts.command, parts.commandLength);
     context.Command(CommandCode::Continue);
     RunRecord *record = RunRecord::Start(context, module, command);
@@ -403,6 +424,18 @@ ResolveResult StartRun(MacroContext &context, Module *module, const MacroText &p
     if (!record) {
         DestroyModule(module);
         RaiseError(ErrorCode::OutOfMemory);
+        return ResolveResult::CannotInitialise;
+    }
+    // Dependencies run their Main before the macro that uses them, inside its run, so a
+    // failure is the run's error.
+    for (Module *used : module->uses)
+        if (!InitialiseModule(*used)) {
+            RaiseError(ErrorCode::FunctionTerminatedDuringEvaluation);
+            break;
+        }
+    if (ConditionSet(static_cast<uint8_t>(~kYieldRequested))) {
+        context.targetDepth = context.stackDepth + 1;
+        context.ConditionCheck();
         return ResolveResult::CannotInitialise;
     }
     return ResolveResult::Started;
@@ -434,6 +467,7 @@ ResolveResult ResolveModule(MacroContext &context, ResolveType type, BSTR text) 
         return ResolveResult::Busy;
     if (type == ResolveType::Unload) {
         if (state != ResolveResult::Ready) return state;
+        if (module->placeholder || module->busy) return ResolveResult::Running;
         DestroyModule(module);
         return ResolveResult::Unloaded;
     }

@@ -12,6 +12,7 @@
 #include "engine/name_index.h"
 #include "host/language_services.h"
 #include "host/run_record.h"
+#include "language/break_point.h"
 #include "language/compiler_symbols.h"
 #include "macros/extensions.h"
 #include "macros/handler_binding.h"
@@ -48,7 +49,11 @@ public:
     bool prepared = false;
     bool initialised = false;
     bool placeholder = true;    // until the compile succeeded: a '#Uses of it is a cycle
+    // While the engine tells the host about the module (notification 9) or otherwise
+    // still works on it, Unload and a reload are refused: it is in use.
+    int busy = 0;
     std::vector<Module *> uses; // each holds one load count of its module
+    BreakPointList breakPoints; // removed before the code goes
     Module *next = nullptr;     // the context's list, most recently loaded first
 };
 
@@ -96,6 +101,11 @@ void DestroyModule(Module *module);
 void DestroyAllModules(MacroContext &context);
 // Releases one load count, destroying the module when it was the last.
 void ReleaseModule(Module *module);
+
+// ToggleBreak: sets or removes a break point on the source line of a loaded module.
+// False when the macro is not loaded, no procedure's lines hold the line, or its entry
+// is inert.
+bool ToggleModuleBreakPoint(MacroContext &context, BSTR macroName, int line);
 
 // The module whose text the compiler is compiling, or null.
 Module *CompilingModule();

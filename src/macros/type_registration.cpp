@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "automation/introspection.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "host/macro_context.h"
 #include "language/compiler.h"
 #include "macros/extensions.h"

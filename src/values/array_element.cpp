@@ -2,9 +2,11 @@
 // array locked, forwarding every operation of the protocol to it.
 #include "values/array_element.h"
 
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 
+#include "values/file_forms.h"
 #include "values/temporaries.h"
+#include "values/value_streams.h"
 #include "values/user_type.h"
 #include "values/value_classes.h"
 
@@ -104,7 +106,17 @@ public:
     Value *Copy() override { return inner_->Copy(); }
     Value *MakeRef() override { return inner_->MakeRef(); }
     void Clear() override { inner_->Clear(); }
-    void Assign(Value *source, AssignMode mode) override { inner_->Assign(source, mode); }
+    // Get and Put of an element go through its Variant form, as an element stored
+    // through the array does; user-defined types have none and use their own.
+    void Assign(Value *source, AssignMode mode) override {
+        bool file = mode == AssignMode::Get || mode == AssignMode::Put;
+        if (!file || (inner_->KindFlags() & kKindUserType)) return inner_->Assign(source, mode);
+        short number = source->GetInteger();
+        if (ErrorPending()) return;
+        BinaryStream *stream = FindOpenStream(number);
+        if (!stream) return RaiseError(ErrorCode::FileNotOpen);
+        ElementFileIO(stream, mode == AssignMode::Get, inner_);
+    }
     void StoreArray(Value *source) override { inner_->StoreArray(source); }
     void StoreBoolean(VARIANT_BOOL v) override { inner_->StoreBoolean(v); }
     void StoreString(BSTR s) override { inner_->StoreString(s); }

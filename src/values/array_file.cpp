@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/call_out.h"
 #include "quorvel.h"
 
 namespace qv {
@@ -163,7 +164,7 @@ ErrorCode ReadVariant(ArrayStream &stream, VARIANT *value) {
     if (varType == VT_DISPATCH || varType == VT_UNKNOWN) return ErrorCode::TypeMismatch;
     const VariantDataRow *row = VariantData(varType);
     if (!row && varType != VT_BSTR) return ErrorCode::ErrorOccurredDuringFileOperation;
-    VariantClear(value);
+    ClearOut(value);
     if (varType == VT_BSTR) {
         V_BSTR(value) = nullptr;
         result = PrefixedStringFileIO(stream, true, &V_BSTR(value));
@@ -236,7 +237,7 @@ ErrorCode VariantFileIO(ArrayStream &stream, bool read, VARIANT *value) {
     } else {
         result = WriteVariant(stream, &copy);
     }
-    VariantClear(&copy);
+    ClearOut(&copy);
     return result;
 }
 

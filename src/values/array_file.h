@@ -11,7 +11,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include "engine/error_codes_enum.h"
+#include "core/error_codes_enum.h"
 #include "values/array_store.h"
 
 namespace qv {

@@ -6,8 +6,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "engine/condition_flags.h"
-#include "engine/runtime_error.h"
+#include "core/call_out.h"
+#include "core/condition_flags.h"
+#include "core/raise.h"
 #include "values/array_element.h"
 #include "values/array_file.h"
 #include "values/array_text.h"
@@ -77,16 +78,6 @@ void AppendArrayDisplay(SAFEARRAY *array, TypeCode element, VARTYPE varType, con
     SysFreeString(text);
 }
 
-// The display writer the Variant display form calls for an array Variant.
-void WriteVariantArrayDisplay(const VARIANT *v, TextSink *sink) {
-    const VARIANT *end = FollowReferences(v);
-    VARTYPE varType = static_cast<VARTYPE>(V_VT(end) & VT_TYPEMASK);
-    SAFEARRAY *array = (V_VT(end) & VT_BYREF) ? *V_ARRAYREF(end) : V_ARRAY(end);
-    AppendArrayDisplay(array, TypeCodeFromVarType(varType), varType, nullptr, sink);
-}
-
-const bool kDisplayWriterInstalled = (SetArrayDisplayWriter(WriteVariantArrayDisplay), true);
-
 // The slot and element type of the array a Variant holds, through references.
 bool VariantArraySlot(VARIANT *v, SAFEARRAY ***slot, VARTYPE *varType) {
     VARIANT *end = FollowReferences(v);
@@ -127,6 +118,14 @@ bool PopBounds(int count, DimensionRange *bounds) {
 }
 
 }  // namespace
+
+// The display form of an array Variant, for the Variant display form.
+void WriteVariantArrayDisplay(const VARIANT *v, TextSink *sink) {
+    const VARIANT *end = FollowReferences(v);
+    VARTYPE varType = static_cast<VARTYPE>(V_VT(end) & VT_TYPEMASK);
+    SAFEARRAY *array = (V_VT(end) & VT_BYREF) ? *V_ARRAYREF(end) : V_ARRAY(end);
+    AppendArrayDisplay(array, TypeCodeFromVarType(varType), varType, nullptr, sink);
+}
 
 ElementLayout LayoutOfType(TypeCode element, const UserTypeLayout *layout) {
     element = ElementType(element);
@@ -210,7 +209,7 @@ void ArrayValue::Replace(SAFEARRAY *array) {
 }
 
 void ArrayValue::GetVariant(VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     VARTYPE varType = VarType();
     if (ErrorPending()) return;
     SAFEARRAY *copy = nullptr;
@@ -241,7 +240,7 @@ void ArrayValue::StoreInto(Value *target) {
     VariantInit(&copy);
     GetVariant(&copy);
     if (!ErrorPending()) target->StoreVariant(&copy);
-    VariantClear(&copy);
+    ClearOut(&copy);
 }
 
 void ArrayValue::Discard() {
@@ -331,24 +330,14 @@ void ArrayValue::StoreElement(int count, int mode) {
 
 // Get and Put of one element go through its Variant form, whatever the element type,
 // exactly as a Variant variable's transfer does.
-void ArrayValue::TransferElement(Value *streamNumber, Value *element, void *address, bool read) {
+void ArrayValue::TransferElement(Value *streamNumber, Value *element, void *, bool read) {
     BinaryStream *stream = FindOpenStream(streamNumber->GetInteger());
     if (ErrorPending()) return;
     if (!stream) {
         Raise(ErrorCode::FileNotOpen);
         return;
     }
-    VARIANT v;
-    VariantInit(&v);
-    if (read) {
-        if (VariantFileIO(stream, true, &v)) element->StoreVariant(&v);
-    } else if (layout_.varType == VT_VARIANT) {
-        VariantFileIO(stream, false, static_cast<VARIANT *>(address));
-    } else {
-        element->GetVariant(&v);
-        if (!ErrorPending()) VariantFileIO(stream, false, &v);
-    }
-    VariantClear(&v);
+    ElementFileIO(stream, read, element);
 }
 
 void ArrayValue::ReDim(int count, VARTYPE elementType) {
@@ -552,7 +541,7 @@ void RedimVariantArray(VARIANT *v, int count, VARTYPE elementType) {
             Raise(ErrorCode::TypeMismatch);  // a reference to a scalar of another type
             return;
         }
-        VariantClear(end);
+        ClearOut(end);
         varType = elementType == VT_EMPTY ? static_cast<VARTYPE>(VT_VARIANT) : elementType;
         V_VT(end) = static_cast<VARTYPE>(varType | VT_ARRAY);
         V_ARRAY(end) = nullptr;

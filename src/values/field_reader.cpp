@@ -1,6 +1,6 @@
 // Reading fields for Input # and lines for Line Input #: at most 255 characters each,
 // quoted fields with doubled quotes, "#" fields for Variant targets.
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "values/text_forms.h"
 #include "values/value_streams.h"
 

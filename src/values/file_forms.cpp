@@ -3,7 +3,9 @@
 
 #include <string.h>
 
-#include "engine/runtime_error.h"
+#include "core/call_out.h"
+#include "core/raise.h"
+#include "values/value.h"
 #include "values/value_streams.h"
 #include "values/variant_conversion.h"
 
@@ -46,7 +48,7 @@ bool WriteVariant(BinaryStream *stream, const VARIANT *v) {
     if (ok && vt == VT_BSTR) ok = StringFileIO(stream, false, &value.bstrVal, true);
     else if (ok && DataSize(vt) > 0) ok = stream->Write(&value.bVal, DataSize(vt));
     else if (ok && vt != VT_EMPTY && vt != VT_NULL) ok = TypeMismatch();
-    VariantClear(&value);
+    ClearOut(&value);
     return ok;
 }
 
@@ -126,12 +128,24 @@ bool VariantFileIO(BinaryStream *stream, bool read, VARIANT *v) {
     VARIANT value;
     VariantInit(&value);
     if (!ReadVariantValue(stream, &value)) {
-        VariantClear(&value);
+        ClearOut(&value);
         return false;
     }
     StoreIntoVariantTaking(v, &value);
-    VariantClear(&value);
+    ClearOut(&value);
     return !ErrorPending();
+}
+
+void ElementFileIO(BinaryStream *stream, bool read, Value *element) {
+    VARIANT v;
+    VariantInit(&v);
+    if (read) {
+        if (VariantFileIO(stream, true, &v)) element->StoreVariant(&v);
+    } else {
+        element->GetVariant(&v);
+        if (!ErrorPending()) VariantFileIO(stream, false, &v);
+    }
+    ClearOut(&v);
 }
 
 }  // namespace qv

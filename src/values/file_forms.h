@@ -26,4 +26,9 @@ bool StringFileIO(BinaryStream *stream, bool read, BSTR *text, bool prefixed);
 // by-reference Variant stores into the referenced storage with conversion.
 bool VariantFileIO(BinaryStream *stream, bool read, VARIANT *v);
 
+// One element of an array in its Variant form, whatever the element type (Get and Put
+// of a single element).
+class Value;
+void ElementFileIO(BinaryStream *stream, bool read, Value *element);
+
 }  // namespace qv

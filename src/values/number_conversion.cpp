@@ -5,8 +5,9 @@
 #include <string.h>
 
 #include "values/float_status.h"
-#include "engine/condition_flags.h"
-#include "engine/runtime_error.h"
+#include "core/call_out.h"
+#include "core/condition_flags.h"
+#include "core/raise.h"
 #include "values/variant_conversion.h"
 
 namespace qv {
@@ -155,7 +156,7 @@ float SingleFromDouble(double d) {
 // Double. Digits too many for a Long are a Double as well, so that a long number is
 // still a number.
 bool NumberFromString(const OLECHAR *text, UINT length, VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     if (!text || length == 0) return false;
     UINT digits = 0;
     while (digits < length && IsDigit(text[digits])) ++digits;
@@ -175,7 +176,7 @@ bool NumberFromString(const OLECHAR *text, UINT length, VARIANT *out) {
 }
 
 bool NumberFromLiteral(const OLECHAR *text, UINT length, VARTYPE type, VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     TerminatedText terminated(text, length);
     bool automatic = type == VT_EMPTY;
     if (automatic) {
@@ -195,9 +196,9 @@ bool NumberFromLiteral(const OLECHAR *text, UINT length, VARTYPE type, VARIANT *
 }
 
 bool NumericValue(const VARIANT *v, VARIANT *out) {
-    VariantClear(out);
-    if (FAILED(CopyIndirect(out, FollowReferences(v)))) {
-        RaiseError(ErrorCode::OLEAutomationError);
+    ClearOut(out);
+    if (HRESULT hr = CopyIndirect(out, FollowReferences(v)); FAILED(hr)) {
+        RaiseStatus(hr);
         SetIntegerZero(out);
         return false;
     }
@@ -215,11 +216,11 @@ bool NumericValue(const VARIANT *v, VARIANT *out) {
         VARIANT number;
         VariantInit(&number);
         bool ok = NumberFromString(out->bstrVal, &number);
-        VariantClear(out);
+        ClearOut(out);
         if (ok) return *out = number, true;
         break;
     }
-    default: VariantClear(out); break;
+    default: ClearOut(out); break;
     }
     RaiseError(ErrorCode::TypeMismatch);
     SetIntegerZero(out);

@@ -2,7 +2,8 @@
 // single calls, Currency through the Variant conversion, and the Variant-based reads.
 #include <new>
 
-#include "engine/runtime_error.h"
+#include "core/raise.h"
+#include "core/call_out.h"
 #include "values/temporaries.h"
 #include "values/value_classes.h"
 
@@ -99,7 +100,7 @@ BSTR ScalarValue::GetString(bool convert) {
     VariantInit(&v);
     GetVariant(&v);
     BSTR text = VariantToString(&v);
-    VariantClear(&v);
+    ClearOut(&v);
     return text;
 }
 
@@ -127,7 +128,7 @@ bool ScalarValue::IsNumeric() { return true; }
 // ---- The number template. ----
 
 template <class T, bool R> void NumberValue<T, R>::GetVariant(VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     out->vt = T::kVarType;
     T::Of(*out) = Slot();
 }

@@ -1,6 +1,8 @@
 // ObjectValue: an object reference with its TypeCode. Reads and stores of plain values go
 // through the object's default property; Set goes to the reference itself.
-#include "engine/runtime_error.h"
+#include "core/raise.h"
+#include "core/call_out.h"
+#include "core/engine_hooks.h"
 #include "values/temporaries.h"
 #include "values/text_forms.h"
 #include "values/value_classes.h"
@@ -9,16 +11,11 @@ namespace qv {
 
 namespace {
 
-bool NoClassInterface(TypeCode, IID *) { return false; }
-ClassInterfaceLookup classInterface = NoClassInterface;
+bool ClassInterface(TypeCode classCode, IID *iid) {
+    return Hooks().classInterface && Hooks().classInterface(classCode, iid);
+}
 
 }  // namespace
-
-ClassInterfaceLookup SetClassInterfaceLookup(ClassInterfaceLookup lookup) {
-    ClassInterfaceLookup previous = classInterface == NoClassInterface ? nullptr : classInterface;
-    classInterface = lookup ? lookup : NoClassInterface;
-    return previous;
-}
 
 ObjectValue::ObjectValue(qv::StorageKind kind, IDispatch *object, TypeCode type)
     : Value(kind), object_(object), type_(type) {
@@ -28,7 +25,7 @@ ObjectValue::ObjectValue(qv::StorageKind kind, IDispatch *object, TypeCode type)
 ObjectValue::~ObjectValue() { ReleaseReference(object_); }
 
 void ObjectValue::GetVariant(VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     out->vt = VT_DISPATCH;
     out->pdispVal = object_;
     if (object_) object_->AddRef();
@@ -38,7 +35,7 @@ bool ObjectValue::ReadDefault(VARIANT *out) {
     VariantInit(out);
     if (!GetDefaultProperty(object_, out) || !Dereference(out)) return false;
     if (out->vt != VT_DISPATCH) return true;
-    VariantClear(out);
+    ClearOut(out);
     RaiseError(ErrorCode::TypeMismatch);
     return false;
 }
@@ -49,7 +46,7 @@ bool ObjectValue::ReadDefault(VARIANT *out) {
         VARIANT v; \
         Type result = zero; \
         if (ReadDefault(&v)) result = convert(&v); \
-        VariantClear(&v); \
+        ClearOut(&v); \
         return result; \
     }
 QV_OBJECT_READ(VARIANT_BOOL, GetBoolean, VariantToBoolean, VARIANT_FALSE)
@@ -63,7 +60,7 @@ QV_OBJECT_READ(float, GetSingle, VariantToSingle, 0.0f)
 BSTR ObjectValue::GetString(bool) {
     VARIANT v;
     BSTR result = ReadDefault(&v) ? VariantToString(&v) : nullptr;
-    VariantClear(&v);
+    ClearOut(&v);
     return result;
 }
 
@@ -71,21 +68,21 @@ void ObjectValue::GetCurrency(CY *out) {
     VARIANT v;
     out->int64 = 0;
     if (ReadDefault(&v)) *out = VariantToCurrency(&v);
-    VariantClear(&v);
+    ClearOut(&v);
 }
 
 void ObjectValue::GetDate(DATE *out) {
     VARIANT v;
     *out = 0;
     if (ReadDefault(&v)) *out = VariantToDate(&v);
-    VariantClear(&v);
+    ClearOut(&v);
 }
 
 void ObjectValue::GetError(SCODE *out) {
     VARIANT v;
     *out = 0;
     if (ReadDefault(&v)) *out = VariantToError(&v);
-    VariantClear(&v);
+    ClearOut(&v);
 }
 
 void ObjectValue::StoreInto(Value *target) { target->StoreObject(object_); }
@@ -103,7 +100,7 @@ void ObjectValue::Clear() {
 // variable stays unchanged when the object refuses it.
 void ObjectValue::StoreObject(IDispatch *object) {
     IID iid;
-    if (object && classInterface(type_, &iid)) {
+    if (object && ClassInterface(type_, &iid)) {
         IDispatch *typed = nullptr;
         if (FAILED(object->QueryInterface(iid, reinterpret_cast<void **>(&typed))) || !typed)
             return RaiseError(ErrorCode::TypeMismatch);
@@ -118,7 +115,7 @@ void ObjectValue::StoreObject(IDispatch *object) {
 
 void ObjectValue::PutDefault(VARIANT *v) {
     PutDefaultProperty(object_, v);
-    VariantClear(v);
+    ClearOut(v);
 }
 
 #define QV_OBJECT_STORE(method, ArgType, type, member) \
@@ -148,9 +145,9 @@ void ObjectValue::StoreVariant(const VARIANT *v) {
     if (EffectiveVarType(v) == VT_DISPATCH) return StoreObject(VariantToObject(v));
     VARIANT value;
     VariantInit(&value);
-    if (FAILED(CopyIndirect(&value, FollowReferences(v)))) RaiseError(ErrorCode::OLEAutomationError);
+    if (HRESULT hr = CopyIndirect(&value, FollowReferences(v)); FAILED(hr)) RaiseStatus(hr);
     else if (Resolve(&value)) PutDefaultProperty(object_, &value);
-    VariantClear(&value);
+    ClearOut(&value);
 }
 
 void ObjectValue::FileIO(BinaryStream *, bool) { RaiseError(ErrorCode::TypeMismatch); }
@@ -158,7 +155,7 @@ void ObjectValue::FileIO(BinaryStream *, bool) { RaiseError(ErrorCode::TypeMisma
 bool ObjectValue::IsError() {
     VARIANT v;
     bool result = ReadDefault(&v) && v.vt == VT_ERROR;
-    VariantClear(&v);
+    ClearOut(&v);
     return result;
 }
 

@@ -24,9 +24,4 @@ class Value;
 using BinarySemantics = void (*)(OperatorKind kind, Value *left, Value *right, VARIANT *result);
 using UnarySemantics = void (*)(OperatorKind kind, Value *operand, VARIANT *result);
 
-// Installed once by the operator layer. Until then BinaryOp and UnaryOp apply the typed
-// numeric rules (NumericBinary, NumericUnary) to two number classes and raise
-// 10080 "Type mismatch." for every other operand.
-void SetOperatorSemantics(BinarySemantics binary, UnarySemantics unary);
-
 }  // namespace qv

@@ -6,7 +6,7 @@
 #include <math.h>
 
 #include "values/float_status.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "values/operators_numbers.h"
 
 namespace qv {

@@ -1,7 +1,7 @@
 // `Like`: wildcard matching of a text against a pattern, byte by byte on the ANSI forms.
 #include <vector>
 
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "values/operators.h"
 
 namespace qv {

@@ -1,7 +1,8 @@
 // Operand classes to operator paths, for BinaryOp, UnaryOp and constant folding.
 #include "values/operators_values.h"
 
-#include "engine/runtime_error.h"
+#include "core/call_out.h"
+#include "core/raise.h"
 #include "values/operators.h"
 #include "values/operators_numbers.h"
 #include "values/value.h"
@@ -22,7 +23,7 @@ public:
             view_ = &own_;
         }
     }
-    ~VariantOperand() { VariantClear(&own_); }
+    ~VariantOperand() { ClearOut(&own_); }
     VariantOperand(const VariantOperand &) = delete;
     VariantOperand &operator=(const VariantOperand &) = delete;
     const VARIANT &operator*() const { return *view_; }
@@ -39,7 +40,7 @@ VARIANT NumberOf(Value *value) {
     VariantInit(&v);
     if (IsNumericType(value->VarType())) value->GetVariant(&v);
     if (!IsNumericType(V_VT(&v))) {
-        VariantClear(&v);
+        ClearOut(&v);
         VariantInit(&v);
     }
     return v;
@@ -81,16 +82,5 @@ void ApplyUnaryOperator(OperatorKind kind, Value *operand, VARIANT *result) {
     VARIANT v = NumberOf(operand);
     NumericUnary(kind, v, result);
 }
-
-}  // namespace qv
-
-namespace qv {
-
-namespace {
-
-// The operator layer installs itself when the library loads, before any value operates.
-const bool kSemanticsInstalled = (SetOperatorSemantics(ApplyBinaryOperator, ApplyUnaryOperator), true);
-
-}  // namespace
 
 }  // namespace qv

@@ -1,8 +1,9 @@
 // The String rules and the Variant rules of the binary and unary operators: Null
 // propagation, concatenation, text and mixed comparisons, `Is`, `Like`, and Variant
 // arithmetic that widens instead of overflowing.
-#include "engine/condition_flags.h"
-#include "engine/runtime_error.h"
+#include "core/condition_flags.h"
+#include "core/call_out.h"
+#include "core/raise.h"
 #include "values/operators.h"
 #include "values/operators_numbers.h"
 #include "values/operators_variant_support.h"
@@ -16,7 +17,7 @@ namespace {
 struct Scratch {
     VARIANT v;
     Scratch() { VariantInit(&v); }
-    ~Scratch() { VariantClear(&v); }
+    ~Scratch() { ClearOut(&v); }
     Scratch(const Scratch &) = delete;
     Scratch &operator=(const Scratch &) = delete;
 };
@@ -191,7 +192,7 @@ bool AppendText(BSTR *left, const wchar_t *right, UINT rightLength) {
 }
 
 void StringBinary(OperatorKind kind, BSTR left, const VARIANT &right, VARIANT *result) {
-    VariantClear(result);
+    ClearOut(result);
     Scratch resolved;
     if (!ResolveVariant(right, &resolved.v)) return;
     const VARIANT &r = resolved.v;
@@ -226,7 +227,7 @@ void VariantBinary(OperatorKind kind, const VARIANT &left, const VARIANT &right,
                 ResolvedBinary(kind, l.v, r.v, &out);
         }
     }
-    VariantClear(result);
+    ClearOut(result);
     *result = out;
 }
 
@@ -242,7 +243,7 @@ void VariantUnary(OperatorKind kind, const VARIANT &operand, VARIANT *result) {
         else if (NumericValue(resolved.v, &number))
             RaiseStatus(ApplyUnary(kind, number, &out, true));
     }
-    VariantClear(result);
+    ClearOut(result);
     *result = out;
 }
 

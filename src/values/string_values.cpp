@@ -1,7 +1,8 @@
 // String values and references, and fixed-length string references.
 #include <new>
 
-#include "engine/runtime_error.h"
+#include "core/raise.h"
+#include "core/call_out.h"
 #include "values/file_forms.h"
 #include "values/temporaries.h"
 #include "values/value_classes.h"
@@ -11,7 +12,13 @@ namespace qv {
 
 namespace {
 
-BSTR Duplicate(BSTR s) { return s ? SysAllocStringLen(s, SysStringLen(s)) : nullptr; }
+// A copy that cannot be had is out of memory, never an empty text.
+BSTR Duplicate(BSTR s) {
+    if (!s) return nullptr;
+    BSTR copy = SysAllocStringLen(s, SysStringLen(s));
+    if (!copy) RaiseError(ErrorCode::OutOfMemory);
+    return copy;
+}
 
 // Replaces characters of text (length size) from the 1-based start, as many as length,
 // the replacement and the rest of the text allow.
@@ -27,7 +34,7 @@ void ReplaceInPlace(OLECHAR *text, long size, BSTR replacement, long start, long
 // ---- String values and references. ----
 
 template <bool R> void StringValueOf<R>::GetVariant(VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     out->vt = VT_BSTR;
     out->bstrVal = Duplicate(Slot());
 }
@@ -90,7 +97,7 @@ template class StringValueOf<true>;
 // ---- Fixed-length strings. ----
 
 void FixedStringRef::GetVariant(VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     out->vt = VT_BSTR;
     out->bstrVal = GetString(false);
 }

@@ -5,9 +5,10 @@
 #include <new>
 #include <string.h>
 
+#include "core/call_out.h"
 #include "engine/arena.h"
-#include "engine/current.h"
-#include "engine/runtime_error.h"
+#include "core/current.h"
+#include "core/raise.h"
 #include "engine/value_stack.h"
 #include "values/user_type.h"
 #include "values/value_classes.h"
@@ -72,8 +73,8 @@ Value *PushString(BSTR s) {
 
 Value *PushVariant(const VARIANT *v) {
     Value *value = PushNew<VariantValue>(qv::StorageKind::Temporary);
-    if (value && FAILED(CopyIndirect(value->VariantStorage(), FollowReferences(v))))
-        RaiseError(ErrorCode::OLEAutomationError);
+    if (HRESULT hr = value ? CopyIndirect(value->VariantStorage(), FollowReferences(v)) : S_OK; FAILED(hr))
+        RaiseStatus(hr);
     return value;
 }
 
@@ -85,7 +86,7 @@ Value *PushVariantTaking(VARIANT *v) {
     }
     Value *value = PushNew<VariantValue>(qv::StorageKind::Temporary);
     if (!value) {
-        VariantClear(v);
+        ClearOut(v);
         return nullptr;
     }
     *value->VariantStorage() = *v;
@@ -114,7 +115,7 @@ Value *PushFromVariantTaking(VARIANT *v) {
     }
     case VT_DISPATCH: {
         Value *value = PushObject(v->pdispVal);
-        VariantClear(v);
+        ClearOut(v);
         return value;
     }
     default: return PushVariantTaking(v);

@@ -5,8 +5,9 @@
 
 #include <string.h>
 
-#include "engine/condition_flags.h"
-#include "engine/runtime_error.h"
+#include "core/call_out.h"
+#include "core/condition_flags.h"
+#include "core/raise.h"
 #include "values/value_streams.h"
 #include "values/variant_conversion.h"
 
@@ -14,8 +15,6 @@ namespace qv {
 
 namespace {
 
-void DefaultArrayWriter(const VARIANT *, TextSink *sink) { sink->Append(L"()"); }
-ArrayDisplayWriter arrayWriter = DefaultArrayWriter;
 
 VARTYPE BaseType(const VARIANT *v) { return static_cast<VARTYPE>(v->vt & ~VT_BYREF); }
 
@@ -81,8 +80,8 @@ void AppendErrorForm(SCODE code, TextSink *sink) {
 // The value of v with references followed and an object replaced by its default property.
 bool ResolvedCopy(const VARIANT *v, VARIANT *out) {
     VariantInit(out);
-    if (FAILED(CopyIndirect(out, FollowReferences(v)))) {
-        RaiseError(ErrorCode::OLEAutomationError);
+    if (HRESULT hr = CopyIndirect(out, FollowReferences(v)); FAILED(hr)) {
+        RaiseStatus(hr);
         return false;
     }
     return Resolve(out);
@@ -117,10 +116,6 @@ bool ErrorFromField(const OLECHAR *text, UINT length, VARIANT *out) {
 
 }  // namespace
 
-void SetArrayDisplayWriter(ArrayDisplayWriter writer) {
-    arrayWriter = writer ? writer : DefaultArrayWriter;
-}
-
 // Eight hexadecimal digits, without a prefix.
 void AppendAddress(const void *address, TextSink *sink) {
     static const wchar_t kHex[] = L"0123456789ABCDEF";
@@ -130,17 +125,31 @@ void AppendAddress(const void *address, TextSink *sink) {
     sink->Append(text, 8);
 }
 
+// The object's own type information is asked for, so the question goes out through the door.
+BSTR ObjectTypeName(IDispatch *object) {
+    if (!object) return SysAllocString(L"Nothing");
+    BSTR name = nullptr;
+    {
+        CallOut out;
+        ITypeInfo *info = nullptr;
+        if (SUCCEEDED(out.TypeInfo(object, kLanguageLocale, &info)) && info) {
+            info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr);
+            info->Release();
+        }
+    }
+    const OLECHAR *shown = name && name[0] ? name : L"Object";
+    if (shown[0] == L'_' && shown[1]) ++shown;
+    BSTR out = SysAllocString(shown);
+    SysFreeString(name);
+    return out;
+}
+
 void AppendObjectDisplayForm(IDispatch *object, TextSink *sink) {
     if (!object) return sink->Append(L"Nothing");
-    BSTR name = nullptr;
-    ITypeInfo *info = nullptr;
-    if (SUCCEEDED(object->GetTypeInfo(0, kLanguageLocale, &info)) && info) {
-        info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr);
-        info->Release();
-    }
+    BSTR name = ObjectTypeName(object);
     sink->Append(L"[");
-    const OLECHAR *shown = name && name[0] ? name : L"Object";
-    sink->Append(shown[0] == L'_' && shown[1] ? shown + 1 : shown);
+    sink->Append(name ? name : L"Object");
+    SysFreeString(name);
     sink->Append(L"@");
     AppendAddress(object, sink);
     sink->Append(L"]");
@@ -150,7 +159,7 @@ void AppendObjectDisplayForm(IDispatch *object, TextSink *sink) {
 void AppendDisplayForm(const VARIANT *v, TextSink *sink) {
     v = FollowReferences(v);
     VARTYPE vt = BaseType(v);
-    if (vt & VT_ARRAY) return arrayWriter(v, sink);
+    if (vt & VT_ARRAY) return WriteVariantArrayDisplay(v, sink);
     switch (vt) {
     case VT_DISPATCH: return AppendObjectDisplayForm(VariantToObject(v), sink);
     case VT_UNKNOWN: {
@@ -188,7 +197,7 @@ void AppendWriteForm(const VARIANT *v, TextSink *sink, bool quoted) {
     if (EffectiveVarType(v) & VT_ARRAY) return RaiseError(ErrorCode::TypeMismatch);
     VARIANT value;
     if (!ResolvedCopy(v, &value)) {
-        VariantClear(&value);
+        ClearOut(&value);
         return;
     }
     switch (value.vt) {
@@ -220,7 +229,7 @@ void AppendWriteForm(const VARIANT *v, TextSink *sink, bool quoted) {
         if (date && quoted) sink->Append(L"#");
     }
     }
-    VariantClear(&value);
+    ClearOut(&value);
 }
 
 BSTR AlignText(const OLECHAR *, UINT targetLength, const OLECHAR *source, UINT sourceLength,
@@ -236,7 +245,7 @@ BSTR AlignText(const OLECHAR *, UINT targetLength, const OLECHAR *source, UINT s
 }
 
 void VariantFromField(BSTR text, FieldEnclosure enclosure, bool lineInput, VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     UINT length = SysStringLen(text);
     if (enclosure == FieldEnclosure::Hashes) {
         if (EqualsIgnoringCase(text, length, L"Null")) return void(out->vt = VT_NULL);
@@ -271,7 +280,7 @@ bool VariantIsNull(const VARIANT *v) {
     if (EffectiveVarType(v) != VT_DISPATCH) return EffectiveVarType(v) == VT_NULL;
     VARIANT value;
     bool result = ResolvedCopy(v, &value) && value.vt == VT_NULL;
-    VariantClear(&value);
+    ClearOut(&value);
     return result;
 }
 
@@ -285,7 +294,7 @@ bool VariantIsError(const VARIANT *v) {
     if (EffectiveVarType(v) != VT_DISPATCH) return EffectiveVarType(v) == VT_ERROR;
     VARIANT value;
     bool result = ResolvedCopy(v, &value) && value.vt == VT_ERROR;
-    VariantClear(&value);
+    ClearOut(&value);
     return result;
 }
 
@@ -302,7 +311,7 @@ bool VariantIsDate(const VARIANT *v) {
                  (value.vt == VT_BSTR && value.bstrVal &&
                   SUCCEEDED(VarDateFromStr(value.bstrVal, kLanguageLocale, kLanguageLocaleFlags, &d)));
     }
-    VariantClear(&value);
+    ClearOut(&value);
     return result;
 }
 
@@ -319,13 +328,13 @@ bool VariantIsNumeric(const VARIANT *v) {
             VARIANT number;
             VariantInit(&number);
             result = NumberFromString(value.bstrVal, &number);
-            VariantClear(&number);
+            ClearOut(&number);
             break;
         }
         default: break;
         }
     }
-    VariantClear(&value);
+    ClearOut(&value);
     return result;
 }
 

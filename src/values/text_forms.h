@@ -22,11 +22,14 @@ void AppendWriteForm(const VARIANT *v, TextSink *sink, bool quoted);
 // The display form of an object reference: "Nothing" or "[", its type name, "@", its
 // address in hexadecimal, "]".
 void AppendObjectDisplayForm(IDispatch *object, TextSink *sink);
+// The name of the object's type without a leading underscore: "Object" when it has none,
+// "Nothing" for no object; null only when memory ran out.
+BSTR ObjectTypeName(IDispatch *object);
 void AppendAddress(const void *address, TextSink *sink);
 
-// The array layer writes an array Variant's display form (its bounds and element type).
-using ArrayDisplayWriter = void (*)(const VARIANT *array, TextSink *sink);
-void SetArrayDisplayWriter(ArrayDisplayWriter writer);
+// An array Variant's display form (its bounds and element type), which the array code
+// writes (array_value.cpp).
+void WriteVariantArrayDisplay(const VARIANT *array, TextSink *sink);
 
 // Reading fields for Input # and Line Input #. A field holds at most 255 characters.
 enum class FieldEnclosure { None, Quotes, Hashes };

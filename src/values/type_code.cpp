@@ -1,7 +1,8 @@
 // TypeCode mappings, storage sizes and the compatibility rule of the type checker.
 #include "values/type_code.h"
 
-#include "engine/runtime_error.h"
+#include "core/engine_hooks.h"
+#include "core/raise.h"
 #include "values/user_type.h"
 
 namespace qv {
@@ -27,8 +28,9 @@ const ElementRow *FindElementRow(TypeCode element) {
     return nullptr;
 }
 
-TypeCode NoDefaultMember(TypeCode) { return 0; }
-DefaultMemberTypeLookup defaultMemberType = NoDefaultMember;
+TypeCode DefaultMemberType(TypeCode classCode) {
+    return Hooks().defaultMemberType ? Hooks().defaultMemberType(classCode) : 0;
+}
 
 constexpr long kFixedStringKiloBase = 1000;
 
@@ -105,13 +107,6 @@ long StorageSize(TypeCode t) {
     return row ? row->size : 0;
 }
 
-DefaultMemberTypeLookup SetDefaultMemberTypeLookup(DefaultMemberTypeLookup lookup) {
-    DefaultMemberTypeLookup previous =
-        defaultMemberType == NoDefaultMember ? nullptr : defaultMemberType;
-    defaultMemberType = lookup ? lookup : NoDefaultMember;
-    return previous;
-}
-
 namespace {
 
 // Rule 6 may apply again when a default member is itself of a known class; the chain is
@@ -125,7 +120,7 @@ bool Compatible(TypeCode offered, TypeCode required, int links) {
     if (IsArrayType(required)) return ArrayAccepts(offered, required);
     if (required == type_code::Variant) return offered != type_code::None;
     if (IsKnownClass(offered)) {
-        TypeCode member = defaultMemberType(offered);
+        TypeCode member = DefaultMemberType(offered);
         return member != 0 && links > 0 && Compatible(member, required, links - 1);
     }
     if (IsArrayType(offered))

@@ -109,11 +109,5 @@ long StorageSize(TypeCode t);
 // Whether a value of type offered may be given where type required is expected.
 bool IsCompatible(TypeCode offered, TypeCode required);
 
-// The TypeCode of the default member of a known object class (0 when the class or its
-// default member is unknown). The module and automation layers install the lookup;
-// until then classes have no default member, and rule 6 of IsCompatible fails.
-using DefaultMemberTypeLookup = TypeCode (*)(TypeCode classCode);
-// Answers the lookup it replaces (null for none).
-DefaultMemberTypeLookup SetDefaultMemberTypeLookup(DefaultMemberTypeLookup lookup);
 
 }  // namespace qv

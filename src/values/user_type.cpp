@@ -1,12 +1,10 @@
 // User-defined type layouts: element counts, owned contents and the layout lookup.
 #include "values/user_type.h"
 
+#include "core/engine_hooks.h"
+
 namespace qv {
 
-namespace {
-const UserTypeLayout *NoUserTypes(TypeCode) { return nullptr; }
-UserTypeLookup userTypeLookup = NoUserTypes;
-}  // namespace
 
 long UserTypeElement::ElementCount() const {
     long count = 1;
@@ -24,7 +22,8 @@ bool UserTypeLayout::HasOwnedContents() const {
     return false;
 }
 
-void SetUserTypeLookup(UserTypeLookup lookup) { userTypeLookup = lookup ? lookup : NoUserTypes; }
-const UserTypeLayout *FindUserType(TypeCode code) { return userTypeLookup(ElementType(code)); }
+const UserTypeLayout *FindUserType(TypeCode code) {
+    return Hooks().userTypeLayout ? Hooks().userTypeLayout(ElementType(code)) : nullptr;
+}
 
 }  // namespace qv

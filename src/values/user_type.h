@@ -41,10 +41,8 @@ struct UserTypeLayout {
     bool HasOwnedContents() const;
 };
 
-// Lookup of a type's layout by code, installed by the declaration compiler for the
-// running module set; used when a reference is made from an address and a TypeCode.
-using UserTypeLookup = const UserTypeLayout *(*)(TypeCode code);
-void SetUserTypeLookup(UserTypeLookup lookup);
+// A type's layout by code, from the types statement family's table (the userTypeLayout
+// hook); used when a reference is made from an address and a TypeCode.
 const UserTypeLayout *FindUserType(TypeCode code);
 
 }  // namespace qv

@@ -2,7 +2,8 @@
 // the file form and the display form.
 #include <string.h>
 
-#include "engine/runtime_error.h"
+#include "core/raise.h"
+#include "core/call_out.h"
 #include "values/file_forms.h"
 #include "values/temporaries.h"
 #include "values/text_forms.h"
@@ -33,7 +34,7 @@ void CopyElement(const UserTypeElement &e, BYTE *to, const BYTE *from) {
         IDispatch *source = *reinterpret_cast<IDispatch *const *>(from);
         IDispatch **target = reinterpret_cast<IDispatch **>(to);
         if (source) source->AddRef();
-        if (*target) (*target)->Release();
+        ReleaseOut(*target);
         *target = source;
     } else if (IsUserType(t) && e.userType) {
         CopyUserTypeData(to, from, e.userType);
@@ -48,10 +49,10 @@ void ClearElement(const UserTypeElement &e, BYTE *data) {
         SysFreeString(*reinterpret_cast<BSTR *>(data));
         *reinterpret_cast<BSTR *>(data) = nullptr;
     } else if (t == type_code::Variant) {
-        VariantClear(reinterpret_cast<VARIANT *>(data));
+        ClearOut(reinterpret_cast<VARIANT *>(data));
     } else if (IsObjectType(t)) {
         IDispatch **object = reinterpret_cast<IDispatch **>(data);
-        if (*object) (*object)->Release();
+        ReleaseOut(*object);
         *object = nullptr;
     } else if (IsUserType(t) && e.userType) {
         ClearUserTypeData(data, e.userType);

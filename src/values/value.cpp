@@ -2,8 +2,10 @@
 // the operator semantics.
 #include "values/value.h"
 
-#include "engine/runtime_error.h"
+#include "core/call_out.h"
+#include "core/raise.h"
 #include "values/operators.h"
+#include "values/operators_values.h"
 #include "values/temporaries.h"
 #include "values/text_forms.h"
 #include "values/value_classes.h"
@@ -14,31 +16,6 @@ namespace qv {
 namespace {
 
 void Mismatch() { RaiseError(ErrorCode::TypeMismatch); }
-
-// Until the operator layer installs its full semantics (strings, Variants, Is, Like), only
-// the typed numeric rules are available: both operands must be number classes.
-bool IsNumberClass(Value *v) { return v->KindFlags() == 0 && v->IsNumeric(); }
-
-void NumbersOnlyBinary(OperatorKind kind, Value *left, Value *right, VARIANT *result) {
-    if (!IsNumberClass(left) || !IsNumberClass(right)) return Mismatch();
-    VARIANT l, r;
-    VariantInit(&l);
-    VariantInit(&r);
-    left->GetVariant(&l);
-    right->GetVariant(&r);
-    NumericBinary(kind, l, r, result);
-}
-
-void NumbersOnlyUnary(OperatorKind kind, Value *operand, VARIANT *result) {
-    if (!IsNumberClass(operand)) return Mismatch();
-    VARIANT v;
-    VariantInit(&v);
-    operand->GetVariant(&v);
-    NumericUnary(kind, v, result);
-}
-
-BinarySemantics binarySemantics = NumbersOnlyBinary;
-UnarySemantics unarySemantics = NumbersOnlyUnary;
 
 // A temporary can take a result in place when it already has the result's class: a
 // Variant temporary takes any result, a typed one only its own type.
@@ -61,7 +38,7 @@ void StoreResult(VARIANT *result, Value *target) {
 
 void TakeInPlace(Value *value, VARIANT *result) {
     if (VARIANT *v = value->VariantStorage()) {
-        VariantClear(v);
+        ClearOut(v);
         *v = *result;
         result->vt = VT_EMPTY;
         return;
@@ -71,14 +48,9 @@ void TakeInPlace(Value *value, VARIANT *result) {
 
 }  // namespace
 
-void SetOperatorSemantics(BinarySemantics binary, UnarySemantics unary) {
-    binarySemantics = binary ? binary : NumbersOnlyBinary;
-    unarySemantics = unary ? unary : NumbersOnlyUnary;
-}
-
 void *Value::Address() { return nullptr; }
 void Value::GetVariant(VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     Mismatch();
 }
 VARIANT_BOOL Value::GetBoolean() { return Mismatch(), VARIANT_FALSE; }
@@ -122,7 +94,7 @@ void Value::Print(TextSink *stream) {
     VariantInit(&v);
     MakeVariant(this, &v);
     if (!ErrorPending()) AppendDisplayForm(&v, stream);
-    VariantClear(&v);
+    ClearOut(&v);
 }
 
 void Value::Write(TextSink *stream, bool quoted) {
@@ -130,7 +102,7 @@ void Value::Write(TextSink *stream, bool quoted) {
     VariantInit(&v);
     MakeVariant(this, &v);
     if (!ErrorPending()) AppendWriteForm(&v, stream, quoted);
-    VariantClear(&v);
+    ClearOut(&v);
 }
 
 // The generic reference: a by-reference Variant of this value's type at its Address.
@@ -176,7 +148,7 @@ void Value::AssignAligned(Value *source, bool right) {
     VariantInit(&current);
     MakeVariant(this, &current);
     BSTR target = ErrorPending() ? nullptr : VariantToString(&current, true);
-    VariantClear(&current);
+    ClearOut(&current);
     BSTR text = ErrorPending() ? nullptr : source->GetString(false);
     if (!ErrorPending())
         StoreString(AlignText(target, SysStringLen(target), text, SysStringLen(text), right));
@@ -266,7 +238,7 @@ void Value::BinaryOp(OperatorKind kind, Value *target, bool popLeft) {
     VariantInit(&result);
     Value *right = StackTop(1);
     bool variantResult = ((KindFlags() | right->KindFlags()) & kKindVariantOrObject) != 0;
-    binarySemantics(kind, this, right, &result);
+    ApplyBinaryOperator(kind, this, right, &result);
     StackPop(1);
     if (target) {
         if (popLeft) StackPop(1);
@@ -278,14 +250,14 @@ void Value::BinaryOp(OperatorKind kind, Value *target, bool popLeft) {
         if (popLeft) StackPop(1);
         PushResult(&result, variantResult);
     }
-    VariantClear(&result);
+    ClearOut(&result);
 }
 
 // The operand is this, on top of the ValueStack unless a target is given.
 void Value::UnaryOp(OperatorKind kind, Value *target) {
     VARIANT result;
     VariantInit(&result);
-    unarySemantics(kind, this, &result);
+    ApplyUnaryOperator(kind, this, &result);
     if (target) {
         StoreResult(&result, target);
     } else if (CanTakeInPlace(this, &result)) {
@@ -295,7 +267,7 @@ void Value::UnaryOp(OperatorKind kind, Value *target) {
         StackPop(1);
         PushResult(&result, variantResult);
     }
-    VariantClear(&result);
+    ClearOut(&result);
 }
 
 }  // namespace qv

@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "values/value.h"
+#include "core/call_out.h"
 #include "values/variant_conversion.h"
 
 namespace qv {
@@ -198,7 +199,7 @@ private:
 class VariantValue final : public Value {
 public:
     explicit VariantValue(qv::StorageKind kind) : Value(kind) { VariantInit(&value_); }
-    ~VariantValue() override { VariantClear(&value_); }
+    ~VariantValue() override { ClearOut(&value_); }
 
     void *Address() override;
     void GetVariant(VARIANT *out) override;
@@ -263,11 +264,6 @@ private:
     VARIANT value_;
 };
 
-// The interface a variable of a known object class requires (false: any object will
-// do). The module layer installs the lookup from its type entries.
-using ClassInterfaceLookup = bool (*)(TypeCode classCode, IID *iid);
-// Answers the lookup it replaces (null for none).
-ClassInterfaceLookup SetClassInterfaceLookup(ClassInterfaceLookup lookup);
 
 // An object reference with its TypeCode (Object or a known class). Reads other than the
 // object ones go through the default property, and so do stores of non-objects.

@@ -3,14 +3,11 @@
 
 #include <string.h>
 
-#include "engine/runtime_error.h"
+#include "core/engine_hooks.h"
+#include "core/raise.h"
 
 namespace qv {
 
-namespace {
-BinaryStream *NoStreams(int) { return nullptr; }
-StreamLookup streamLookup = NoStreams;
-}  // namespace
 
 // The text grows by doubling, so a display form built from many pieces costs a few
 // reallocations at most.
@@ -39,7 +36,8 @@ BSTR StringSink::Detach() {
     return result;
 }
 
-void SetStreamLookup(StreamLookup lookup) { streamLookup = lookup ? lookup : NoStreams; }
-BinaryStream *FindOpenStream(int streamNumber) { return streamLookup(streamNumber); }
+BinaryStream *FindOpenStream(int streamNumber) {
+    return Hooks().openStream ? Hooks().openStream(streamNumber) : nullptr;
+}
 
 }  // namespace qv

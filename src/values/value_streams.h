@@ -67,9 +67,7 @@ protected:
 };
 
 // Resolves a stream number of the file statements to its open stream, or null when none
-// is open. The file statements install the lookup; without one no file is open.
-using StreamLookup = BinaryStream *(*)(int streamNumber);
-void SetStreamLookup(StreamLookup lookup);
+// is open (the openStream hook; without one no file is open).
 BinaryStream *FindOpenStream(int streamNumber);
 
 }  // namespace qv

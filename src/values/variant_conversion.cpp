@@ -3,10 +3,9 @@
 
 #include <string.h>
 
-#include "engine/condition_flags.h"
-#include "engine/runtime_error.h"
-#include "host/engine_guard.h"
-#include "host/macro_context.h"
+#include "core/call_out.h"
+#include "core/condition_flags.h"
+#include "core/raise.h"
 
 namespace qv {
 
@@ -35,20 +34,17 @@ void SetZero(VARIANT *v, VARTYPE type) {
 }
 
 void RaiseConversionFailure(HRESULT hr) {
-    RaiseError(hr == DISP_E_OVERFLOW ? ErrorCode::Overflow : ErrorCode::TypeMismatch);
+    RaiseError(hr == DISP_E_OVERFLOW ? ErrorCode::Overflow
+               : hr == E_OUTOFMEMORY ? ErrorCode::OutOfMemory
+                                     : ErrorCode::TypeMismatch);
 }
 
-// The object's code may call back into the engine, so the call runs in a host callback
-// scope, which gives up the engine lock for its duration.
+// The object's code may call back into the engine, so the call goes out through the door.
 HRESULT InvokeDefault(IDispatch *object, WORD flags, DISPPARAMS *parameters, VARIANT *result,
                       EXCEPINFO *exception, UINT *argumentError) {
-    MacroContext *context = CurrentMacroContext();
-    if (!context)
-        return object->Invoke(DISPID_VALUE, IID_NULL, kLanguageLocale, flags, parameters, result,
-                              exception, argumentError);
-    HostCallbackScope scope(*context);
-    return object->Invoke(DISPID_VALUE, IID_NULL, kLanguageLocale, flags, parameters, result,
-                          exception, argumentError);
+    CallOut out;
+    return out.Invoke(object, DISPID_VALUE, kLanguageLocale, flags, parameters, result,
+                      exception, argumentError);
 }
 
 // An Invoke failure of a default property call, mapped as every automation call's is;
@@ -97,7 +93,7 @@ void WriteSlot(VARIANT *target, VARIANT *owned) {
     } else if (base == VT_DISPATCH || base == VT_UNKNOWN) {
         IUnknown *old = *target->ppunkVal;
         *target->ppunkVal = owned->punkVal;
-        if (old) old->Release();
+        ReleaseOut(old);
     } else {
         memcpy(target->byref, &owned->bVal, SlotSize(base));
     }
@@ -131,7 +127,7 @@ bool Dereference(VARIANT *v) {
     HRESULT hr = CopyIndirect(&copy, FollowReferences(v));
     v->vt = VT_EMPTY;  // a by-reference Variant owns nothing
     if (FAILED(hr)) {
-        RaiseError(ErrorCode::OLEAutomationError);
+        RaiseStatus(hr);
         return false;
     }
     *v = copy;
@@ -144,32 +140,23 @@ bool Resolve(VARIANT *v) {
     VARIANT property;
     VariantInit(&property);
     bool ok = GetDefaultProperty(v->pdispVal, &property) && Dereference(&property);
-    VariantClear(v);
+    ClearOut(v);
     if (ok && property.vt == VT_DISPATCH) {
         RaiseError(ErrorCode::TypeMismatch);
         ok = false;
     }
     if (!ok) {
-        VariantClear(&property);
+        ClearOut(&property);
         return false;
     }
     *v = property;
     return true;
 }
 
-void ReleaseReference(IUnknown *object) {
-    if (!object) return;
-    MacroContext *context = CurrentMacroContext();
-    if (!context) {
-        object->Release();
-        return;
-    }
-    HostCallbackScope scope(*context);
-    object->Release();
-}
+void ReleaseReference(IUnknown *object) { ReleaseOut(object); }
 
 bool GetDefaultProperty(IDispatch *object, VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     if (!object) {
         RaiseError(ErrorCode::OLEAutomationObjectVarNothing);
         return false;
@@ -180,7 +167,7 @@ bool GetDefaultProperty(IDispatch *object, VARIANT *out) {
     HRESULT hr = InvokeDefault(object, DISPATCH_PROPERTYGET | DISPATCH_METHOD, &none, out,
                                &exception, &argumentError);
     if (SUCCEEDED(hr)) return true;
-    VariantClear(out);
+    ClearOut(out);
     RaiseInvokeFailure(hr, &exception, argumentError, 0);
     return false;
 }
@@ -192,8 +179,8 @@ bool PutDefaultProperty(IDispatch *object, const VARIANT *value) {
     }
     VARIANT argument;
     VariantInit(&argument);
-    if (FAILED(CopyIndirect(&argument, FollowReferences(value)))) {
-        RaiseError(ErrorCode::OLEAutomationError);
+    if (HRESULT hr = CopyIndirect(&argument, FollowReferences(value)); FAILED(hr)) {
+        RaiseStatus(hr);
         return false;
     }
     DISPID named = DISPID_PROPERTYPUT;
@@ -202,7 +189,7 @@ bool PutDefaultProperty(IDispatch *object, const VARIANT *value) {
     UINT argumentError = 0;
     HRESULT hr = InvokeDefault(object, DISPATCH_PROPERTYPUT, &parameters, nullptr, &exception,
                                &argumentError);
-    VariantClear(&argument);
+    ClearOut(&argument);
     if (SUCCEEDED(hr)) return true;
     RaiseInvokeFailure(hr, &exception, argumentError, 1);
     return false;
@@ -211,11 +198,12 @@ bool PutDefaultProperty(IDispatch *object, const VARIANT *value) {
 // ChangeType works on a private copy, so the source is never changed; every temporary is
 // cleared on every path.
 bool ChangeType(const VARIANT *source, VARTYPE type, VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     VARIANT copy;
     VariantInit(&copy);
-    bool ok = SUCCEEDED(CopyIndirect(&copy, FollowReferences(source)));
-    if (!ok) RaiseError(ErrorCode::OLEAutomationError);
+    HRESULT copied = CopyIndirect(&copy, FollowReferences(source));
+    bool ok = SUCCEEDED(copied);
+    if (!ok) RaiseStatus(copied);
     if (ok && type == VT_DISPATCH) {
         if (copy.vt == VT_DISPATCH) {
             *out = copy;
@@ -240,9 +228,9 @@ bool ChangeType(const VARIANT *source, VARTYPE type, VARIANT *out) {
             ok = false;
         }
     }
-    VariantClear(&copy);
+    ClearOut(&copy);
     if (!ok) {
-        VariantClear(out);
+        ClearOut(out);
         SetZero(out, type);
     }
     return ok;
@@ -303,7 +291,7 @@ bool DirectRead(const VARIANT *f, VARTYPE type, VARIANT *out) {
 }  // namespace
 
 bool VariantRead(const VARIANT *v, VARTYPE type, VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     if (DirectRead(FollowReferences(v), type, out)) return true;
     return ChangeType(v, type, out);
 }
@@ -352,8 +340,7 @@ IUnknown *VariantToUnknown(const VARIANT *v) {
 void StoreIntoVariant(VARIANT *target, const VARIANT *value) {
     VARIANT copy;
     VariantInit(&copy);
-    if (FAILED(CopyIndirect(&copy, FollowReferences(value))))
-        return RaiseError(ErrorCode::OLEAutomationError);
+    if (HRESULT hr = CopyIndirect(&copy, FollowReferences(value)); FAILED(hr)) return RaiseStatus(hr);
     StoreIntoVariantTaking(target, &copy);
 }
 
@@ -365,31 +352,31 @@ void StoreIntoVariantTaking(VARIANT *target, VARIANT *value) {
     if (!(target->vt & VT_BYREF)) {
         if ((target->vt & VT_ARRAY) && target->parray && target->parray->cLocks > 0) {
             // An element of the array is in use by reference: the array must stay.
-            VariantClear(value);
+            ClearOut(value);
             return RaiseError(ErrorCode::AllocateLargeArray);
         }
-        VariantClear(target);
+        ClearOut(target);
         *target = *value;
         value->vt = VT_EMPTY;
         return;
     }
     VARTYPE base = BaseType(target);
     if (!target->byref) {
-        VariantClear(value);
+        ClearOut(value);
         return RaiseError(ErrorCode::OLEAutomationError);
     }
     if (base == VT_DISPATCH && value->vt != VT_DISPATCH) {
         PutDefaultProperty(*target->ppdispVal, value);
-        VariantClear(value);
+        ClearOut(value);
         return;
     }
     if (value->vt != base) {
         VARIANT converted;
         VariantInit(&converted);
         bool ok = ChangeType(value, base, &converted);
-        VariantClear(value);
+        ClearOut(value);
         if (!ok) {
-            VariantClear(&converted);
+            ClearOut(&converted);
             return;
         }
         *value = converted;

@@ -8,7 +8,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include "engine/condition_flags.h"
+#include "core/call_out.h"
+#include "core/condition_flags.h"
 #include "values/array_store.h"
 
 namespace qv {
@@ -25,7 +26,7 @@ inline HRESULT CopyIndirect(VARIANT *to, const VARIANT *from) {
     if ((from->vt & VT_BYREF) && !from->byref) return E_INVALIDARG;
     HRESULT hr = VariantCopyInd(to, const_cast<VARIANT *>(from));
     if (SUCCEEDED(hr) && (to->vt & VT_ARRAY) && OwnArrayCopy(to->parray) != ErrorCode::None) {
-        VariantClear(to);
+        ClearOut(to);
         hr = E_OUTOFMEMORY;
     }
     return hr;
@@ -37,11 +38,6 @@ VARIANT *FollowReferences(VARIANT *v);
 // The Variant type a reader sees: that of the end of the chain, references of other
 // types reduced to their base type.
 VARTYPE EffectiveVarType(const VARIANT *v);
-
-// An error is pending, in a run or in an evaluation. A yield request, a deferred command
-// or a memory reserve that is gone does not make an operation fail (an allocation that
-// fails answers null where it happens), so value code tests this, not ConditionPending.
-inline bool ErrorPending() { return ConditionSet(kRunTimeErrorPending | kEvaluationError); }
 
 // Reads v as type into *out (cleared first): the direct cases of the read table, else
 // ChangeType. False after an error, *out then holding the zero value of type.

@@ -1,5 +1,6 @@
 // VariantValue, and making a Variant from any value object.
-#include "engine/runtime_error.h"
+#include "core/raise.h"
+#include "core/call_out.h"
 #include "values/array_value.h"
 #include "values/file_forms.h"
 #include "values/temporaries.h"
@@ -30,7 +31,7 @@ void ReferenceToVariant(VARIANT *storage, VARIANT *out) {
 // A copy of a value that is not storage, by the typed read of its own type.
 void CopyToVariant(Value *value, VARTYPE vt, VARIANT *out) {
     if (VARIANT *storage = value->VariantStorage()) {
-        if (FAILED(CopyIndirect(out, storage))) RaiseError(ErrorCode::OLEAutomationError);
+        if (HRESULT hr = CopyIndirect(out, storage); FAILED(hr)) RaiseStatus(hr);
         return;
     }
     out->vt = vt;
@@ -60,7 +61,7 @@ void CopyToVariant(Value *value, VARTYPE vt, VARIANT *out) {
 }  // namespace
 
 void MakeVariant(Value *value, VARIANT *out) {
-    VariantClear(out);
+    ClearOut(out);
     int flags = value->KindFlags();
     if (flags & kKindUserType) return RaiseError(ErrorCode::TypeMismatch);
     bool copy = value->StorageKind() != qv::StorageKind::Storage || (flags & kKindFixedString);
@@ -78,8 +79,8 @@ void MakeVariant(Value *value, VARIANT *out) {
 void *VariantValue::Address() { return (value_.vt & VT_BYREF) ? value_.byref : &value_; }
 
 void VariantValue::GetVariant(VARIANT *out) {
-    VariantClear(out);
-    if (FAILED(CopyIndirect(out, FollowReferences(&value_)))) RaiseError(ErrorCode::OLEAutomationError);
+    ClearOut(out);
+    if (HRESULT hr = CopyIndirect(out, FollowReferences(&value_)); FAILED(hr)) RaiseStatus(hr);
 }
 
 VARIANT_BOOL VariantValue::GetBoolean() { return VariantToBoolean(&value_); }
@@ -131,12 +132,12 @@ Value *VariantValue::MakeRef() {
 
 // A reference owns nothing: clearing it would only lose the storage it points at.
 void VariantValue::Clear() {
-    if (!(value_.vt & VT_BYREF)) VariantClear(&value_);
+    if (!(value_.vt & VT_BYREF)) ClearOut(&value_);
 }
 
 void VariantValue::Store(VARIANT *v) {
     StoreIntoVariantTaking(&value_, v);
-    VariantClear(v);
+    ClearOut(v);
 }
 
 #define QV_VARIANT_STORE(method, ArgType, type, member) \
@@ -197,7 +198,7 @@ void VariantValue::StoreValue(Value *source) {
     VariantInit(&v);
     MakeVariant(source, &v);
     if (!ErrorPending() && Resolve(&v)) StoreIntoVariantTaking(&value_, &v);
-    VariantClear(&v);
+    ClearOut(&v);
 }
 
 void VariantValue::StoreVariant(const VARIANT *v) { StoreIntoVariant(&value_, v); }

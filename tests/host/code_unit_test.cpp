@@ -204,6 +204,32 @@ TEST_F(CodeUnitTest, CallWithoutProceduresFailsWithTheRecord) {
     EXPECT_TRUE(callback.notifications.empty());
 }
 
+// A host Call on an idle unit is a run of its own: notification 1, and 2 when it ends;
+// an error stops that run first (3), and the call ends it.
+TEST_F(CodeUnitTest, HostCallOnAnIdleUnitIsARun) {
+    callback.macros[L"lib.qvb"] = L"Function Twice(n)\r\n    Twice = n * 2\r\nEnd Function\r\n"
+                                  L"Sub Fail(n)\r\n    Error 5\r\nEnd Sub\r\n";
+    ASSERT_TRUE(Load(L"lib.qvb"));
+    for (const wchar_t *procedure : {L"Twice", L"Fail"}) {
+        callback.notifications.clear();
+        BSTR name = SysAllocString(procedure);
+        VARIANT argument;
+        V_VT(&argument) = VT_I4;
+        V_I4(&argument) = 21;
+        VARIANT_BOOL ok = 0;
+        EXPECT_EQ(unit->Call1(name, argument, &ok), S_OK);
+        SysFreeString(name);
+        EXPECT_EQ(ok, procedure[0] == L'T' ? VARIANT_TRUE : VARIANT_FALSE) << procedure;
+        bool fails = procedure[0] == L'F';
+        EXPECT_EQ(callback.notifications, fails ? (std::vector<int>{1, 3, 2}) : (std::vector<int>{1, 2}))
+            << procedure;
+        VARIANT_BOOL idle = 0;
+        EXPECT_EQ(unit->IsIdle(&idle), S_OK);
+        EXPECT_EQ(idle, VARIANT_TRUE) << procedure;
+    }
+    EXPECT_EQ(QV_ErrorNumber(unit), 5);
+}
+
 TEST_F(CodeUnitTest, ErrorDescPutReportsAndNotifies) {
     BSTR text = SysAllocString(L"Host trouble");
     EXPECT_EQ(unit->put_ErrorDesc(text), S_OK);
@@ -275,11 +301,15 @@ TEST(DefaultCallBackTest, ANewUnitUsesItsDefaultCallBack) {
     EXPECT_EQ(unit->CallBack(&installed), S_OK);
     EXPECT_NE(standard, nullptr);
     EXPECT_EQ(installed, standard);
-    // Installing none leaves the unit without a callback; the default stays available.
+    // Installing none installs the default callback again.
+    FakeCallBack other;
+    EXPECT_EQ(unit->SetCallBack(&other), S_OK);
     EXPECT_EQ(unit->SetCallBack(nullptr), S_OK);
-    IDispatch *none = reinterpret_cast<IDispatch *>(1);
-    EXPECT_EQ(unit->CallBack(&none), S_OK);
-    EXPECT_EQ(none, nullptr);
+    IDispatch *again = nullptr;
+    EXPECT_EQ(unit->CallBack(&again), S_OK);
+    EXPECT_EQ(again, standard);
+    EXPECT_EQ(other.references, 1) << "the replaced callback is released";
+    if (again) again->Release();
     if (installed) installed->Release();
     if (standard) standard->Release();
     unit->Release();

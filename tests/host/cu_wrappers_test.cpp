@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../unit/fake_callback.h"
 #include "box_recorder.h"
 #include "quorvel.h"
 
@@ -277,6 +278,58 @@ TEST(CuWrappers, FailingOperationAnswersEmptyAndSetsTheFlag) {
     unit.failure = E_FAIL;
     EXPECT_EQ(CU_Caption(&unit), nullptr);
     EXPECT_EQ(boxes.Shown(), "[CU_Caption Error|CodeUnit method/property failed.\nError=0x80004005]");
+}
+
+}  // namespace
+
+namespace {
+
+// A host that keeps using a unit after releasing it gets the null-unit failure, not a
+// call into freed memory; a unit created later at the same address works again.
+TEST(CuWrappers, ReleasedUnitIsRefusedAsNothing) {
+    CODEUNIT unit = CU_CreateCodeUnit();
+    ASSERT_NE(unit, nullptr);
+    unit->Release();
+    BoxRecorder boxes;
+    EXPECT_EQ(CU_IsIdle(unit), 0);
+    EXPECT_EQ(CU_ErrorLineNum(unit), 0);
+    EXPECT_EQ(CU_Caption(unit), nullptr);
+    OA_ARG list;
+    OA_ArgStart(1, &list);
+    OA_ArgAddStringA(&list, "Main");
+    EXPECT_EQ(CU_Call(unit, &list), 0);
+    EXPECT_EQ(list.args, nullptr) << "the list is freed";
+    EXPECT_EQ(QV_ErrorNumber(unit), 0);
+    ASSERT_EQ(boxes.boxes.size(), 4u);
+    EXPECT_EQ(boxes.boxes[0].caption, "CU_IsIdle Error");
+    EXPECT_EQ(boxes.boxes[0].text, "CodeUnit object is 'Nothing'.");
+
+    CODEUNIT again = CU_CreateCodeUnit();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(CU_IsIdle(again), -1);
+    again->Release();
+}
+
+// Line numbers past 16 bits come through the exports as they are; the 16-bit slots
+// saturate instead of wrapping to a negative line.
+TEST(CuWrappers, ErrorLinePastSixteenBitsIsExact) {
+    FakeCallBack callback;
+    CODEUNIT unit = CU_CreateCodeUnit();
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(static_cast<ICodeUnit *>(unit)->SetCallBack(&callback), S_OK);
+    std::wstring source = L"Sub Main\r\n";
+    for (int i = 2; i < 40003; ++i) source += L"x = 1\r\n";
+    source += L"Debug.Print 1 / z\r\nEnd Sub\r\n";
+    callback.macros[L"long.qvb"] = source;
+    EXPECT_EQ(CU_Start(unit, "long.qvb"), -1) << QV_ErrorNumber(unit);
+    CU_Run(unit, 0);
+    EXPECT_EQ(QV_ErrorNumber(unit), 10061);
+    EXPECT_EQ(CU_ErrorLineNum(unit), 40003);
+    short slot = 0;
+    EXPECT_EQ(static_cast<ICodeUnit *>(unit)->ErrorLineNum(&slot), S_OK);
+    EXPECT_EQ(slot, 32767);
+    CU_HaltAll(unit);
+    unit->Release();
 }
 
 }  // namespace

@@ -268,6 +268,10 @@ TEST(EditorWindow, HostMessagesAnswerAsDocumented) {
     for (const auto &c : cases)
         EXPECT_EQ(host.Send(c.message, c.wParam, c.lParam), c.result)
             << c.message << " " << c.wParam << " " << c.lParam;
+    auto *handler = reinterpret_cast<IDispatch *>(
+        host.Send(BEM_CREATEHANDLER, 0, reinterpret_cast<LPARAM>(L"Sub OnClick(X As Integer)")));
+    ASSERT_NE(handler, nullptr);
+    handler->Release();
     host.Send(BEM_SETCOLOR, 2, 0x00112233);
     EXPECT_EQ(host.Send(BEM_GETCOLOR, 2), 0x00112233);
 
@@ -461,6 +465,35 @@ TEST(EditorWindow, RunPauseEndAndErrorStates) {
     EXPECT_FALSE(gui::SaveScreenshot(host.editor, "editor_error").empty());
     host.Send(BEM_RUN, 0, 0);
     EXPECT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) == 0; }, 8000));
+}
+
+std::wstring printed;
+std::string notified;
+void WINAPI RecordPrint(HWND, const wchar_t *text) { printed += text; }
+long WINAPI RecordNotify(HWND, long type) {
+    notified += std::to_string(type) + " ";
+    return 0;
+}
+
+// The example is a file with bare line feeds; the editor shows and runs it as lines.
+TEST(EditorWindow, TheTourExampleRunsIntoTheImmediatePane) {
+    EditorHost host(kFullStyle);
+    printed.clear();
+    notified = " ";
+    host.Send(BEM_SETDEBUGPRINTCALLBACK, 0, reinterpret_cast<LPARAM>(RecordPrint));
+    host.Send(BEM_SETNOTIFYCALLBACK, 0, reinterpret_cast<LPARAM>(RecordNotify));
+    std::wstring path = L"" QV_SOURCE_DIR "/examples/editor_tour.qvb";
+    ASSERT_TRUE(Open(host, path));
+    EXPECT_EQ(host.Send(BEM_RUN, 0, 1), 1);
+    ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) == 0; }, 8000));
+    host.Settle();
+    const wchar_t *output = L"Squares 1 to 10 add up to 385\r\nDone.\r\n";
+    EXPECT_EQ(gui::TextOf(host.Child(102)), output);
+    EXPECT_EQ(printed, output);
+    EXPECT_LT(notified.find(" 1 "), notified.find(" 2 ")) << notified;
+    EXPECT_NE(notified.find(" 2 "), std::string::npos) << notified;
+    EXPECT_EQ(host.Caption(), L"editor_tour - Quorvel Basic [design]");
+    EXPECT_EQ(host.Status(), L"Idle.");
 }
 
 TEST(EditorWindow, ChildControlWithoutCodeUnitOrMenus) {

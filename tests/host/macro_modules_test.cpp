@@ -138,6 +138,61 @@ TEST_F(MacroModulesTest, FailingMainFailsTheLoad) {
     EXPECT_EQ(LoadedName(0), L"");
 }
 
+// A Main that fails at run time stops at its error: while the host loads the module the
+// load fails with that error in the record; as a dependency of a started macro the start
+// fails with 10525, and neither the rest of that Main nor the user's Main runs.
+TEST_F(MacroModulesTest, MainFailingAtRunTimeStopsTheLoadOrTheStart) {
+    callback.macros[L"C:\\M\\bad.qvb"] =
+        L"Sub Main\r\n    Debug.Print \"bad start\"\r\n    x = 1 / z\r\n    Debug.Print \"bad after\"\r\nEnd Sub\r\n"
+        L"Function F\r\n    F = 1\r\nEnd Function\r\n";
+    callback.macros[L"C:\\M\\user.qvb"] =
+        L"'#Uses \"bad.qvb\"\r\nSub Main\r\n    Debug.Print \"user\"\r\nEnd Sub\r\n";
+    EXPECT_FALSE(Load(L"C:\\M\\bad.qvb"));
+    EXPECT_EQ(QV_ErrorNumber(unit), 10061);
+    EXPECT_FALSE(IsMacro(L"C:\\M\\bad.qvb"));
+    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"bad start\r\n"}));
+
+    callback.printed.clear();
+    EXPECT_FALSE(Start(L"C:\\M\\user.qvb"));
+    EXPECT_EQ(QV_ErrorNumber(unit), 10525);
+    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"bad start\r\n"}));
+    VARIANT_BOOL ok = 0;
+    EXPECT_EQ(unit->HaltAll(&ok), S_OK);
+    EXPECT_FALSE(IsMacro(L"C:\\M\\user.qvb"));
+    EXPECT_FALSE(IsMacro(L"C:\\M\\bad.qvb"));
+    // The unit is usable again afterwards.
+    EXPECT_TRUE(Load(L"C:\\M\\lib.qvb"));
+}
+
+// A host that unloads (or reloads) a module from inside its loaded notification is
+// refused: the engine still works on it, and the start that loaded it goes on normally.
+TEST_F(MacroModulesTest, UnloadFromTheLoadedNotificationIsRefused) {
+    struct Seen {
+        ICodeUnit *unit;
+        VARIANT_BOOL unloaded = 7, reloaded = 7;
+        bool asked = false;
+    } seen{unit};
+    callback.user = &seen;
+    callback.onNotify = [](FakeCallBack &self, int code) {
+        auto *s = static_cast<Seen *>(self.user);
+        if (code != 9 || s->asked) return;
+        s->asked = true;
+        BSTR name = SysAllocString(L"C:\\M\\solo.qvb");
+        s->unit->Unload(name, &s->unloaded);
+        s->unit->Load(name, &s->reloaded);
+        SysFreeString(name);
+    };
+    callback.macros[L"C:\\M\\solo.qvb"] = L"Sub Main\r\n    Debug.Print \"solo\"\r\nEnd Sub\r\n";
+    EXPECT_TRUE(Start(L"C:\\M\\solo.qvb"));
+    VARIANT_BOOL active = 7;
+    EXPECT_EQ(unit->Run(0, &active), S_OK);
+    callback.onNotify = nullptr;
+    EXPECT_TRUE(seen.asked);
+    EXPECT_EQ(seen.unloaded, VARIANT_FALSE);
+    EXPECT_EQ(seen.reloaded, VARIANT_FALSE);
+    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"solo\r\n"}));
+}
+
 // A procedure the host calls outside a run handles its own errors, also those raised in
 // procedures it calls; an error nobody handles fails the call.
 TEST_F(MacroModulesTest, HostCalledProcedureHandlesItsErrors) {

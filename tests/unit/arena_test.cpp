@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/arena.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/value_stack.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/arena.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "engine/value_stack.h"
 #include "values/array_file.h"
 #include "values/array_store.h"
@@ -22,6 +22,7 @@
 #include "values/user_type.h"
 #include "values/value_classes.h"
 #include "values/value_streams.h"
+#include "scoped_hook.h"
 
 namespace {
 
@@ -1249,7 +1250,7 @@ qv::BinaryStream *FindFile(int number) { return number == 1 ? openFile : nullptr
 TEST_F(ArrayValueTest, GetAndPutOfElementsAndWholeArrays) {
     FileStream file;
     openFile = &file;
-    qv::SetStreamLookup(FindFile);
+    ScopedHook<qv::BinaryStream *(*)(int)> hook(&qv::EngineHooks::openStream, FindFile);
     qv::ArrayValue *a = Variable(qv::type_code::Integer, {});
     Destroy guard{a};
     PushBounds({{1, 2}});
@@ -1291,7 +1292,6 @@ TEST_F(ArrayValueTest, GetAndPutOfElementsAndWholeArrays) {
     stack.Pop();
     EXPECT_EQ(b->LBound(0), 1);
     EXPECT_EQ(ReadLong(b, {2}), 258);
-    qv::SetStreamLookup(nullptr);
     openFile = nullptr;
 }
 

@@ -8,7 +8,7 @@
 
 #include "builtins/builtin.h"
 #include "builtins/builtin_call.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "expression_fakes.h"
@@ -73,7 +73,7 @@ TEST_F(BuiltinFrameworkTest, RegistryHoldsEveryRowUnderItsToken) {
     EXPECT_EQ(registry->BuiltinForValue(static_cast<int>(Token::Error))->result, type_code::String);
     EXPECT_EQ(registry->BuiltinForStatement(static_cast<int>(Token::Error))->result, 0);
     EXPECT_EQ(registry->BuiltinForValue(static_cast<int>(Token::Randomize))->result, 0);
-    EXPECT_EQ(registry->BuiltinForValue(static_cast<int>(Token::Dir)), nullptr);
+    EXPECT_EQ(registry->BuiltinForValue(static_cast<int>(Token::DDEExecute)), nullptr);
 }
 
 TEST_F(BuiltinFrameworkTest, CallBuiltinRefusesBrokenRows) {

@@ -10,8 +10,9 @@
 #include "builtins/builtin.h"
 #include "builtins/builtin_call.h"
 #include "builtins/builtin_support.h"
+#include "builtins/calendar.h"
 #include "engine/constant_node.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/value_stack.h"
 #include "language/expression.h"
 #include "values/user_type.h"
@@ -584,6 +585,107 @@ TEST_F(BuiltinsTest, ErrorFunctionsAndInstruction) {
     }));
     EXPECT_EQ(Call(Token::Error, {A(I4(10061))}, false, true), "error 10061");
     EXPECT_EQ(Call(Token::Error, {A(I4(-3))}, false, true), "error 10062");
+}
+
+// The clock builtins read the local time through the reader the test installs: 1996-01-02
+// 13:05:09.250, day 35066.
+void KnownMoment(SYSTEMTIME *now) {
+    *now = {};
+    now->wYear = 1996;
+    now->wMonth = 1;
+    now->wDay = 2;
+    now->wHour = 13;
+    now->wMinute = 5;
+    now->wSecond = 9;
+    now->wMilliseconds = 250;
+}
+
+void Midnight(SYSTEMTIME *now) {
+    KnownMoment(now);
+    now->wHour = now->wMinute = now->wSecond = now->wMilliseconds = 0;
+}
+
+class ClockTest : public BuiltinsTest {
+protected:
+    void TearDown() override {
+        SetClockReader(nullptr);
+        BuiltinsTest::TearDown();
+    }
+};
+
+TEST_F(ClockTest, ClockFunctionsReadTheInstalledClock) {
+    SetClockReader(KnownMoment);
+    double time = (13 * 3600 + 5 * 60 + 9.25) / 86400.0;
+    char now[64], timeOnly[64];
+    snprintf(now, sizeof now, "DATE %.17g", 35066 + time);
+    snprintf(timeOnly, sizeof timeOnly, "DATE %.17g", time);
+    RUN_CASES((std::vector<Case>{
+        {Token::Date, {}, "DATE 35066"},
+        {Token::Now, {}, now},
+        {Token::Time, {}, timeOnly},
+        {Token::Timer, {}, "R4 47109.25"},
+        {Token::Date, {}, S("1/2/1996"), true},
+        {Token::Time, {}, S("1:05:09 PM"), true},
+    }));
+    SetClockReader(Midnight);
+    RUN_CASES((std::vector<Case>{
+        {Token::Timer, {}, "R4 0"},
+        {Token::Time, {}, "DATE 0"},
+        {Token::Now, {}, "DATE 35066"},
+    }));
+}
+
+// Every day of the range comes back from its civil date, one weekday after the day
+// before, and the day of the year counts from January 1.
+TEST(Calendar, DayNumbersRoundTripOverTheWholeRange) {
+    using namespace calendar;
+    int64_t first = static_cast<int64_t>(kFirstDay), end = static_cast<int64_t>(kEndDay);
+    EXPECT_EQ(DayNumber(100, 1, 1), first);
+    EXPECT_EQ(DayNumber(9999, 12, 31) + 1, end);
+    int failures = 0;
+    for (int64_t day = first; day < end && failures < 5; ++day) {
+        CivilDate c = DateOfDay(day);
+        bool ok = DayNumber(c.year, c.month, c.day) == day && c.day <= DaysInMonth(c.year, c.month) &&
+                  Weekday(day) == (Weekday(day - 1) % 7) + 1 &&
+                  DayOfYear(day) == static_cast<int>(day - DayNumber(c.year, 1, 1)) + 1;
+        if (!ok) {
+            ++failures;
+            ADD_FAILURE() << "day " << day << " is " << c.year << "-" << c.month << "-" << c.day;
+        }
+    }
+}
+
+// A time made from whole seconds reads back as those seconds, and one that rounds to
+// midnight belongs to the next day.
+TEST(Calendar, TimesReadBackAsTheirSeconds) {
+    using namespace calendar;
+    for (int seconds = 0; seconds < 86400; seconds += 7) {
+        TimeOfDay t = TimeOf(1000 + seconds / 86400.0);
+        ASSERT_EQ(t.hour * 3600 + t.minute * 60 + t.second, seconds) << "second " << seconds;
+    }
+    DateSplit split = Split(2.9999999999);
+    EXPECT_EQ(split.day, 3);
+    EXPECT_EQ(split.millisecond, 0);
+    EXPECT_EQ(Split(-0.25).day, -1);
+    EXPECT_EQ(Split(-0.25).millisecond, 18 * 3600000);
+}
+
+TEST_F(BuiltinsTest, DateFunctionsOfVariants) {
+    RUN_CASES((std::vector<Case>{
+        {Token::Year, {AV(Dt(35066.5))}, "I2 1996"},
+        {Token::Year, {AV(kNull)}, "Null"},
+        {Token::Year, {AV(Str(L"2/1/1996"))}, "I2 1996"},
+        {Token::Month, {AV(Dt(35066.5))}, S("1"), true},
+        {Token::DateSerial, {A(I2(96)), A(I2(2)), A(I2(30))}, "DATE 35125"},
+        {Token::DateAdd, {A(Str(L"d")), A(R8(1)), AV(kNull)}, "Null"},
+        {Token::DateDiff, {A(Str(L"d")), AV(Dt(1)), AV(Dt(3))}, "I4 2"},
+        {Token::DateDiff, {A(Str(L"d")), AV(Dt(1)), AV(Dt(3))}, S("2"), true},
+        {Token::DatePart, {A(Str(L"x")), AV(Dt(1))}, "error 10620"},
+        {Token::TimeSerial, {A(I2(24)), A(I2(0)), A(I2(0))}, "error 10620"},
+        {Token::Format, {AV(R8(1234.5)), A(Str(L"#,##0.00"))}, S("1,234.50")},
+        {Token::Format, {AV(kNull)}, S("")},
+        {Token::Format, {AV(I2(5)), A(Str(L"Medium Date"))}, "error 10620"},
+    }));
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 
 #include "engine/arena.h"
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/expression.h"
 #include "engine/operator_node.h"
 #include "engine/run_time_object.h"

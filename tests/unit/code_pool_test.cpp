@@ -2,9 +2,11 @@
 // are ignored, and freeing into the pool an object came from.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/code_object.h"
 #include "engine/code_pool.h"
-#include "engine/current.h"
+#include "core/current.h"
 
 namespace {
 
@@ -117,6 +119,32 @@ TEST(CodePool, ADestroyedPoolIsNoLongerActiveOrFound) {
     }
     EXPECT_EQ(qv::current::codePool, nullptr);
     EXPECT_EQ(CodePool::Owner(p), nullptr);
+}
+
+// Every byte of every block names its own pool, whichever pools interleave their blocks
+// and in whatever order blocks go; heap memory names none.
+TEST(CodePool, EveryAddressFindsItsOwnPoolAmongMany) {
+    auto *a = new CodePool(L"A");
+    auto *b = new CodePool(L"B");
+    std::vector<unsigned char *> fromA, fromB;
+    for (int i = 0; i < 3000; ++i) {
+        fromA.push_back(static_cast<unsigned char *>(a->Allocate(i % 7 ? 1000 : 9000)));
+        fromB.push_back(static_cast<unsigned char *>(b->Allocate(2000)));
+    }
+    for (size_t i = 0; i < fromA.size(); ++i) {
+        ASSERT_EQ(CodePool::Owner(fromA[i]), a) << i;
+        ASSERT_EQ(CodePool::Owner(fromA[i] + 999), a) << i;
+        ASSERT_EQ(CodePool::Owner(fromB[i] + 1999), b) << i;
+        ASSERT_FALSE(a->Contains(fromB[i])) << i;
+    }
+    int *heap = new int(5);
+    EXPECT_EQ(CodePool::Owner(heap), nullptr);
+    delete a;
+    for (unsigned char *p : fromB) ASSERT_EQ(CodePool::Owner(p), b);
+    EXPECT_EQ(CodePool::Owner(fromA.back()), nullptr);
+    delete b;
+    EXPECT_EQ(CodePool::Owner(fromB.front()), nullptr);
+    delete heap;
 }
 
 struct Probe : qv::CodeObject {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/code_object.h"
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
 #include "engine/code_pool.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/run_time_object.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
 #include "engine/runtime_error_frame.h"
 #include "fake_callback.h"

@@ -6,7 +6,7 @@
 
 #include "host/engine_state.h"
 #include "host/memory_reserve.h"
-#include "host/module.h"
+#include "core/library_instance.h"
 #include "quorvel.h"
 
 using Codes = std::vector<int>;
@@ -91,7 +91,7 @@ TEST_F(GuardTest, OutOfMemoryAnswersEveryGuardedOperationAndShowsOneBox) {
 
 TEST_F(GuardTest, TimerWindowDestroysItselfAtItsFirstTimerMessage) {
     HWND window = CreateWindowExW(0, L"_QuorvelBasicTimerWindow", L"", WS_OVERLAPPED, 0, 0, 0,
-                                  0, nullptr, nullptr, qv::ModuleInstance(), nullptr);
+                                  0, nullptr, nullptr, qv::LibraryInstance(), nullptr);
     ASSERT_NE(window, nullptr);
     SendMessageW(window, WM_TIMER, 1, 0);
     EXPECT_FALSE(IsWindow(window));

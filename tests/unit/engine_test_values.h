@@ -6,8 +6,8 @@
 #include <new>
 
 #include "engine/arena.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "engine/expr_node.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"

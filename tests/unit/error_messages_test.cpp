@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "engine/error_codes_enum.h"
-#include "host/module.h"
+#include "core/error_codes_enum.h"
+#include "core/library_instance.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ TEST(ErrorMessages, SpotChecks) {
 
 TEST(ErrorMessages, VersionIsStringZero) {
     wchar_t buffer[10];
-    ASSERT_GT(LoadStringW(qv::ModuleInstance(), 0, buffer, 10), 0);
+    ASSERT_GT(LoadStringW(qv::LibraryInstance(), 0, buffer, 10), 0);
     EXPECT_STREQ(buffer, L"2.9.05/32");
 }
 

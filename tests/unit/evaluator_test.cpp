@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/value_stack.h"
 #include "expression_fakes.h"
 #include "language/evaluator.h"

@@ -11,7 +11,7 @@
 #include "engine/code_object.h"
 #include "engine/code_pool.h"
 #include "engine/continuation_stack.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/expression.h"
 #include "engine/operator_node.h"
 #include "engine/value_stack.h"

@@ -9,7 +9,7 @@
 
 #include "engine/arena.h"
 #include "engine/compact_expression.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/expression.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"

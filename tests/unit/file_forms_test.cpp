@@ -5,6 +5,7 @@
 #include "values/file_forms.h"
 #include "values/user_type.h"
 #include "values_test_support.h"
+#include "scoped_hook.h"
 
 namespace qv::testing {
 namespace {
@@ -153,7 +154,7 @@ TEST_F(FileFormsTest, UserTypesTransferTheirElementsInOrder) {
 TEST_F(FileFormsTest, GetAndPutFindTheStreamByNumber) {
     MemoryStream stream;
     streamForLookup = &stream;
-    SetStreamLookup(LookupStream);
+    ScopedHook<BinaryStream *(*)(int)> hook(&EngineHooks::openStream, LookupStream);
     Storage i(type_code::Integer);
     i->StoreInteger(9);
     Value *number = PushInteger(3);
@@ -163,7 +164,6 @@ TEST_F(FileFormsTest, GetAndPutFindTheStreamByNumber) {
     StackPop(2);
     EXPECT_EQ(TakeError(), 10052);
     EXPECT_EQ(stream.data, Bytes({9, 0}));
-    SetStreamLookup(nullptr);
     streamForLookup = nullptr;
 }
 

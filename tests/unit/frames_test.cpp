@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/call.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/frame.h"
 #include "engine/value_stack.h"
 #include "engine_fixture.h"

@@ -4,6 +4,7 @@
 
 #include "engine/runtime_error.h"
 #include "host/language_services.h"
+#include "scoped_hook.h"
 
 using Codes = std::vector<int>;
 
@@ -43,7 +44,7 @@ public:
     BSTR ExtensionTypeName(qv::MacroContext &, int) override { return nullptr; }
     BSTR Keywords(qv::MacroContext &) override { return nullptr; }
     bool ToggleBreak(qv::MacroContext &, BSTR, int) override { return false; }
-    void SetNextLine(qv::MacroContext &, int) override {}
+    bool SetNextLine(qv::MacroContext &, int) override { return false; }
     void StartPending(qv::MacroContext &, BSTR) override {}
     BSTR EvaluateText(qv::MacroContext &, BSTR, int) override { return nullptr; }
     void AssignText(qv::MacroContext &, BSTR, int, BSTR) override {}
@@ -71,11 +72,11 @@ protected:
         module.forRun = false;
         language.module = &module;
         previous = qv::Language();
-        qv::InstallLanguageServices(&language);
+        hook.Set(&language);
     }
     // The engine's own services go back, so tests after these still compile.
     void TearDown() override {
-        qv::InstallLanguageServices(previous);
+        hook.Set(previous);
         EngineTest::TearDown();
     }
     VARIANT_BOOL Call(const wchar_t *procedure) {
@@ -94,6 +95,7 @@ protected:
     }
     FakeLanguage language;
     qv::LanguageServices *previous = nullptr;
+    ScopedHook<qv::LanguageServices *> hook{&qv::EngineHooks::language, qv::Language()};
 };
 
 TEST_F(HostCallTest, CallRunsToCompletionAndPutsTheStackBack) {

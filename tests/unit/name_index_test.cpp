@@ -2,6 +2,7 @@
 // on, across appends after a lookup, rebuilds as the list grows, and colliding names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,20 @@ struct Named {
     const wchar_t *Name() const { return name.c_str(); }
 };
 
-TEST(NameIndex, StartSlotSumsUpperCaseCodesModuloTheSlotCount) {
-    // "ab" and "BA" fold to the same codes: 65 + 66 = 131 = 5 * 23 + 16.
-    EXPECT_EQ(qv::NameIndex::StartSlot(L"ab", 2, 23, qv::FoldAsciiName), 16u);
-    EXPECT_EQ(qv::NameIndex::StartSlot(L"BA", 2, 23, qv::FoldAsciiName), 16u);
+TEST(NameIndex, StartSlotIgnoresCaseAndSpreadsSimilarNames) {
+    EXPECT_EQ(qv::NameIndex::StartSlot(L"ab", 2, 23, qv::FoldAsciiName),
+              qv::NameIndex::StartSlot(L"AB", 2, 23, qv::FoldAsciiName));
+    // Generated names (v0 ... v39999) spread over the table of their list: no slot is
+    // the start of more than a handful, so declaring each one stays constant time.
+    const uint32_t count = 40000, slots = 4 * count - 1;
+    std::vector<int> starts(slots);
+    int most = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::wstring name = L"v" + std::to_wstring(i);
+        int &n = starts[qv::NameIndex::StartSlot(name.c_str(), name.size(), slots, qv::FoldAsciiName)];
+        most = std::max(most, ++n);
+    }
+    EXPECT_LE(most, 8);
 }
 
 // Every list length from 1 to 40, looked up after each append, with names whose sums

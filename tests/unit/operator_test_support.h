@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "engine/condition_flags.h"
+#include "core/condition_flags.h"
 #include "engine_fixture.h"
 
 namespace qv::testing {

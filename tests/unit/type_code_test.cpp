@@ -4,6 +4,7 @@
 
 #include "values/type_code.h"
 #include "values_test_support.h"
+#include "scoped_hook.h"
 
 namespace qv::testing {
 namespace {
@@ -117,13 +118,12 @@ TypeCode DefaultMemberOf(TypeCode classCode) {
 }
 
 TEST_F(TypeCodeTest, KnownClassesUseTheirDefaultMember) {
-    DefaultMemberTypeLookup installed = SetDefaultMemberTypeLookup(DefaultMemberOf);
+    ScopedHook<TypeCode (*)(TypeCode)> hook(&EngineHooks::defaultMemberType, DefaultMemberOf);
     EXPECT_TRUE(IsCompatible(ObjectClassCode(1), type_code::Integer));
     EXPECT_FALSE(IsCompatible(ObjectClassCode(1), type_code::String));
     EXPECT_FALSE(IsCompatible(ObjectClassCode(2), type_code::Integer));
-    SetDefaultMemberTypeLookup(nullptr);
+    hook.Set(nullptr);
     EXPECT_FALSE(IsCompatible(ObjectClassCode(1), type_code::Integer));
-    SetDefaultMemberTypeLookup(installed);
 }
 
 }  // namespace

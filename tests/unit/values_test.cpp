@@ -6,9 +6,12 @@
 #include <math.h>
 #include <string.h>
 
+#include <memory>
+
 #include "values/text_forms.h"
 #include "values/user_type.h"
 #include "values_test_support.h"
+#include "scoped_hook.h"
 
 namespace qv::testing {
 namespace {
@@ -392,14 +395,15 @@ bool RequiresIid(TypeCode classCode, IID *iid) {
 
 TEST_F(ValuesTest, TypedObjectVariablesAndObjectsWithoutDefault) {
     FakeObject fake;
-    ClassInterfaceLookup installed = SetClassInterfaceLookup(RequiresIid);
+    auto hook = std::make_unique<ScopedHook<bool (*)(TypeCode, IID *)>>(&EngineHooks::classInterface,
+                                                                     RequiresIid);
     Storage typed(ObjectClassCode(5)), plain(ObjectClassCode(6));
     typed->StoreObject(&fake);
     EXPECT_EQ(TakeError(), 10080);
     EXPECT_EQ(typed->GetObjectRef(), nullptr);
     plain->StoreObject(&fake);
     EXPECT_EQ(plain->GetObjectRef(), &fake);
-    SetClassInterfaceLookup(installed);
+    hook.reset();
 
     fake.hasDefault = false;
     EXPECT_EQ(plain->GetLong(), 0);

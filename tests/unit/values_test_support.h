@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/value_stack.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/runtime_error.h"
 #include "operator_test_support.h"
 #include "values/temporaries.h"

@@ -39,6 +39,26 @@ bool EngineApi::Bind(std::string &missing) {
     return missing.empty();
 }
 
+bool EngineApi::BindDebugger(std::string &missing) {
+    HMODULE dll = GetModuleHandleW(L"QV_VUZ32.dll");
+    if (!dll) {
+        missing = "QV_VUZ32.dll";
+        return false;
+    }
+    BindOne(dll, "CU_ToggleBreak", ToggleBreak, missing);
+    BindOne(dll, "CU_Step", Step, missing);
+    BindOne(dll, "CU_IsActive", IsActive, missing);
+    BindOne(dll, "CU_LineNum", LineNum, missing);
+    BindOne(dll, "CU_LineNumPut", LineNumPut, missing);
+    BindOne(dll, "CU_StackDepth", StackDepth, missing);
+    BindOne(dll, "CU_CallersLine", CallersLine, missing);
+    BindOne(dll, "CU_Evaluate", Evaluate, missing);
+    BindOne(dll, "CU_EvaluatePut", EvaluatePut, missing);
+    BindOne(dll, "CU_LoadedMacroName", LoadedMacroName, missing);
+    BindOne(dll, "CU_MacroName", MacroName, missing);
+    return missing.empty();
+}
+
 std::string EngineApi::TakeString(BSTRA s) const {
     if (!s) return std::string();
     std::string text(s, SysStringByteLen(reinterpret_cast<BSTR>(s)));

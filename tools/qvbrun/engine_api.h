@@ -34,13 +34,28 @@ struct EngineApi {
     long(WINAPI *ErrorNumber)(CODEUNIT unit);
     BSTRA(WINAPI *AllocStringLenA)(const char *text, UINT n);
     int(WINAPI *FreeStringA)(BSTRA s);
+    // The debugger's (bound only for --debug, so that a plain run needs none of them).
+    long(WINAPI *ToggleBreak)(CODEUNIT unit, const char *macroName, long line);
+    long(WINAPI *Step)(CODEUNIT unit);
+    long(WINAPI *IsActive)(CODEUNIT unit);
+    long(WINAPI *LineNum)(CODEUNIT unit);
+    void(WINAPI *LineNumPut)(CODEUNIT unit, long line);
+    long(WINAPI *StackDepth)(CODEUNIT unit);
+    BSTRA(WINAPI *CallersLine)(CODEUNIT unit, long depth);
+    BSTRA(WINAPI *Evaluate)(CODEUNIT unit, const char *expression, long depth);
+    void(WINAPI *EvaluatePut)(CODEUNIT unit, const char *expression, long depth, const char *value);
+    BSTRA(WINAPI *LoadedMacroName)(CODEUNIT unit, long index);
+    BSTRA(WINAPI *MacroName)(CODEUNIT unit);
+
     // A command-line host shows no message boxes: each CU_ call is preceded by a
     // request to report its failure silently, and the failure is read afterwards.
     void(WINAPI *InvokeErrorSilent)();
     BOOL(WINAPI *InvokeError)();
 
-    // Binds every entry; on failure names the first missing export.
+    // Binds every entry a run needs; on failure names the first missing export.
     bool Bind(std::string &missing);
+    // Binds the debugger's entries as well.
+    bool BindDebugger(std::string &missing);
 
     // Silences the next failure report; answers the function for chaining a call.
     template <typename F>

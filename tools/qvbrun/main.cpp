@@ -4,6 +4,7 @@
 //
 //   qvbrun [--trace] FILE.qvb [command text]
 //   qvbrun --batch [--trace] < list-of-files
+//   qvbrun --debug FILE.qvb [command text] < commands
 //
 // Exit codes: 0 success, 1 compile error, 2 unhandled run-time error, 3 the engine
 // cannot run macros (an export is missing), 4 bad usage or unreadable input.
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger.h"
 #include "engine_api.h"
 #include "macro_files.h"
 
@@ -31,6 +33,7 @@ struct RunState {
     int compileErrors = 0;
     int runErrors = 0;
     bool batch = false;
+    bool debug = false;     // errors go to stdout, in order with the debugger's lines
     bool atLineStart = true;
 };
 
@@ -46,6 +49,8 @@ void WriteOut(RunState &state, const char *text, size_t n) {
 void PrintErrorRecord(RunState &state, CODEUNIT unit) {
     const EngineApi &api = *state.api;
     std::string name = api.TakeString(api.Quiet(api.ErrorMacroName)(unit));
+    // A debugger transcript names macros by their file names, wherever they are.
+    if (state.debug) name = name.substr(name.find_last_of("\\/") + 1);
     std::string desc = api.TakeString(api.Quiet(api.ErrorDesc)(unit));
     std::string line = api.TakeString(api.Quiet(api.ErrorLine)(unit));
     long lineNum = api.Quiet(api.ErrorLineNum)(unit);
@@ -59,9 +64,11 @@ void PrintErrorRecord(RunState &state, CODEUNIT unit) {
         WriteOut(state, marker.data(), marker.size());
         return;
     }
-    fprintf(stderr, "%s\n", report.c_str());
-    if (!line.empty()) fprintf(stderr, "    %s\n", line.c_str());
-    fflush(stderr);
+    FILE *out = state.debug ? stdout : stderr;
+    if (state.debug && !state.atLineStart) WriteOut(state, "\n", 1);
+    fprintf(out, "%s\n", report.c_str());
+    if (!line.empty()) fprintf(out, "    %s\n", line.c_str());
+    fflush(out);
 }
 
 void WINAPI HostDebugPrint(CODEUNIT, const char *text, DWORD_PTR user) {
@@ -100,12 +107,23 @@ BSTRA WINAPI HostReadMacro(CODEUNIT, const char *name, DWORD_PTR user) {
 
 HWND WINAPI HostWindow(DWORD_PTR) { return nullptr; }
 
+// A line of the debugger's own, always on a line of its own.
+void Say(RunState &state, const std::string &text) {
+    if (!state.atLineStart) WriteOut(state, "\n", 1);
+    std::string line = text + "\n";
+    WriteOut(state, line.data(), line.size());
+}
+
+enum class Mode { Run, Trace, Debug };
+
 int RunMacro(const EngineApi &api, const std::wstring &file, const std::wstring &command,
-             bool trace, bool batch) {
+             Mode mode, bool batch) {
     RunState state;
     state.api = &api;
     state.mainMacro = file;
     state.batch = batch;
+    state.debug = mode == Mode::Debug;
+    bool trace = mode == Mode::Trace;
 
     CODEUNIT unit = api.CreateCodeUnit();
     if (!unit) {
@@ -131,6 +149,16 @@ int RunMacro(const EngineApi &api, const std::wstring &file, const std::wstring 
             if (batch) text = "##qvb## error " + text;
             fprintf(batch ? stdout : stderr, "%s\n", text.c_str());
         }
+    } else if (state.debug) {
+        state.phase = Phase::Run;
+        DebugSession session;
+        session.api = &api;
+        session.unit = unit;
+        session.mainMacro = Narrow(file);
+        session.say = [&state](const std::string &text) { Say(state, text); };
+        session.errors = &state.runErrors;
+        RunDebugSession(session);
+        if (state.runErrors > 0) result = RunFailed;
     } else {
         state.phase = Phase::Run;
         // A Stop statement leaves the macro stopped without an error; a command-line
@@ -158,7 +186,7 @@ int RunBatch(const EngineApi &api, bool trace) {
         if (path.empty()) continue;
         printf("##qvb## begin %s\n", path.c_str());
         fflush(stdout);
-        int rc = RunMacro(api, Widen(path.c_str()), L"", trace, true);
+        int rc = RunMacro(api, Widen(path.c_str()), L"", trace ? Mode::Trace : Mode::Run, true);
         printf("##qvb## exit %d\n", rc);
         fflush(stdout);
         if (rc > worst) worst = rc;
@@ -168,7 +196,8 @@ int RunBatch(const EngineApi &api, bool trace) {
 
 int Usage() {
     fprintf(stderr, "usage: qvbrun [--trace] FILE.qvb [command text]\n"
-                    "       qvbrun --batch [--trace] < files\n");
+                    "       qvbrun --batch [--trace] < files\n"
+                    "       qvbrun --debug FILE.qvb [command text] < commands\n");
     return BadUsage;
 }
 
@@ -176,12 +205,13 @@ int Usage() {
 
 int wmain(int argc, wchar_t **argv) {
     _setmode(_fileno(stdout), _O_BINARY);
-    bool trace = false, batch = false;
+    bool trace = false, batch = false, debug = false;
     int i = 1;
     for (; i < argc && argv[i][0] == L'-' && argv[i][1] == L'-'; ++i) {
         std::wstring option = argv[i];
         if (option == L"--trace") trace = true;
         else if (option == L"--batch") batch = true;
+        else if (option == L"--debug") debug = true;
         else return Usage();
     }
     EngineApi api;
@@ -191,10 +221,16 @@ int wmain(int argc, wchar_t **argv) {
                 missing.c_str());
         return EngineIncomplete;
     }
+    if (debug && (batch || trace)) return Usage();
+    if (debug && !api.BindDebugger(missing)) {
+        fprintf(stderr, "qvbrun: this engine cannot debug macros yet (%s is not exported)\n",
+                missing.c_str());
+        return EngineIncomplete;
+    }
     if (batch) return i == argc ? RunBatch(api, trace) : Usage();
     if (i >= argc) return Usage();
     std::wstring file = argv[i++];
     std::wstring command;
     for (; i < argc; ++i) command += (command.empty() ? L"" : L" ") + std::wstring(argv[i]);
-    return RunMacro(api, file, command, trace, false);
+    return RunMacro(api, file, command, debug ? Mode::Debug : trace ? Mode::Trace : Mode::Run, false);
 }

@@ -7,13 +7,14 @@
 
 #include "builtins/builtin_call.h"
 #include "engine/call.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "engine/declare.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "language/compiler.h"
 #include "language/expression.h"
+#include "language/statements/arrays_objects.h"
 #include "language/statements/calls_output.h"
 #include "language/statements/procedures.h"
 #include "language/statements/procedures_scope.h"
@@ -120,6 +121,7 @@ Statement *AssignVariable(ExpressionParser &parser, ExprNode *target, AssignMode
         compiler.Error(ErrorCode::InvalidInstruction);
         return Failed();
     }
+    if (mode == AssignMode::Set && lexer.Current() == Token::New) return ParseObjectCreation(parser, target);
     if (mode == AssignMode::Set && Category(ElementType(type)) != type_code::kVariantCategory &&
         !IsObjectType(type)) {
         DestroyCode(target);
@@ -484,11 +486,6 @@ const AlignHandler kRSetHandler(Token::RSet, AssignMode::RSet);
 const KeywordHandler *const kAssignmentStatements[] = {
     &kLetHandler, &kSetHandler, &kLSetHandler, &kRSetHandler, nullptr,
 };
-
-// The name statement parser is the compiler's default for statements no keyword claims.
-struct InstallNameStatements {
-    InstallNameStatements() { SetDefaultStatementParser(ParseNameStatement); }
-} installNameStatements;
 
 }  // namespace
 

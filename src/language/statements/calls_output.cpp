@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "builtins/builtin_call.h"
+#include "core/call_out.h"
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "engine/declare.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
-#include "host/engine_guard.h"
 #include "host/macro_context.h"
 #include "host/timer_window.h"
 #include "language/compiler.h"
@@ -263,7 +263,7 @@ private:
         // Where the version value has the top bit set and the next clear, a sleeping
         // thread would stop the host's messages: the slice is the timer window's wait.
         if ((GetVersion() & 0xC0000000u) == 0x80000000u) return WaitTick(*context);
-        HostCallbackScope scope(*context);
+        CallOut out(context);
         Sleep(milliseconds);
     }
 

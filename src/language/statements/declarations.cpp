@@ -7,9 +7,11 @@
 
 #include <new>
 
+#include "core/call_out.h"
+#include "core/engine_hooks.h"
 #include "engine/code_pool.h"
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "language/compiler.h"
 #include "language/keyword_registry.h"
 #include "values/operators.h"
@@ -53,6 +55,12 @@ bool IsBasicTypeName(Token token) {
     return false;
 }
 
+TypeCode BasicTypeOf(Token token) {
+    for (const TypeName &row : kTypeNames)
+        if (row.token == token) return row.type;
+    return 0;
+}
+
 TypeCode TypeOfTypeCharacter(VARTYPE character) {
     for (const TypeCharacter &row : kTypeCharacters)
         if (row.character == character) return row.type;
@@ -76,14 +84,14 @@ bool ConstantBinary(Compiler &compiler, VARIANT *left, int minimum) {
         VARIANT right;
         VariantInit(&right);
         if (!ConstantOperand(compiler, &right) || !ConstantBinary(compiler, &right, row->precedence + 1)) {
-            VariantClear(&right);
+            ClearOut(&right);
             return false;
         }
         VARIANT result;
         VariantInit(&result);
         VariantBinary(row->kind, *left, right, &result);
-        VariantClear(&right);
-        VariantClear(left);
+        ClearOut(&right);
+        ClearOut(left);
         *left = result;
         if (ConditionPending()) return false;
     }
@@ -154,7 +162,7 @@ bool ConstantLong(long *out) {
         }
     }
     *out = ok ? converted.lVal : 0;
-    VariantClear(&value);
+    ClearOut(&value);
     return ok;
 }
 
@@ -209,13 +217,10 @@ TypeCode ParseFixedLength(Compiler &compiler) {
     return FixedStringCode(characters);
 }
 
-ObjectClassLookup objectClassLookup = nullptr;
-ObjectClassNameLookup objectClassNameLookup = nullptr;
 
 }  // namespace
 
-void SetObjectClassLookup(ObjectClassLookup lookup) { objectClassLookup = lookup; }
-void SetObjectClassNameLookup(ObjectClassNameLookup lookup) { objectClassNameLookup = lookup; }
+TypeCode ObjectClassNamed(const wchar_t *name) { return Hooks().objectClass ? Hooks().objectClass(name) : 0; }
 
 TypeCode ParseAsClause(wchar_t firstLetter, bool allowAny, const UserTypeLayout **layout) {
     Compiler &compiler = CurrentCompiler();
@@ -252,7 +257,7 @@ TypeCode ParseTypeName(bool allowAny, const UserTypeLayout **layout) {
             if (layout) *layout = &type->layout;
             return type->layout.code;
         }
-        if (TypeCode type = objectClassLookup ? objectClassLookup(lexer.Text()) : 0) {
+        if (TypeCode type = Hooks().objectClass ? Hooks().objectClass(lexer.Text()) : 0) {
             lexer.Advance();
             return type;
         }
@@ -281,8 +286,8 @@ void ListTypeName(TextBuffer &out, TypeCode type, const UserTypeLayout *layout) 
             return;
         }
     // A class lists by its entry's name, bracketed unless it is a plain name.
-    const wchar_t *name = IsObjectType(element) && element != type_code::Object && objectClassNameLookup
-                              ? objectClassNameLookup(element)
+    const wchar_t *name = IsObjectType(element) && element != type_code::Object && Hooks().objectClassName
+                              ? Hooks().objectClassName(element)
                               : nullptr;
     if (!name) return out.Append(TokenText(Token::Object));
     bool plain = iswalpha(name[0]) != 0;
@@ -485,7 +490,7 @@ TypeCode ConvertConstant(Compiler &compiler, TypeCode type, VARIANT *value) {
         VARIANT converted;
         VariantInit(&converted);
         bool converts = ChangeType(value, VarTypeFromTypeCode(type), &converted);
-        VariantClear(value);
+        ClearOut(value);
         *value = converted;
         if (!converts || compiler.Lex().LineHasError()) {
             compiler.Error(ErrorCode::TypeMismatch);
@@ -533,7 +538,7 @@ bool ParseConstantItem(Compiler &compiler, int scope, ConstStatement &statement)
     if (ok) type = ConvertConstant(compiler, type, &value);
     ok = ok && type &&
          AddConstant(compiler, name, type, declared, scope, value, expression, statement);
-    VariantClear(&value);
+    ClearOut(&value);
     return ok;
 }
 

@@ -35,16 +35,12 @@ void ListTypeName(TextBuffer &out, TypeCode type, const UserTypeLayout *layout);
 void ListVariable(TextBuffer &out, const VariableSymbol &variable);
 void ListBounds(TextBuffer &out, const ArrayBounds &bounds);
 
-// Object classes known to the engine by name (the macro manager installs the lookup
-// of its type entries); 0 for an unknown name.
-using ObjectClassLookup = TypeCode (*)(const wchar_t *name);
-void SetObjectClassLookup(ObjectClassLookup lookup);
-// The name of a known object class for listings (null when unknown).
-using ObjectClassNameLookup = const wchar_t *(*)(TypeCode classCode);
-void SetObjectClassNameLookup(ObjectClassNameLookup lookup);
-
 // Whether the token is one of the type names after As (Integer, String ...).
 bool IsBasicTypeName(Token token);
+// The TypeCode such a type name stands for, 0 for any other token.
+TypeCode BasicTypeOf(Token token);
+// The class of a known object class name (the installed lookup), 0 when unknown.
+TypeCode ObjectClassNamed(const wchar_t *name);
 
 // The TypeCode a type character declares (VT_I2 for "%" ...), 0 for VT_EMPTY.
 TypeCode TypeOfTypeCharacter(VARTYPE character);

@@ -1,8 +1,8 @@
 // On Error, Resume and Err =, and the current error record they work on.
 #include "language/statements/error_handling.h"
 
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "engine/frame.h"
 #include "engine/runtime_error.h"
 #include "engine/text_buffer.h"

@@ -1,11 +1,12 @@
 // Jumps inside a construct, GoTo, Exit, End, Stop and With.
 #include "language/statements/jumps.h"
 
-#include "engine/condition_flags.h"
+#include "core/call_out.h"
+#include "core/condition_flags.h"
 #include "engine/expr_node.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/frame.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "host/macro_context.h"
@@ -43,7 +44,16 @@ bool HandOver(Progress &progress, BlockStatement *member, int index, int32_t sta
     // A stop requested for the target (its break point) comes first; the run loop steps
     // the handed record when the macro goes on.
     if (ConditionPending()) return false;
-    return member->Step(progress);
+    // The target is stepped at once, so a chain of failing arms (Case after Case, ElseIf
+    // after ElseIf) nests on the machine stack. Past a small depth the record is left
+    // suspended instead and the run loop steps it next: a chain of any length runs flat.
+    constexpr int kHandOverDepth = 64;
+    static thread_local int depth = 0;
+    if (depth >= kHandOverDepth) return false;
+    ++depth;
+    bool complete = member->Step(progress);
+    --depth;
+    return complete;
 }
 
 bool EnterBranch(Progress &progress, int index) {
@@ -90,7 +100,7 @@ bool PushWithSlot(int withLine) {
     if (dispatch) dispatch->AddRef();
     current::valueStack->Pop();
     bool pushed = PushLong(withLine) && PushObject(dispatch);
-    if (dispatch) dispatch->Release();
+    ReleaseOut(dispatch);
     if (!pushed) {
         RaiseError(ErrorCode::OutOfMemory);
         return false;
@@ -174,11 +184,24 @@ bool AtStatementEnd(Token token) {
 
 // ---- GoTo ----
 
+// A GoTo knows the For blocks around it, so that a jump to a label outside one leaves
+// it (a For Each lets go of its enumerator).
 class GoToStatement final : public Statement {
 public:
-    explicit GoToStatement(Label *label) : label_(label) {}
+    static constexpr int kMaxLoops = 8;
+
+    explicit GoToStatement(Label *label) : label_(label) {
+        Compiler &compiler = CurrentCompiler();
+        for (int depth = 0; depth < compiler.BlockDepth() && loopCount_ < kMaxLoops; ++depth) {
+            BlockStatement *block = compiler.BlockAt(depth);
+            if (block->Keyword() == static_cast<int>(Token::For)) loops_[loopCount_++] = block;
+        }
+    }
     bool Step(Progress &) override {
-        JumpTo(label_->index);
+        int target = label_->index;
+        for (int i = 0; i < loopCount_; ++i)
+            if (target < loops_[i]->LineIndex() || target > CloserIndex(loops_[i])) loops_[i]->Leave();
+        JumpTo(target);
         return true;
     }
     void List(TextBuffer &out) const override {
@@ -191,6 +214,8 @@ public:
 
 private:
     Label *label_;
+    const BlockStatement *loops_[kMaxLoops] = {};   // innermost first
+    int loopCount_ = 0;
 };
 
 // GoTo label
@@ -219,6 +244,7 @@ public:
     bool Step(Progress &) override {
         if (block_) {
             if (with_) PopWithSlots(with_->LineIndex());
+            block_->Leave();
             JumpPastEnd(block_);
             return true;
         }

@@ -4,14 +4,15 @@
 #include <stdio.h>
 #include <wchar.h>
 
-#include "engine/condition_flags.h"
-#include "engine/current.h"
+#include "core/call_out.h"
+#include "core/condition_flags.h"
+#include "core/current.h"
 #include "engine/frame.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
-#include "host/engine_guard.h"
 #include "host/macro_context.h"
+#include "language/break_point.h"
 #include "language/compiler.h"
 #include "language/expression.h"
 #include "language/statements/jumps.h"
@@ -266,6 +267,7 @@ class NextStatement final : public Statement {
 public:
     NextStatement(BlockStatement *head, VariableSymbol *written) : head_(head), written_(written) {}
     bool Step(Progress &progress) override {
+        StopAtBreakPoint(LineAt(head_->LineIndex()));
         return HandOver(progress, head_, head_->LineIndex(), kStateReentered);
     }
     void List(TextBuffer &out) const override {
@@ -456,18 +458,23 @@ public:
         return ParseNext(compiler, this, variable_);
     }
 
+    void Leave() const override {
+        if (VARIANT *slot = SourceSlot()) ClearOut(slot);
+    }
+
 private:
-    VARIANT *SourceSlot() {
+    VARIANT *SourceSlot() const {
         Value *source = VariableStorage(source_);
         return source ? source->VariantStorage() : nullptr;
     }
+
 
     // The group on top of the ValueStack becomes the source.
     bool Begin() {
         VARIANT *slot = SourceSlot();
         Value *position = VariableStorage(position_);
         if (!slot || !position) return false;
-        VariantClear(slot);
+        ClearOut(slot);
         position->StoreLong(0);
         Value *group = current::valueStack->Top();
         if (group->IsArray()) {
@@ -495,21 +502,20 @@ private:
 
     // The collection protocol: the new-enumerator member, then the enumerator interface.
     static IEnumVARIANT *NewEnumerator(IDispatch *object) {
-        MacroContext *context = CurrentMacroContext();
-        if (!context) return nullptr;
-        HostCallbackScope scope(*context);
+        if (!CurrentMacroContext()) return nullptr;
+        CallOut out;
         DISPPARAMS none = {nullptr, nullptr, 0, 0};
         VARIANT result;
         VariantInit(&result);
-        HRESULT hr = object->Invoke(DISPID_NEWENUM, IID_NULL, LOCALE_USER_DEFAULT,
-                                    DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, &result,
-                                    nullptr, nullptr);
+        HRESULT hr = out.Invoke(object, DISPID_NEWENUM, LOCALE_USER_DEFAULT,
+                                DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, &result, nullptr,
+                                nullptr);
         IEnumVARIANT *enumerator = nullptr;
         IUnknown *unknown = nullptr;
         if (SUCCEEDED(hr) && V_VT(&result) == VT_UNKNOWN) unknown = V_UNKNOWN(&result);
         if (SUCCEEDED(hr) && V_VT(&result) == VT_DISPATCH) unknown = V_DISPATCH(&result);
-        if (unknown) unknown->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void **>(&enumerator));
-        VariantClear(&result);
+        if (unknown) out.QueryInterface(unknown, IID_IEnumVARIANT, reinterpret_cast<void **>(&enumerator));
+        out.Clear(&result);
         return enumerator;
     }
 
@@ -522,17 +528,17 @@ private:
         VariantInit(&element);
         bool got = (V_VT(slot) & VT_ARRAY) ? NextElement(slot, &element) : NextEnumerated(slot, &element);
         if (ErrorPending()) {
-            VariantClear(&element);
+            ClearOut(&element);
             return false;
         }
         if (!got) {
-            VariantClear(slot);
+            ClearOut(slot);
             JumpPastEnd(this);
             return true;
         }
         Value *variable = VariableStorage(variable_);
         if (variable) StoreVariantInto(&element, variable);
-        VariantClear(&element);
+        ClearOut(&element);
         return !ErrorPending();
     }
 
@@ -574,10 +580,9 @@ private:
         ULONG fetched = 0;
         HRESULT hr;
         {
-            MacroContext *context = CurrentMacroContext();
-            if (!context) return false;
-            HostCallbackScope scope(*context);
-            hr = enumerator->Next(1, element, &fetched);
+            if (!CurrentMacroContext()) return false;
+            CallOut out;
+            hr = out.Next(enumerator, 1, element, &fetched);
         }
         return hr == S_OK && fetched == 1;
     }

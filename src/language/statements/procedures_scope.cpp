@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "builtins/builtin_call.h"
-#include "engine/condition_flags.h"
+#include "core/call_out.h"
+#include "core/condition_flags.h"
 #include "engine/constant_node.h"
-#include "engine/current.h"
+#include "core/current.h"
 #include "engine/declare.h"
 #include "engine/frame.h"
-#include "engine/runtime_error.h"
+#include "core/raise.h"
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "language/compiler.h"
@@ -273,7 +274,7 @@ public:
         object_->AddRef();
     }
     void Destroy() override {
-        object_->Release();
+        ReleaseOut(object_);
         delete this;
     }
     bool Step(Progress &) override { return PushObject(object_) != nullptr && !ConditionPending(); }

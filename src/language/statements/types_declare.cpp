@@ -22,11 +22,6 @@ const UserTypeLayout *RegisteredLayout(TypeCode code) {
     return IsUserType(code) && number >= 0 && number < kLayoutSlots ? layouts[number] : nullptr;
 }
 
-// The values layer finds layouts by code through this table.
-struct LayoutLookupInstaller {
-    LayoutLookupInstaller() { SetUserTypeLookup(RegisteredLayout); }
-} layoutLookupInstaller;
-
 void UnregisterTypeLayout(int number) {
     if (number >= 0 && number < kLayoutSlots) layouts[number] = nullptr;
 }

@@ -1,0 +1,69 @@
+// EngineHooks: every operation a lower layer needs from a higher one, in one struct. The
+// lower layer declares the hook's shape here and calls through it; the library's attach
+// step (host/engine_state.cpp) fills in the whole struct once, before the first CodeUnit
+// exists, so no hook is installed by a static constructor and all of them are listed
+// in one place. A hook is null only before that; each caller says what it does then.
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <stdint.h>
+
+namespace qv {
+
+class BinaryStream;
+class InteractiveHost;
+class CallFrame;
+class LanguageServices;
+class MacroContext;
+class Statement;
+struct UserTypeLayout;
+using TypeCode = uint16_t;   // as values/type_code.h has it; a mismatch does not compile
+
+struct EngineHooks {
+    // Recording a raised error in the current context (engine/runtime_error).
+    void (*raise)(int number, const wchar_t *text, long datum);
+    // The host callback scope a call out opens (host/engine_guard): leave answers what
+    // reenter takes back.
+    void *(*leaveForCallOut)(MacroContext &context);
+    void (*reenterAfterCallOut)(MacroContext &context, void *left);
+
+    // values: the layout of a user type by code (the types statement family's table;
+    // null: no user types).
+    const UserTypeLayout *(*userTypeLayout)(TypeCode code);
+    // values: the TypeCode of a known object class's default member (0 when the class
+    // or its default member is unknown; null: classes have no default member).
+    TypeCode (*defaultMemberType)(TypeCode classCode);
+    // values: the interface a variable of a known object class requires (false, or a
+    // null hook: any object will do).
+    bool (*classInterface)(TypeCode classCode, IID *iid);
+    // values: the open file stream of a number (null: no streams are open).
+    BinaryStream *(*openStream)(int streamNumber);
+
+    // engine: the debugger's check before each executable line; true stops the frame
+    // there (null: lines run unchecked).
+    bool (*lineCheck)(CallFrame &frame, int lineIndex);
+
+    // language: the parser of the lines no keyword handler claims, assignments and
+    // procedure calls (the assignment family's; null: such a line reports 10564).
+    Statement *(*defaultStatement)();
+
+    // language/statements: object classes by name after As (0 for an unknown name) and
+    // a known class's name for listings (null when unknown); the type entries of the
+    // macro manager answer both.
+    TypeCode (*objectClass)(const wchar_t *name);
+    const wchar_t *(*objectClassName)(TypeCode classCode);
+
+    // host: the compiler and macro manager (null: every compile, call and evaluation
+    // answers a failure).
+    LanguageServices *language;
+    // builtins: the caption, modal-dialog frame, DoEvents and class lock of the host
+    // layer (null: message boxes, input boxes, file dialogs and SendKeys raise 10902).
+    InteractiveHost *interactive;
+};
+
+void InstallEngineHooks(const EngineHooks &hooks);
+const EngineHooks &Hooks();
+
+}  // namespace qv

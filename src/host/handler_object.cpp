@@ -1,0 +1,210 @@
+// Handler objects and their calls into the bound procedure.
+#include "host/handler_object.h"
+
+#include <new>
+#include <vector>
+
+#include "engine/runtime_error.h"
+#include "host/code_unit.h"
+#include "host/engine_guard.h"
+#include "host/engine_state.h"
+#include "host/host_call.h"
+#include "host/macro_context.h"
+#include "host/memory_reserve.h"
+#include "macros/handler_prototype.h"
+#include "language/statements/procedures.h"
+#include "macros/module_registry.h"
+
+namespace qv {
+
+namespace {
+
+// The exception of a refusal or failure by error number, with its message.
+HRESULT Refuse(EXCEPINFO *exception, ErrorCode code) {
+    HostCall failed(false);
+    failed.errorNumber = static_cast<long>(code);
+    failed.errorText = ErrorText(failed.errorNumber);
+    return failed.Exception(exception);
+}
+
+// The arguments of a method call in written order (DISPPARAMS holds them reversed).
+std::vector<VARIANT> WrittenOrder(const DISPPARAMS *params) {
+    std::vector<VARIANT> arguments;
+    if (!params) return arguments;
+    for (UINT i = params->cArgs; i-- > 0;) arguments.push_back(params->rgvarg[i]);
+    return arguments;
+}
+
+// The names of the members, by identifier.
+const wchar_t *const kMemberNames[] = {L"Exists", L"Call", L"Evaluate", L"Start", L"StepInto"};
+
+class HandlerObject final : public IDispatch {
+public:
+    HandlerObject(CodeUnit &unit, HandlerPrototype *prototype) : unit_(&unit), prototype_(prototype) {
+        unit.AddRef();
+        prototype->owner = this;
+        AddFireObject();
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override {
+        if (!object) return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
+            *object = static_cast<IDispatch *>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        LONG left = InterlockedDecrement(&references_);
+        if (left == 0) Destroy();
+        return static_cast<ULONG>(left);
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID,
+                                            DISPID *ids) override {
+        if (!names || !ids) return E_POINTER;
+        HRESULT hr = S_OK;
+        for (UINT n = 0; n < count; ++n) {
+            ids[n] = DISPID_UNKNOWN;
+            for (DISPID id = 0; id < 5; ++id)
+                if (n == 0 && names[n] && _wcsicmp(names[n], kMemberNames[id]) == 0) ids[n] = id;
+            if (ids[n] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
+        }
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *params,
+                                     VARIANT *result, EXCEPINFO *exception, UINT *) override;
+
+private:
+    ~HandlerObject() = default;
+
+    void Destroy();
+    HRESULT Property(DISPID id, WORD flags, DISPPARAMS *params, VARIANT *result);
+    HRESULT CallBound(DISPID id, DISPPARAMS *params, VARIANT *result, EXCEPINFO *exception);
+    HRESULT Guarded(DISPID id, DISPPARAMS *params, VARIANT *result, EXCEPINFO *exception);
+
+    LONG references_ = 1;
+    CodeUnit *unit_;
+    HandlerPrototype *prototype_;
+    bool stepInto_ = false;
+};
+
+void HandlerObject::Destroy() {
+    if (unit_) {
+        EngineGuard guard(*unit_);
+        MacroContext *context = unit_->Context();
+        if (context && context->modules) context->modules->handlers.Remove(prototype_);
+        DestroyHandlerPrototype(prototype_);
+    }
+    CodeUnit *unit = unit_;
+    unit_ = nullptr;
+    RemoveFireObject();
+    delete this;
+    if (unit) unit->Release();
+}
+
+HRESULT HandlerObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *params,
+                              VARIANT *result, EXCEPINFO *exception, UINT *) {
+    try {
+        if (id == kHandlerExists || id == kHandlerStepInto) return Property(id, flags, params, result);
+        if (id < kHandlerCall || id > kHandlerStart) return DISP_E_MEMBERNOTFOUND;
+        if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+        if (params && params->cNamedArgs) return DISP_E_NONAMEDARGS;
+        if (id == kHandlerCall && result) return E_INVALIDARG;
+        if (id == kHandlerEvaluate && !result) return E_INVALIDARG;
+        if (result) VariantInit(result);
+        if (!unit_) return Refuse(exception, ErrorCode::BasicCallFailed);
+        return Guarded(id, params, result, exception);
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT HandlerObject::Property(DISPID id, WORD flags, DISPPARAMS *params, VARIANT *result) {
+    UINT count = params ? params->cArgs : 0;
+    if (id == kHandlerStepInto && (flags & DISPATCH_PROPERTYPUT)) {
+        if (count != 1) return DISP_E_BADPARAMCOUNT;
+        VARIANT flag;
+        VariantInit(&flag);
+        if (FAILED(VariantChangeType(&flag, &params->rgvarg[0], 0, VT_BOOL))) return DISP_E_TYPEMISMATCH;
+        stepInto_ = V_BOOL(&flag) != VARIANT_FALSE;
+        return S_OK;
+    }
+    if (!(flags & DISPATCH_PROPERTYGET)) return DISP_E_MEMBERNOTFOUND;
+    if (!result) return E_INVALIDARG;
+    if (count != 0) return DISP_E_BADPARAMCOUNT;
+    bool value = id == kHandlerStepInto ? stepInto_ : false;
+    if (id == kHandlerExists && unit_) {
+        EngineGuard guard(*unit_);
+        value = prototype_->bound != nullptr;
+    }
+    VariantInit(result);
+    V_VT(result) = VT_BOOL;
+    V_BOOL(result) = value ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT HandlerObject::Guarded(DISPID id, DISPPARAMS *params, VARIANT *result, EXCEPINFO *exception) {
+    CodeUnit &unit = *unit_;
+    unit.AddRef();
+    HRESULT hr;
+    {
+        EngineGuard guard(unit);
+        hr = OutOfMemory() ? E_OUTOFMEMORY : CallBound(id, params, result, exception);
+    }
+    unit.Release();
+    return hr;
+}
+
+// Call, Evaluate and Start. A call made between two steps of a running unit runs to its
+// end at once; inside a step none can run (the statement in progress holds the stacks).
+// Otherwise the call is added to the unit's run and the engine goes on by the unit's
+// state, the host's DoEvents turning until the call has completed.
+HRESULT HandlerObject::CallBound(DISPID id, DISPPARAMS *params, VARIANT *result, EXCEPINFO *exception) {
+    MacroContext &context = *unit_->Context();
+    if (context.stoppedByError) return Refuse(exception, ErrorCode::BasicHaltedDueUnrecoverableError);
+    bool nested = context.running > 0 && id != kHandlerStart;
+    if (context.InsideStep() || context.reporting || (!nested && context.Evaluating()))
+        return Refuse(exception, ErrorCode::BasicBusyCannotProvideRequested);
+    StartedFrom from = context.state == RunState::Idle      ? StartedFrom::Idle
+                       : context.state == RunState::Stopped ? StartedFrom::Stopped
+                                                             : StartedFrom::Active;
+    if (stepInto_ && id != kHandlerStart) from = StartedFrom::StepInto;
+    std::vector<VARIANT> arguments = WrittenOrder(params);
+    bool waits = id != kHandlerStart;
+    HostCall call(id == kHandlerEvaluate);
+    unit_->BeginHandlerCall();
+    bool started = StartHostCall(context, call, waits, prototype_->bound, prototype_->boundModule,
+                                 arguments.data(), static_cast<int>(arguments.size()));
+    if (started && nested) RunNestedCall(context);
+    else if (started) ContinueAfterStart(context, from);
+    if (started && waits && !nested) WaitForCall(context, call);
+    bool shutdown = unit_->EndHandlerCall();
+    if (shutdown) return E_ABORT;
+    if (!started || call.errorNumber) {
+        if (!call.errorNumber) return Refuse(exception, ErrorCode::BasicCallFailed);
+        return call.Exception(exception);
+    }
+    if (waits && !call.completed) return Refuse(exception, ErrorCode::BasicCallFailed);
+    if (result && id == kHandlerEvaluate) VariantCopy(result, &call.result);
+    return S_OK;
+}
+
+}  // namespace
+
+IDispatch *CreateHandlerObject(CodeUnit &unit, HandlerPrototype *prototype) {
+    MacroContext *context = unit.Context();
+    auto *handler = context && context->modules ? new (std::nothrow) HandlerObject(unit, prototype) : nullptr;
+    if (!handler) {
+        DestroyHandlerPrototype(prototype);
+        return nullptr;
+    }
+    context->modules->handlers.Add(prototype);
+    return handler;
+}
+
+}  // namespace qv
