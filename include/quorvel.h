@@ -36,6 +36,7 @@ typedef char *BSTRA;
 #include "quorvel/oa_strings.h"
 #include "quorvel/icodeunit.h"
 #include "quorvel/hooks.h"
+#include "quorvel/userdialog.h"
 #include "quorvel/editor.h"
 
 #endif /* QUORVEL_H */

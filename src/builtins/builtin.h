@@ -118,6 +118,8 @@ extern const BuiltinDescriptor *const kMathFunctions;
 extern const BuiltinDescriptor *const kMathInstructions;
 extern const BuiltinDescriptor *const kConversionFunctions;
 extern const BuiltinDescriptor *const kInspectionFunctions;
+extern const BuiltinDescriptor *const kDialogFunctions;
+extern const BuiltinDescriptor *const kDialogInstructions;
 extern const BuiltinDescriptor *const kInspectionInstructions;
 extern const BuiltinDescriptor *const kFileFunctions;
 extern const BuiltinDescriptor *const kFileInstructions;

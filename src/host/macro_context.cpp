@@ -214,8 +214,9 @@ void MacroContext::RunRecordDestroyed(RunRecord *record) {
     Notify(Notification::Idle);
 }
 
-ModalRecord *MacroContext::PushModal() {
-    auto *record = new (std::nothrow) ModalRecord;
+ModalRecord *MacroContext::PushModal() { return PushModal(new (std::nothrow) ModalRecord); }
+
+ModalRecord *MacroContext::PushModal(ModalRecord *record) {
     if (!record) return nullptr;
     record->outer = modal;
     modal = record;

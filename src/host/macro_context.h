@@ -9,6 +9,7 @@
 #include <oleauto.h>
 #include <stdint.h>
 
+#include "core/modal_record.h"
 #include "host/command_codes.h"
 #include "language/blocked_keywords.h"
 #include "host/notification_codes.h"
@@ -45,13 +46,6 @@ struct PendingError {
     long datum = 0;
 
     void Clear();
-};
-
-// An open modal dialog of a running macro (message box, input box, user dialog).
-struct ModalRecord {
-    ModalRecord *outer = nullptr;
-    HWND window = nullptr;          // none until created
-    bool closedByHalt = false;
 };
 
 // An expression evaluation in progress (Evaluate, watch and immediate panes, a host
@@ -111,6 +105,8 @@ public:
     void RunRecordCreated(RunRecord *record);
     void RunRecordDestroyed(RunRecord *record);
     ModalRecord *PushModal();
+    // Pushes a record the caller made (null: out of memory, answered as null).
+    ModalRecord *PushModal(ModalRecord *record);
     void PopModal(ModalRecord *record);
 
     bool Evaluating() const { return evaluations != nullptr; }

@@ -333,7 +333,7 @@ bool MemberAccessNode::Invoke(const Access &step, bool last) const {
         const wchar_t *name = static_cast<NamedArgumentNode *>(step.arguments[i])->Name();
         call.AddName(name, static_cast<int>(wcslen(name)));
     }
-    std::wstring member = step.name && !step.bang ? step.name : L"";
+    const wchar_t *member = step.name && !step.bang ? step.name : nullptr;
     if (last && putMode_) return call.PutOnStack(count, member, putMode_ == 3) && !ConditionPending();
     WORD flags = last && context_ == MemberContext::Call ? DISPATCH_METHOD
                                                          : DISPATCH_METHOD | DISPATCH_PROPERTYGET;

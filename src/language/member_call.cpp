@@ -53,22 +53,23 @@ void MemberCall::TakeFromStack(int count) {
 
 void MemberCall::AddName(const wchar_t *text, int length) { names_.emplace_back(text, length); }
 
-bool MemberCall::Identify(IDispatch *object, const std::wstring &member, DISPID *memberId) {
+bool MemberCall::Identify(IDispatch *object, const wchar_t *member, DISPID *memberId) {
     *memberId = DISPID_VALUE;
-    if (member.empty() && names_.empty()) return true;
+    bool named = member && *member;
+    if (!named && names_.empty()) return true;
     if (NamedCount() > count_) return RaiseError(ErrorCode::OLEAutomationNoSuchNamed), false;
     LPOLESTR texts[kMaxArguments + 1];
     DISPID ids[kMaxArguments + 1];
     UINT n = 0;
-    texts[n++] = const_cast<LPOLESTR>(member.c_str());
+    texts[n++] = const_cast<LPOLESTR>(named ? member : L"");
     for (const std::wstring &name : names_) texts[n++] = const_cast<LPOLESTR>(name.c_str());
     for (UINT i = 0; i < n; ++i) ids[i] = DISPID_UNKNOWN;
     {
         CallOut out;
         out.GetIDsOfNames(object, texts, n, kServerLocale, ids);
     }
-    if (!member.empty()) *memberId = ids[0];
-    if (!member.empty() && ids[0] == DISPID_UNKNOWN) {
+    if (named) *memberId = ids[0];
+    if (named && ids[0] == DISPID_UNKNOWN) {
         // An unknown name is a missing member, whatever the object answered.
         RaiseAutomationError(DISP_E_MEMBERNOTFOUND, nullptr, 0, Count());
         return false;
@@ -224,7 +225,7 @@ bool MemberCall::RetryPut(IDispatch *object, DISPID member, WORD flags, HRESULT 
     return ok;
 }
 
-bool MemberCall::CallOnStack(int count, const std::wstring &member, WORD flags) {
+bool MemberCall::CallOnStack(int count, const wchar_t *member, WORD flags) {
     ValueStack &stack = *current::valueStack;
     TakeFromStack(count);
     IDispatch *object = ObjectBelow(count);
@@ -238,7 +239,7 @@ bool MemberCall::CallOnStack(int count, const std::wstring &member, WORD flags) 
     }
     bool pushed = false;
     DISPID id = DISPID_VALUE;
-    if (ok && member.empty() && count_ == 0 && names_.empty() && (flags & DISPATCH_PROPERTYGET)) {
+    if (ok && !(member && *member) && count_ == 0 && names_.empty() && (flags & DISPATCH_PROPERTYGET)) {
         // The object itself: o() with nothing to call.
         V_VT(&result) = VT_DISPATCH;
         V_DISPATCH(&result) = object;
@@ -259,7 +260,13 @@ bool MemberCall::CallOnStack(int count, const std::wstring &member, WORD flags) 
     return ok;
 }
 
-bool MemberCall::PutOnStack(int count, const std::wstring &member, bool setReference) {
+void MemberCall::IndexDefault(int count, int mode) {
+    MemberCall call;
+    if (mode == kIndexRead) call.CallOnStack(count, nullptr, DISPATCH_METHOD | DISPATCH_PROPERTYGET);
+    else call.PutOnStack(count, nullptr, mode == static_cast<int>(AssignMode::Set));
+}
+
+bool MemberCall::PutOnStack(int count, const wchar_t *member, bool setReference) {
     ValueStack &stack = *current::valueStack;
     TakeFromStack(count);
     VARIANT value;
@@ -273,7 +280,7 @@ bool MemberCall::PutOnStack(int count, const std::wstring &member, bool setRefer
 }
 
 // The stored value goes first in the argument array, named DISPID_PROPERTYPUT.
-bool MemberCall::Put(IDispatch *object, const std::wstring &member, VARIANT *value, bool setReference) {
+bool MemberCall::Put(IDispatch *object, const wchar_t *member, VARIANT *value, bool setReference) {
     if (count_ >= kMaxArguments + 1) {
         ClearOut(value);
         return RaiseError(ErrorCode::OLEAutomationWrongNumberParameters), false;

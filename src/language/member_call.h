@@ -34,9 +34,11 @@ public:
     int Count() const { return count_; }
     int NamedCount() const { return static_cast<int>(names_.size()); }
 
+    // Member names are texts that last through the call (an empty text or null: the
+    // default member).
     // The identifiers of the member (an empty name: the default member) and of the
     // named arguments: 10091 for an unknown member, 10099 for an unknown name.
-    bool Identify(IDispatch *object, const std::wstring &member, DISPID *memberId);
+    bool Identify(IDispatch *object, const wchar_t *member, DISPID *memberId);
     // Invokes with the flags (DISPATCH_METHOD, DISPATCH_PROPERTYGET ...); a failure is
     // raised as the engine's automation error for it.
     bool Invoke(IDispatch *object, DISPID member, WORD flags, VARIANT *result);
@@ -45,14 +47,18 @@ public:
     // The whole call on the ValueStack: the object lies below count arguments; both are
     // replaced by the result, which is Empty when the call gave none or failed, so the
     // stack effect holds either way. False after an error (raised).
-    bool CallOnStack(int count, const std::wstring &member, WORD flags);
+    bool CallOnStack(int count, const wchar_t *member, WORD flags);
     // A property put on the ValueStack: the value to store lies below the object, which
     // lies below count arguments; all of them are removed and nothing is pushed. With
     // setReference the put stores the object reference itself (Set).
-    bool PutOnStack(int count, const std::wstring &member, bool setReference);
+    bool PutOnStack(int count, const wchar_t *member, bool setReference);
     // The put itself, with the arguments taken before: value goes first, named
     // DISPID_PROPERTYPUT. Takes over the contents of *value.
-    bool Put(IDispatch *object, const std::wstring &member, VARIANT *value, bool setReference);
+    bool Put(IDispatch *object, const wchar_t *member, VARIANT *value, bool setReference);
+
+    // A Variant holding an object indexed as an array is: the object's default member
+    // with the indexes, read (kIndexRead) or assigned (an AssignMode, Set by reference).
+    static void IndexDefault(int count, int mode);
 
 private:
     HRESULT TryInvoke(IDispatch *object, DISPID member, WORD flags, VARIANT *result);

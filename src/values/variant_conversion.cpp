@@ -384,4 +384,45 @@ void StoreIntoVariantTaking(VARIANT *target, VARIANT *value) {
     WriteSlot(target, value);
 }
 
+namespace {
+
+SAFEARRAY *ArrayOf(const VARIANT *v) {
+    if (!(v->vt & VT_ARRAY) || (v->vt & VT_TYPEMASK) != VT_VARIANT) return nullptr;
+    if (v->vt & VT_BYREF) return v->pparray ? *v->pparray : nullptr;
+    return v->parray;
+}
+
+ULONG ElementCount(const SAFEARRAY *array) {
+    ULONG count = array->cDims ? 1 : 0;
+    for (USHORT d = 0; d < array->cDims; ++d) count *= array->rgsabound[d].cElements;
+    return count;
+}
+
+}  // namespace
+
+// A walk with a stack of its own, one entry per level, so the check itself never recurses.
+bool NestsTooDeep(const VARIANT *array) {
+    struct Level {
+        const VARIANT *elements;
+        ULONG next, count;
+    };
+    static thread_local Level levels[kMaxArrayNesting];
+    SAFEARRAY *top = ArrayOf(array);
+    if (!top || !top->pvData) return false;
+    int depth = 0;
+    levels[0] = {static_cast<const VARIANT *>(top->pvData), 0, ElementCount(top)};
+    while (depth >= 0) {
+        Level &level = levels[depth];
+        if (level.next >= level.count) {
+            --depth;
+            continue;
+        }
+        SAFEARRAY *inner = ArrayOf(&level.elements[level.next++]);
+        if (!inner || !inner->pvData) continue;
+        if (depth + 1 >= kMaxArrayNesting) return true;
+        levels[++depth] = {static_cast<const VARIANT *>(inner->pvData), 0, ElementCount(inner)};
+    }
+    return false;
+}
+
 }  // namespace qv

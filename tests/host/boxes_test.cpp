@@ -66,11 +66,13 @@ TEST_F(BoxesTest, HaltAllClosesTheOpenBoxAndEndsTheMacro) {
         L"    MsgBox \"Waiting for the host\"\r\n",
         L"    Debug.Print InputBox(\"Waiting for the host\")\r\n",
     };
+    int shown = 0;
     for (const wchar_t *show : shows) {
         callback.printed.clear();
         RunInBackground(std::wstring(show) + L"    Debug.Print \"after\"\r\n");
         HWND box = gui::WaitForTopWindow(L"#32770", L"Quorvel Basic", kBoxWait);
         ASSERT_NE(box, nullptr);
+        gui::SaveScreenshot(box, "boxes_halted_" + std::to_string(++shown));
         // The record learns its window as the box is activated.
         VARIANT_BOOL done = VARIANT_FALSE;
         ASSERT_EQ(unit->HaltAll(&done), S_OK);
@@ -152,6 +154,7 @@ TEST_F(BoxesTest, InputBoxCancelledOrClosedAnswersEmptyEvenWithADefault) {
         RunInBackground(L"    Debug.Print \"[\" & InputBox(\"Name?\", \"Ask\", \"Bob\") & \"]\"\r\n");
         HWND box = gui::WaitForTopWindow(L"#32770", L"Ask", kBoxWait);
         ASSERT_NE(box, nullptr);
+        gui::SaveScreenshot(box, "boxes_inputbox_cancelled_" + std::to_string(closing));
         if (closing == WM_COMMAND)
             Press(box, IDCANCEL);
         else
@@ -168,6 +171,7 @@ TEST_F(BoxesTest, InputBoxWithAPositionPutsItsCornerThere) {
     RECT frame;
     GetWindowRect(box, &frame);
     RECT corner = EngineRect(box, 80, 120, 0, 0);
+    gui::SaveScreenshot(box, "boxes_inputbox_placed");
     EXPECT_EQ(frame.left, corner.left);
     EXPECT_EQ(frame.top, corner.top);
     Press(box, IDOK);

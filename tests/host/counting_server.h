@@ -1,5 +1,6 @@
 // A small automation server of the tests' own, made from type descriptions: shelves
-// with a name, a child shelf (stored by reference), a collection of three sub-shelves
+// with a name (also their default member), a child shelf (stored by reference), a
+// collection of three sub-shelves
 // whose elements have collections again, a two-Long method that refuses other types,
 // a method that raises the code it is given, and a factory of new shelves. Every
 // implementation object counts itself in Live(), so a test sees references that leak
@@ -24,7 +25,8 @@ const wchar_t kShelfType[] =
     L"Items*\n"
     L"Pair&(a&, b&)\n"
     L"Fail(code&) As Long\n"
-    L"Spawn*";
+    L"Spawn*\n"
+    L"Value$ = NewValue$";
 
 const wchar_t kShelvesType[] =
     L"=Shelves\n"
@@ -135,6 +137,9 @@ public:
         return 0;
     }
     virtual IDispatch *STDMETHODCALLTYPE Spawn() { return NewShelf(name_ + L"+"); }
+    // The default member: the name again.
+    virtual BSTR STDMETHODCALLTYPE GetValue() { return GetName(); }
+    virtual void STDMETHODCALLTYPE PutValue(BSTR name) { PutName(name); }
 
     template <typename T>
     static void WINAPI Destroy(void *object, void *) {

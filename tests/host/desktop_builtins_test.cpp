@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "gui_support.h"
 #include "host_unit_fixture.h"
 
 namespace {
@@ -77,6 +78,7 @@ TEST_F(DesktopBuiltinsTest, AppActivateBringsTheWindowOfATitleOrProcessToTheFron
         EXPECT_EQ(RunMain(line), 0);
         EXPECT_EQ(GetForegroundWindow(), ledger) << "for a line of " << wcslen(line) << " characters";
     }
+    gui::SaveScreenshot(ledger, "desktop_app_activate");
     std::wstring byProcess = L"    AppActivate " + std::to_wstring(GetCurrentProcessId()) + L"\r\n";
     EXPECT_EQ(RunMain(byProcess), 0);
     DestroyWindow(other);

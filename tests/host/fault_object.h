@@ -1,8 +1,8 @@
 // An automation object written by hand for the failures a described type cannot
 // produce: exception records with a status code of the interface facility, with a
 // deferred fill-in or with nothing but a status; bad index, overflow and plain failure
-// codes; an array-valued property; a method that writes its by-reference argument and
-// one that refuses String arguments, telling which.
+// codes; an array-valued property and a collection-valued one; a method that writes its
+// by-reference argument and one that refuses String arguments, telling which.
 // It counts its references, so a test sees that every call gives back what it took.
 #pragma once
 
@@ -11,21 +11,12 @@
 
 #include <string>
 
-class FaultObject final : public IDispatch {
-public:
-    enum Member : DISPID { Facility = 1, Deferred, BadIndex, Overflow, Plain, Values, Bump, Bare, Refuse };
+#include "fake_dispatch.h"
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch)) {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        *out = this;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references; }
+class FaultObject final : public CountedDispatch {
+public:
+    enum Member : DISPID { Facility = 1, Deferred, BadIndex, Overflow, Plain, Values, Bump, Bare, Refuse, Table };
+
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *count) override {
         *count = 0;
         return S_OK;
@@ -37,11 +28,11 @@ public:
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID, DISPID *ids) override {
         static const wchar_t *const kNames[] = {L"Facility", L"Deferred", L"BadIndex", L"Overflow",
                                                 L"Plain",    L"Values",   L"Bump",     L"Bare",
-                                                L"Refuse"};
+                                                L"Refuse",   L"Table"};
         HRESULT hr = S_OK;
         for (UINT i = 0; i < count; ++i) {
             ids[i] = DISPID_UNKNOWN;
-            for (int n = 0; n < 9; ++n)
+            for (int n = 0; n < 10; ++n)
                 if (i == 0 && _wcsicmp(names[i], kNames[n]) == 0) ids[i] = n + 1;
             if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
         }
@@ -62,11 +53,18 @@ public:
         case Values: return params->cArgs ? DISP_E_BADPARAMCOUNT : MakeValues(result);
         case Bump: return params->cArgs == 1 ? Write(&params->rgvarg[0]) : DISP_E_BADPARAMCOUNT;
         case Refuse: return RefuseText(params, argumentError);
+        case Table:
+            // A property without parameters that yields a collection.
+            if (params->cArgs || !table) return DISP_E_BADPARAMCOUNT;
+            V_VT(result) = VT_DISPATCH;
+            V_DISPATCH(result) = table;
+            table->AddRef();
+            return S_OK;
         default: return DISP_E_MEMBERNOTFOUND;
         }
     }
 
-    ULONG references = 1;
+    IDispatch *table = nullptr;   // what Table yields, the test's
 
 private:
     static HRESULT Raise(EXCEPINFO *exception, WORD code, SCODE status, const wchar_t *description) {

@@ -41,6 +41,7 @@ TEST_F(FileDialogTest, OpenDialogCarriesTheTitleAndAnswersEmptyWhenCancelled) {
     SendMessageW(GetDlgItem(dialog, kFileTypeCombo), CB_GETLBTEXT, 0,
                  reinterpret_cast<LPARAM>(entry));
     EXPECT_STREQ(entry, L"Get File Path(*.*)");
+    gui::SaveScreenshot(dialog, "file_dialog_open");
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
     ASSERT_TRUE(Finish(kDialogWait));
@@ -140,6 +141,7 @@ TEST_F(FileDialogTest, TheLowerOptionsKeepTheCurrentDirectory) {
                         std::to_wstring(option) + L")\r\n    Debug.Print CurDir()\r\n");
         HWND dialog = gui::WaitForTopWindow(L"#32770", L"Get File Path", kDialogWait);
         ASSERT_NE(dialog, nullptr);
+        gui::SaveScreenshot(dialog, "file_dialog_directory_" + std::to_string(option));
         Press(dialog, IDOK);
         ASSERT_TRUE(Finish(kDialogWait));
         EXPECT_EQ(_wcsicmp(Printed(0).c_str(), L"C:\\windows\\win.ini"), 0) << "option " << option;

@@ -65,6 +65,30 @@ TEST_F(ObjectsTest, CollectionsReturningCollectionsReachTheirDefaultMember) {
     EXPECT_EQ(counting::Live(), baseline);
 }
 
+// A put with arguments on a member without them goes to the default member of what the
+// member yields; refused there, to the default member of what that default member gives
+// for the arguments. Reads go the same way.
+TEST_F(ObjectsTest, PutsAndGetsWithArgumentsReachTheDefaultMembers) {
+    IDispatch *dictionary = CreateByProgId(L"Scripting.Dictionary");
+    ASSERT_NE(dictionary, nullptr);
+    faults.table = dictionary;
+    EXPECT_EQ(RunMain(L"Faults.Table(\"k\") = 5\r\nFaults.Table!m = 6\r\n"
+                      L"Debug.Print Faults.Table(\"k\") + Faults.Table!m\r\n"
+                      L"Dim s As Object\r\nSet s = Store.Spawn\r\n"
+                      L"s.Items(2) = \"renamed\"\r\n"
+                      L"Debug.Print s.Items(2).Name\r\n"
+                      L"x = s.Items(3)\r\nDebug.Print x\r\n"
+                      L"Dim o As Object\r\nSet o = Store.Spawn\r\no.Name(n:=1) = \"x\"\r\n"),
+              10099)
+        << ErrorText();
+    EXPECT_EQ(callback.printed, Printed({L"11%", L"renamed", L"shelf+.3"}));
+    EXPECT_EQ(RunMain(L"Faults.Values(1) = 5\r\nDebug.Print Faults.Values(1)\r\n"), 0) << ErrorText();
+    EXPECT_EQ(callback.printed.back(), L"20&\r\n") << "the put went into a copy of the array";
+    faults.table = nullptr;
+    dictionary->Release();
+    EXPECT_EQ(counting::Live(), baseline);
+}
+
 TEST_F(ObjectsTest, ObjectsCreatedAndDroppedInALoopLeaveNoReferenceBehind) {
     EXPECT_EQ(RunMain(L"Dim s As Object, c As Object, x As Variant\r\n"
                       L"For i = 1 To 40\r\n"
@@ -103,8 +127,15 @@ TEST_F(ObjectsTest, ForEachLetsGoOfItsEnumeratorAtEveryWayOut) {
         L"For Each e In s.Items\r\n  For Each f In e.Items\r\n    Exit For\r\n  Next\r\n"
         L"  Store.Name = \"inner\"\r\nNext\r\n"
         L"Store.Name = \"end\"\r\n"
+        L"Leaves s\r\nStore.Name = \"exit sub\"\r\n"
+        L"On Error GoTo Handler\r\n"
+        L"For Each e In s.Items\r\n  Error 5\r\nNext\r\n"
+        L"Resumed:\r\nStore.Name = \"resume\"\r\n"
+        L"Exit Sub\r\n"
+        L"Handler:\r\nStore.Name = \"handler\"\r\nResume Resumed\r\n"
         L"End Sub\r\n"
-        L"Sub Fails(s As Object)\r\nFor Each e In s.Items\r\n  Error 5\r\nNext\r\nEnd Sub\r\n";
+        L"Sub Fails(s As Object)\r\nFor Each e In s.Items\r\n  Error 5\r\nNext\r\nEnd Sub\r\n"
+        L"Sub Leaves(s As Object)\r\nFor Each e In s.Items\r\n  Exit Sub\r\nNext\r\nEnd Sub\r\n";
     counting::NameLog().clear();
     ASSERT_TRUE(Start(L"C:\\M\\main.qvb"));
     VARIANT_BOOL active = VARIANT_TRUE;
@@ -113,7 +144,8 @@ TEST_F(ObjectsTest, ForEachLetsGoOfItsEnumeratorAtEveryWayOut) {
     int b = baseline;
     EXPECT_EQ(counting::NameLog(), (std::vector<std::pair<std::wstring, int>>{
                                        {L"inside", b + 5}, {L"exit", b + 4}, {L"goto", b + 4}, {L"error", b + 4},
-                                       {L"inner", b + 8}, {L"inner", b + 11}, {L"inner", b + 14}, {L"end", b + 13}}));
+                                       {L"inner", b + 8}, {L"inner", b + 11}, {L"inner", b + 14}, {L"end", b + 13},
+                                       {L"exit sub", b + 13}, {L"handler", b + 14}, {L"resume", b + 13}}));
     EXPECT_EQ(counting::Live(), baseline);
 }
 

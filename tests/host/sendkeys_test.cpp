@@ -103,6 +103,7 @@ TEST_F(SendKeysTest, PlaysModifiersAroundEachEntryInOrder) {
         L"u10",  L"sd12", L"d11",  L"d2E",  L"u2E",  L"su11", L"u12",
     };
     gui::WaitFor([&] { return keyLog.size() >= expected.size(); }, kKeysWait);
+    gui::SaveScreenshot(frame, "sendkeys_recorder");
     ASSERT_TRUE(Finish(kKeysWait));
     std::wstring got, want;
     for (const auto &k : keyLog) got += k + L" ";
@@ -115,11 +116,9 @@ TEST_F(SendKeysTest, TypesIntoTheInputBoxTheMacroShowsNext) {
                     L"    Debug.Print \"[\" & InputBox(\"Name:\", \"Typed\") & \"]\"\r\n");
     HWND box = gui::WaitForTopWindow(L"#32770", L"Typed", kKeysWait);
     ASSERT_NE(box, nullptr);
+    gui::SaveScreenshot(box, "sendkeys_inputbox");
     bool closed = gui::WaitFor([&] { return !IsWindow(box); }, kKeysWait);
-    if (!closed) {
-        gui::SaveScreenshot(box, "sendkeys_inputbox");
-        PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
-    }
+    if (!closed) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
     ASSERT_TRUE(Finish(kKeysWait));
     EXPECT_EQ(Printed(0), L"[AXda]");
 }

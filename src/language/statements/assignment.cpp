@@ -133,6 +133,7 @@ Statement *AssignVariable(ExpressionParser &parser, ExprNode *target, AssignMode
         DestroyCode(target);
         return Failed();
     }
+    target->MarkAssignmentTarget();
     Statement *statement = AssignmentStatement::Create(target, value, mode);
     if (!statement) compiler.Error(ErrorCode::OutOfMemory);
     return statement;

@@ -77,6 +77,19 @@ int CloserIndex(const BlockStatement *member) {
 
 void JumpPastEnd(const BlockStatement *member) { JumpTo(CloserIndex(member) + 1); }
 
+// The procedure's lines are walked from its start: this runs only for jumps that no
+// block around them could tell at compile time (a Resume to a label).
+void LeaveLoops(int from, int to) {
+    for (int index = 0; Statement *line = LineAt(index); ++index) {
+        BlockStatement *block = line->BlockOf(false);
+        if (!block || block->LineIndex() != index || block->Keyword() != static_cast<int>(Token::For)) continue;
+        int closer = CloserIndex(block);
+        bool holdsFrom = from >= index && from <= closer;
+        bool holdsTo = to >= index && to <= closer;
+        if (holdsFrom && !holdsTo) block->Leave();
+    }
+}
+
 // ---- With slots. ----
 
 namespace {
