@@ -97,8 +97,10 @@ LRESULT SetLoadMode(BasicEditor &e, WPARAM, LPARAM flag) {
     return 1;
 }
 
-// The engine has no fire objects yet, so BEM_FIRE answers 0 as it does without a code unit.
-LRESULT Fire(BasicEditor &, WPARAM, LPARAM) { return 0; }
+LRESULT Fire(BasicEditor &e, WPARAM, LPARAM mode) {
+    if (!e.codeUnit) return 0;
+    return reinterpret_cast<LRESULT>(CU_Fire(e.codeUnit, static_cast<long>(mode)));
+}
 
 LRESULT CreateHandler(BasicEditor &e, WPARAM, LPARAM text) {
     if (!e.codeUnit || !text) return 0;

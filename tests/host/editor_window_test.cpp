@@ -262,7 +262,7 @@ TEST(EditorWindow, HostMessagesAnswerAsDocumented) {
         {BEM_SETSHEETINDEX, 0, 1, 1},    {BEM_HASNOCODEUNIT, 0, 0, 0},
         {BEM_GETLOADMODE, 0, 0, 0},      {BEM_SETLOADMODE, 0, 1, 1},
         {BEM_GETLOADMODE, 0, 0, 1},      {BEM_SETLOADMODE, 0, 0, 1},
-        {BEM_FIRE, 0, 0, 0},             {BEM_CREATEHANDLER, 0, 0, 0},
+        {BEM_CREATEHANDLER, 0, 0, 0},
         {EM_GETMODIFY, 0, 0, 0},         {BEM_CLOSEALL, 0, 0, 0},
     };
     for (const auto &c : cases)
@@ -272,6 +272,9 @@ TEST(EditorWindow, HostMessagesAnswerAsDocumented) {
         host.Send(BEM_CREATEHANDLER, 0, reinterpret_cast<LPARAM>(L"Sub OnClick(X As Integer)")));
     ASSERT_NE(handler, nullptr);
     handler->Release();
+    auto *fire = reinterpret_cast<IDispatch *>(host.Send(BEM_FIRE, 0, 0));
+    ASSERT_NE(fire, nullptr);
+    fire->Release();
     host.Send(BEM_SETCOLOR, 2, 0x00112233);
     EXPECT_EQ(host.Send(BEM_GETCOLOR, 2), 0x00112233);
 
