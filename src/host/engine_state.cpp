@@ -124,6 +124,9 @@ constexpr DWORD kGiveWayMilliseconds = 200;
 void EnterEngineLock() {
     if (!TryEnterCriticalSection(&engine.engineLock)) {
         InterlockedIncrement(&lockWaiters);
+        // A running macro gives the lock up at its next yield; ask for one, so a waiter
+        // never depends on the host's pacing or on a yield someone else requested.
+        SetCondition(kYieldRequested);
         EnterCriticalSection(&engine.engineLock);
         InterlockedDecrement(&lockWaiters);
     }
