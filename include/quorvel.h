@@ -41,5 +41,6 @@ struct OA_ARG;
 #include "quorvel/icodeunit.h"
 #include "quorvel/hooks.h"
 #include "quorvel/userdialog.h"
+#include "quorvel/editor.h"
 
 #endif /* QUORVEL_H */
