@@ -456,6 +456,7 @@ TEST(UserDialogWindow, DlgFunctionsInspectTheDialogAndHaltClosesIt) {
     gui::SaveScreenshot(dialog, "user_dialog_look");
     EXPECT_TRUE(macro.HaltAll());
     ASSERT_TRUE(macro.Join());
+    EXPECT_EQ(macro.error, 0);   // halted, not cancelled
     // A failing Debug.Print is skipped by Resume Next; Booleans convert to -1 and 0.
     EXPECT_EQ(Joined(macro.printed),
               L"5 Save as: all files Pick OptionButton OptionGroup|4 1 1 -1|"
