@@ -158,16 +158,19 @@ using namespace builtins;
 
 // Rows in token order.
 constexpr BuiltinDescriptor kObjectRows[] = {
-    {Token::CreateObject, type_code::Object, "S?", OptionalArgument(1), CreateObject},
-    {Token::DoEvents, type_code::Boolean, "", 0, DoEvents},
-    {Token::GetObjectFunction, type_code::Object, "??", OptionalArguments(0, 1), GetObjectRoutine},
+    {Token::CreateObject, type_code::Object, "S?", OptionalArgument(1), CreateObject,
+     "A new object of a registered class, by its class name."},
+    {Token::DoEvents, type_code::Boolean, "", 0, DoEvents,
+     "Lets the host process its waiting messages."},
+    {Token::GetObjectFunction, type_code::Object, "??", OptionalArguments(0, 1), GetObjectRoutine,
+     "The object of a file, or the running object of a class."},
     {},
 };
 static_assert(BuiltinListValid(kObjectRows, false), "object function rows are valid");
 
 constexpr BuiltinDescriptor kObjectInstructionRows[] = {
-    {Token::Beep, 0, "", 0, Beep},
-    {Token::DoEvents, 0, "", 0, DoEvents},
+    {Token::Beep, 0, "", 0, Beep, "Sounds the default beep."},
+    {Token::DoEvents, 0, "", 0, DoEvents, "Lets the host process its waiting messages."},
     {},
 };
 static_assert(BuiltinListValid(kObjectInstructionRows, true), "object instruction rows are valid");

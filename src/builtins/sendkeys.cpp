@@ -132,7 +132,8 @@ void SendKeys(Token, Value *const *arguments, Value *) {
 }  // namespace builtins
 
 constexpr BuiltinDescriptor kSendKeysRows[] = {
-    {Token::SendKeys, 0, "$~", OptionalArgument(1), builtins::SendKeys},
+    {Token::SendKeys, 0, "$~", OptionalArgument(1), builtins::SendKeys,
+     "Sends keystrokes written in the key notation to the active window, optionally waiting until they are processed."},
     {},
 };
 static_assert(BuiltinListValid(kSendKeysRows, true), "SendKeys rows are valid");

@@ -93,8 +93,8 @@ bool ContextDialogServices::CallFunction(ProcedureSymbol *function, const VARIAN
     if (!context || !current::valueStack || !current::continuations) return false;
     Evaluation evaluation;
     context->PushEvaluation(evaluation);
-    int running = context->running;
-    context->running = 0;
+    RunLoop running = context->running;
+    context->running = RunLoop::Outside;
     uint32_t values = current::valueStack->Depth();
     uint32_t depth = current::continuations->Depth();
     bool done = CallWithVariants(function, arguments, count) || RunSuspendedTo(depth);

@@ -167,7 +167,7 @@ HRESULT HandlerObject::Guarded(DISPID id, DISPPARAMS *params, VARIANT *result, E
 HRESULT HandlerObject::CallBound(DISPID id, DISPPARAMS *params, VARIANT *result, EXCEPINFO *exception) {
     MacroContext &context = *unit_->Context();
     if (context.stoppedByError) return Refuse(exception, ErrorCode::BasicHaltedDueUnrecoverableError);
-    bool nested = context.running > 0 && id != kHandlerStart;
+    bool nested = context.running == RunLoop::BetweenSteps && id != kHandlerStart;
     if (context.InsideStep() || context.reporting || (!nested && context.Evaluating()))
         return Refuse(exception, ErrorCode::BasicBusyCannotProvideRequested);
     StartedFrom from = context.state == RunState::Idle      ? StartedFrom::Idle

@@ -129,8 +129,8 @@ bool StartHostCall(MacroContext &context, HostCall &call, bool waited, Procedure
         return false;
     }
     call.busy = waited;
-    int running = context.running;
-    context.running = 0;
+    RunLoop running = context.running;
+    context.running = RunLoop::Outside;
     bool completed = record->Execute();
     context.running = running;
     if (completed) {
@@ -158,11 +158,11 @@ bool StartHostCall(MacroContext &context, HostCall &call, bool waited, Procedure
 void RunNestedCall(MacroContext &context) {
     Pacing pacing = context.pacing;
     int targetDepth = context.targetDepth;
-    int stepMode = context.stepMode;
-    int running = context.running;
+    StepMode stepMode = context.stepMode;
+    RunLoop running = context.running;
     context.targetDepth = context.stackDepth;
-    context.stepMode = 0;
-    context.running = 1;
+    context.stepMode = StepMode::Run;
+    context.running = RunLoop::BetweenSteps;
     while (context.Turn(TurnMode::Normal)) {}
     context.running = running;
     context.pacing = pacing;

@@ -113,7 +113,7 @@ void MacroContext::RecoverFromThrow(const EntryState &entry) {
     running = entry.running;
     reporting = entry.reporting;
     halting = entry.halting;
-    bool outermost = entry.running == 0 && !entry.evaluations;
+    bool outermost = entry.running == RunLoop::Outside && !entry.evaluations;
     if (outermost) Command(CommandCode::HaltAll);
     RecordOutOfMemory();
     if (!outermost) RaiseError(ErrorCode::OutOfMemory);

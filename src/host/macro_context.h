@@ -55,12 +55,24 @@ struct Evaluation {
     ErrorFrame *startFrame = nullptr;   // the top frame when the evaluation began
 };
 
+// Where the run loop of a context is.
+enum class RunLoop : int {
+    Outside = 0,        // no run loop of the context is on the machine stack
+    BetweenSteps = 1,
+    InStep = -1,
+    InNestedStep = -2,  // a nested turn, while another context drives the thread
+};
+
+// How a run stops: not by itself, at the next new line of the top frame, or never, with
+// every line traced; Finished once a step has reached its new line.
+enum class StepMode : int { Finished = -1, Run = 0, StopAtNewLine = 1, Trace = 2 };
+
 // What an operation in progress may leave half-done when something is thrown through it
 // (see RecoverFromThrow).
 struct EntryState {
     Evaluation *evaluations = nullptr;
     ModalRecord *modal = nullptr;
-    int running = 0;
+    RunLoop running = RunLoop::Outside;
     bool reporting = false;
     bool halting = false;
 };
@@ -110,8 +122,8 @@ public:
     void PopModal(ModalRecord *record);
 
     bool Evaluating() const { return evaluations != nullptr; }
-    bool InsideStep() const { return running < 0; }
-    bool IsRunning() const { return running != 0; }
+    bool InsideStep() const { return running == RunLoop::InStep || running == RunLoop::InNestedStep; }
+    bool IsRunning() const { return running != RunLoop::Outside; }
     RunState State() const { return state; }
     void PushEvaluation(Evaluation &evaluation);
     void PopEvaluation(Evaluation &evaluation);
@@ -146,9 +158,9 @@ public:
     MacroContext *waitingUnit = nullptr;
     RunState state = RunState::Idle;
     int hostCallbackDepth = 0;
-    int running = 0;                   // 0 out of the loop, 1 between steps, -1/-2 in a step
+    RunLoop running = RunLoop::Outside;
     Pacing pacing = Pacing::Off;
-    int stepMode = 0;                  // 0 run, 1 stop at a new line, 2 trace, -1 finished
+    StepMode stepMode = StepMode::Run;
     bool halting = false;
     ModalRecord *modal = nullptr;
     Evaluation *evaluations = nullptr;
@@ -188,7 +200,7 @@ private:
     CommandResult Query(int argument);
     CommandResult NoCommand(int argument);
 
-    CommandResult StartRunLoop(int depth, int mode);
+    CommandResult StartRunLoop(int depth, StepMode mode);
     CommandResult EndCurrentRun(bool stopAtOuterRun);
     CommandResult StopNow(bool afterHalt);
     void Defer(CommandCode code, int argument);
