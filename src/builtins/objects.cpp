@@ -2,15 +2,15 @@
 // servers, and the instructions Beep and DoEvents (DoEvents is a function as well).
 //
 // Servers are found through the registry and run code of their own while they start
-// (a class factory, a DLL's initialisation), so every creation and binding is made in a
-// host callback scope. Any failure to produce an IDispatch raises 10092: an unknown
+// (a class factory, a DLL's initialisation), so every creation and binding is made
+// while a CallOut is open. Any failure to produce an IDispatch raises 10092: an unknown
 // program identifier, a server that is not running, one without IDispatch.
 #include <objbase.h>
 
 #include "builtins/builtin.h"
 #include "builtins/builtin_support.h"
-#include "core/call_out.h"
 #include "builtins/interactive_host.h"
+#include "core/call_out.h"
 
 namespace qv::builtins {
 

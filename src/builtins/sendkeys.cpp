@@ -12,6 +12,7 @@
 #include "builtins/interactive_host.h"
 #include "builtins/key_playback.h"
 #include "builtins/key_text.h"
+#include "core/call_out.h"
 #include "core/library_instance.h"
 #include "quorvel.h"
 
@@ -100,6 +101,21 @@ void ReleaseKeyboardState() {
     SetKeyboardState(state);
 }
 
+// Between two DoEvents calls of a wait the thread sleeps until input comes or this long
+// has passed, with the engine lock given up.
+constexpr DWORD kIdleWait = 10;
+
+// The host's DoEvents until no playback runs; false when the run is not to go on.
+bool AwaitPlayback(InteractiveHost &host) {
+    while (playback.running) {
+        if (!host.DoEvents()) return false;
+        if (!playback.running) break;
+        CallOut out;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, kIdleWait, QS_ALLINPUT);
+    }
+    return true;
+}
+
 }  // namespace
 
 namespace builtins {
@@ -107,8 +123,7 @@ namespace builtins {
 void SendKeys(Token, Value *const *arguments, Value *) {
     InteractiveHost *host = Interactive();
     if (!host) return RaiseError(ErrorCode::BuiltinFunctionInstructionNotImplemented);
-    while (playback.running)
-        if (!host->DoEvents()) return;
+    if (!AwaitPlayback(*host)) return;
     TextHolder text(ArgumentText(arguments[0]));
     bool wait = arguments[1] && arguments[1]->GetBoolean();
     if (ErrorPending()) return;
@@ -121,9 +136,7 @@ void SendKeys(Token, Value *const *arguments, Value *) {
     }
     if (playback.keys.count == 0) return;
     StartPlayback();
-    if (ErrorPending() || !wait) return;
-    while (playback.running)
-        if (!host->DoEvents()) return;
+    if (ErrorPending() || !wait || !AwaitPlayback(*host)) return;
     // Played through SendInput, the keys still wait in the input queue; one more round
     // lets this thread's windows take them before the statement ends.
     host->DoEvents();

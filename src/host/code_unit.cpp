@@ -1,6 +1,7 @@
 // The CodeUnit engine object: creation and destruction, the automation plumbing and
 // the operations of its slots. Run control and errors live in the MacroContext.
 #include "host/code_unit.h"
+#include "host/fire_object.h"
 #include "host/handler_object.h"
 #include "macros/handler_prototype.h"
 
@@ -409,12 +410,12 @@ HRESULT CodeUnit::ExtensionTypeName(short index, BSTR *name) {
     });
 }
 
-// Fire objects come with the handler machinery; until then there is none to give.
-HRESULT CodeUnit::Fire(short, IDispatch **fire) {
+// The one guarded operation that the out-of-memory state does not refuse.
+HRESULT CodeUnit::Fire(short mode, IDispatch **fire) {
     if (!fire) return E_POINTER;
-    *fire = nullptr;
     EngineGuard guard(*this);
-    return E_NOTIMPL;
+    *fire = CreateFireObject(*this, mode);
+    return *fire ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT CodeUnit::HelpFile(BSTR *path) {

@@ -180,7 +180,7 @@ HRESULT HandlerObject::CallBound(DISPID id, DISPPARAMS *params, VARIANT *result,
     unit_->BeginHandlerCall();
     bool started = StartHostCall(context, call, waits, prototype_->bound, prototype_->boundModule,
                                  arguments.data(), static_cast<int>(arguments.size()));
-    if (started && nested) RunNestedCall(context);
+    if (started && nested) RunNestedCall(context, call);
     else if (started) ContinueAfterStart(context, from);
     if (started && waits && !nested) WaitForCall(context, call);
     bool shutdown = unit_->EndHandlerCall();

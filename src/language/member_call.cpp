@@ -193,21 +193,22 @@ bool MemberCall::RetryPut(IDispatch *object, DISPID member, WORD flags, HRESULT 
         ClearOut(&read);
         return Raise(refused);
     }
-    IDispatch *inner = V_DISPATCH(&read);
-    HRESULT hr = TryInvoke(inner, DISPID_VALUE, flags, nullptr);
-    if (SUCCEEDED(hr) || !Refused(hr)) {
-        ClearOut(&read);
-        return SUCCEEDED(hr) || Raise(hr);
-    }
-    // The read of the default member takes the arguments without the value.
+    HRESULT hr = TryInvoke(V_DISPATCH(&read), DISPID_VALUE, flags, nullptr);
+    bool ok = SUCCEEDED(hr) || (Refused(hr) ? PutIntoElement(V_DISPATCH(&read), flags, refused) : Raise(hr));
+    ClearOut(&read);
+    return ok;
+}
+
+// The default member of inner read with the arguments; the value is put into the
+// default member of the object that read gives.
+bool MemberCall::PutIntoElement(IDispatch *inner, WORD flags, HRESULT refused) {
     VARIANT value = arguments_[0];
     for (int i = 1; i < count_; ++i) arguments_[i - 1] = arguments_[i];
     --count_;
     put_ = false;
     VARIANT element;
     VariantInit(&element);
-    hr = TryInvoke(inner, DISPID_VALUE, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &element);
-    ClearOut(&read);
+    HRESULT hr = TryInvoke(inner, DISPID_VALUE, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &element);
     bool ok = SUCCEEDED(hr) || Raise(hr);
     if (ok && V_VT(&element) == VT_DISPATCH && V_DISPATCH(&element)) {
         for (int i = 0; i < count_; ++i) ClearOut(&arguments_[i]);

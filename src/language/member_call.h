@@ -67,6 +67,7 @@ private:
     bool ReadWithout(IDispatch *object, DISPID member, VARIANT *read);
     bool RetryGet(IDispatch *object, DISPID member, WORD flags, HRESULT refused, VARIANT *result, bool *pushed);
     bool RetryPut(IDispatch *object, DISPID member, WORD flags, HRESULT refused);
+    bool PutIntoElement(IDispatch *inner, WORD flags, HRESULT refused);
     bool PushIndexed(VARIANT *array, VARIANT *value, WORD flags);
 
     // arguments_[0] is the last argument (or, for a put, the value), as Invoke wants.

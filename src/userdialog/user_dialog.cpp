@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "builtins/dialog_units.h"
 #include "core/call_out.h"
 #include "core/condition_flags.h"
 #include "core/engine_hooks.h"
@@ -25,17 +26,9 @@ const wchar_t kOriginalProc[] = L"QvButtonProc";
 
 // ---- Units ----
 
-// The rectangle (x, 2y, w, 2h) through the dialog's unit mapping, then halved
-// horizontally and divided by 3 vertically: eighths and twelfths of the font's
-// average character.
+// Eighths and twelfths of the font's average character, as input boxes use them.
 RECT MapUnits(HWND window, int x, int y, int width, int height) {
-    RECT r = {x, 2 * y, x + width, 2 * (y + height)};
-    MapDialogRect(window, &r);
-    r.left /= 2;
-    r.right /= 2;
-    r.top /= 3;
-    r.bottom /= 3;
-    return r;
+    return EngineUnitsToPixels(window, x, y, width, height);
 }
 
 void PlaceDialog(UserDialog &dialog, HWND window) {

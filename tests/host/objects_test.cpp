@@ -2,8 +2,9 @@
 // hand-written object for the failures: member calls through collections and arrays,
 // the error of every kind of failure, arguments changed by the server, For Each leaving
 // its enumerator at every way out of the loop, objects stored by reference through
-// OA_InvokePut, running objects found by GetObject, and New on the classes of a real
-// server's type library. Reference counts must come back where they started.
+// OA_InvokePut, running objects found by GetObject, New on the classes of a real
+// server's type library, and classes the test registers in its own process, found by
+// class identifier. Reference counts must come back where they started.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -67,7 +68,8 @@ TEST_F(ObjectsTest, CollectionsReturningCollectionsReachTheirDefaultMember) {
 
 // A put with arguments on a member without them goes to the default member of what the
 // member yields; refused there, to the default member of what that default member gives
-// for the arguments. Reads go the same way.
+// for the arguments. Reads go the same way; the default member without arguments is
+// the object itself.
 TEST_F(ObjectsTest, PutsAndGetsWithArgumentsReachTheDefaultMembers) {
     IDispatch *dictionary = CreateByProgId(L"Scripting.Dictionary");
     ASSERT_NE(dictionary, nullptr);
@@ -78,10 +80,11 @@ TEST_F(ObjectsTest, PutsAndGetsWithArgumentsReachTheDefaultMembers) {
                       L"s.Items(2) = \"renamed\"\r\n"
                       L"Debug.Print s.Items(2).Name\r\n"
                       L"x = s.Items(3)\r\nDebug.Print x\r\n"
+                      L"Dim t As Object\r\nSet t = s()\r\nDebug.Print t Is s\r\n"
                       L"Dim o As Object\r\nSet o = Store.Spawn\r\no.Name(n:=1) = \"x\"\r\n"),
               10099)
         << ErrorText();
-    EXPECT_EQ(callback.printed, Printed({L"11%", L"renamed", L"shelf+.3"}));
+    EXPECT_EQ(callback.printed, Printed({L"11%", L"renamed", L"shelf+.3", L"True"}));
     EXPECT_EQ(RunMain(L"Faults.Values(1) = 5\r\nDebug.Print Faults.Values(1)\r\n"), 0) << ErrorText();
     EXPECT_EQ(callback.printed.back(), L"20&\r\n") << "the put went into a copy of the array";
     faults.table = nullptr;
@@ -259,6 +262,143 @@ TEST_F(ObjectsTest, NewCreatesObjectsOfRegisteredClasses) {
     EXPECT_EQ(RunMain(L"Dim d As Dictionary\r\nSet d = New FileSystemObject\r\n"), 10080);
     EXPECT_EQ(RunMain(L"Dim o As Object\r\nSet o = New Object\r\n"), 10630);
     dictionary->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// A class the test registers in its own process: its objects load a file (IPersistFile)
+// and answer its name through IDispatch; the second class's objects have no IDispatch.
+const CLSID kFileClass = {0x6A41D0E2, 0x2C7B, 0x4F55, {0x8E, 0x13, 0x5B, 0x90, 0x7A, 0x21, 0xC4, 0x6D}};
+const CLSID kPlainClass = {0x6A41D0E3, 0x2C7B, 0x4F55, {0x8E, 0x13, 0x5B, 0x90, 0x7A, 0x21, 0xC4, 0x6D}};
+int liveFiles = 0;
+
+class FileHolder final : public IDispatch, public IPersistFile {
+public:
+    explicit FileHolder(bool dispatch) : dispatch_(dispatch) { ++liveFiles; }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
+        *out = nullptr;
+        if (IsEqualIID(iid, IID_IUnknown) || (dispatch_ && IsEqualIID(iid, IID_IDispatch)))
+            *out = static_cast<IDispatch *>(this);
+        else if (IsEqualIID(iid, IID_IPersistFile) || IsEqualIID(iid, IID_IPersist))
+            *out = static_cast<IPersistFile *>(this);
+        if (!*out) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        ULONG left = --references_;
+        if (left == 0) {
+            --liveFiles;
+            delete this;
+        }
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *count) override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo **type) override {
+        *type = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *names, UINT, LCID, DISPID *ids) override {
+        ids[0] = _wcsicmp(names[0], L"Loaded") == 0 ? 1 : DISPID_UNKNOWN;
+        return ids[0] == 1 ? S_OK : DISP_E_UNKNOWNNAME;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *result, EXCEPINFO *,
+                                     UINT *) override {
+        if (id != 1) return DISP_E_MEMBERNOTFOUND;
+        V_VT(result) = VT_BSTR;
+        V_BSTR(result) = SysAllocString(loaded_.empty() ? L"(nothing)" : loaded_.c_str());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetClassID(CLSID *clsid) override {
+        *clsid = kFileClass;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE IsDirty() override { return S_FALSE; }
+    HRESULT STDMETHODCALLTYPE Load(LPCOLESTR path, DWORD) override {
+        loaded_ = path;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Save(LPCOLESTR, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SaveCompleted(LPCOLESTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR *path) override {
+        *path = nullptr;
+        return E_NOTIMPL;
+    }
+
+private:
+    bool dispatch_;
+    ULONG references_ = 1;
+    std::wstring loaded_;
+};
+
+class Factory final : public IClassFactory {
+public:
+    explicit Factory(bool dispatch) : dispatch_(dispatch) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
+        *out = IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory) ? this : nullptr;
+        if (!*out) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown *outer, REFIID iid, void **out) override {
+        *out = nullptr;
+        if (outer) return CLASS_E_NOAGGREGATION;
+        auto *holder = new FileHolder(dispatch_);
+        HRESULT hr = holder->QueryInterface(iid, out);
+        holder->Release();
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+private:
+    bool dispatch_;
+};
+
+class RegisteredClassTest : public HostUnitTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+        HostUnitTest::SetUp();
+        ASSERT_EQ(CoRegisterClassObject(kFileClass, &files, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &fileCookie),
+                  S_OK);
+        ASSERT_EQ(CoRegisterClassObject(kPlainClass, &plain, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &plainCookie),
+                  S_OK);
+    }
+    void TearDown() override {
+        HostUnitTest::TearDown();
+        CoRevokeClassObject(fileCookie);
+        CoRevokeClassObject(plainCookie);
+        EXPECT_EQ(liveFiles, 0) << "every object the macro made is gone";
+        CoUninitialize();
+    }
+    Factory files{true};
+    Factory plain{false};
+    DWORD fileCookie = 0;
+    DWORD plainCookie = 0;
+};
+
+// Classes named by their identifiers: CreateObject makes an object, GetObject with a
+// path and a class makes one that loads the file, GetObject binds a moniker's display
+// name, and an object without IDispatch is no object for a macro.
+TEST_F(RegisteredClassTest, ClassIdentifiersCreateAndLoadObjects) {
+    EXPECT_EQ(RunMain(L"Dim o As Object\r\n"
+                      L"Set o = CreateObject(\"{6A41D0E2-2C7B-4F55-8E13-5B907A21C46D}\")\r\n"
+                      L"Debug.Print o.Loaded\r\n"
+                      L"Set o = GetObject(\"C:\\data\\notes.txt\", \"{6A41D0E2-2C7B-4F55-8E13-5B907A21C46D}\")\r\n"
+                      L"Debug.Print o.Loaded\r\n"
+                      L"Set o = GetObject(\"new:6A41D0E2-2C7B-4F55-8E13-5B907A21C46D\")\r\n"
+                      L"Debug.Print o.Loaded\r\n"
+                      L"Set o = CreateObject(\"{6A41D0E3-2C7B-4F55-8E13-5B907A21C46D}\")\r\n"),
+              10092);
+    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"(nothing)\r\n", L"C:\\data\\notes.txt\r\n", L"(nothing)\r\n"}));
 }
 
 }  // namespace
