@@ -37,5 +37,6 @@ typedef char *BSTRA;
 #include "quorvel/icodeunit.h"
 #include "quorvel/hooks.h"
 #include "quorvel/userdialog.h"
+#include "quorvel/editor.h"
 
 #endif /* QUORVEL_H */
