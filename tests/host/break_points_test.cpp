@@ -105,6 +105,16 @@ protected:
         Run();
         return Stopped() ? Line() : 0;
     }
+    // Runs, and goes on from every stop until the end: the lines it stopped at.
+    std::vector<short> RunThroughStops() {
+        std::vector<short> stops;
+        Run();
+        for (int guard = 0; guard < 10 && Stopped(); ++guard) {
+            stops.push_back(Line());
+            ContinueToStop();
+        }
+        return stops;
+    }
     std::wstring Printed() {
         std::wstring all;
         for (const std::wstring &piece : callback.printed) all += piece;
@@ -185,12 +195,7 @@ TEST_F(BreakPointTest, ALoopBodyStopsAtEveryIteration) {
 TEST_F(BreakPointTest, ALoopHeadStopsWhenNextReturnsToIt) {
     ASSERT_TRUE(Start(kName));
     ASSERT_TRUE(Toggle(16));
-    Run();
-    std::vector<short> stops;
-    for (int guard = 0; guard < 10 && Stopped(); ++guard) {
-        stops.push_back(Line());
-        ContinueToStop();
-    }
+    std::vector<short> stops = RunThroughStops();
     // Entered once from above and three times from Next (the last ends the loop).
     EXPECT_EQ(stops, (std::vector<short>{16, 16, 16, 16}));
     EXPECT_EQ(Printed().substr(0, 19), L"start\r\n1%\r\n2%\r\n3%\r\n");
@@ -200,12 +205,7 @@ TEST_F(BreakPointTest, ACaseLineStopsBeforeItsTestWhenSelectHandsOver) {
     ASSERT_TRUE(Start(kName));
     ASSERT_TRUE(Toggle(22));
     ASSERT_TRUE(Toggle(24));
-    Run();
-    std::vector<short> stops;
-    for (int guard = 0; guard < 10 && Stopped(); ++guard) {
-        stops.push_back(Line());
-        ContinueToStop();
-    }
+    std::vector<short> stops = RunThroughStops();
     EXPECT_EQ(stops, (std::vector<short>{22, 24}));
     EXPECT_NE(Printed().find(L"case four\r\nend\r\n"), std::wstring::npos) << Printed();
     EXPECT_EQ(Printed().find(L"case one"), std::wstring::npos);
@@ -214,12 +214,7 @@ TEST_F(BreakPointTest, ACaseLineStopsBeforeItsTestWhenSelectHandsOver) {
 TEST_F(BreakPointTest, AnElseLineStopsWhenTheChainJumpsToIt) {
     ASSERT_TRUE(Start(kName));
     ASSERT_TRUE(Toggle(4));
-    Run();
-    std::vector<short> stops;
-    for (int guard = 0; guard < 10 && Stopped(); ++guard) {
-        stops.push_back(Line());
-        ContinueToStop();
-    }
+    std::vector<short> stops = RunThroughStops();
     // Fact(4), Fact(3) and Fact(2) jump to the Else branch; in Fact(1) the Then part
     // runs into the Else line, which then passes to End If.
     EXPECT_EQ(stops, (std::vector<short>{4, 4, 4, 4}));
