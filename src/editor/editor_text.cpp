@@ -85,10 +85,12 @@ std::wstring BasicEditor::EditText() const {
 void BasicEditor::SetEditText(const std::wstring &text) {
     loadingText = true;
     SetWindowTextW(editWindow, text.c_str());
+    // Formatting counts as a change to the control, so the flag is cleared after it.
+    if (richEdit && font) ApplyFont(font, ownsFont);
     SendMessageW(editWindow, EM_SETMODIFY, FALSE, 0);
+    SendMessageW(editWindow, EM_EMPTYUNDOBUFFER, 0, 0);
     loadingText = false;
     lastLineCount = static_cast<int>(SendMessageW(editWindow, EM_GETLINECOUNT, 0, 0));
-    if (richEdit && font) ApplyFont(font, ownsFont);
 }
 
 Sheet *BasicEditor::AddressedSheet() {
@@ -216,8 +218,10 @@ void BasicEditor::SetSheetModified(Sheet &sheet, bool modified) {
     RecomposeCaption();
 }
 
+// The control reports the change of a text the editor loaded itself after the load, so
+// the control's own modified flag, cleared by the load, tells an edit from a load.
 void BasicEditor::TextChanged() {
-    if (loadingText) return;
+    if (loadingText || !SendMessageW(editWindow, EM_GETMODIFY, 0, 0)) return;
     lastLineCount = static_cast<int>(SendMessageW(editWindow, EM_GETLINECOUNT, 0, 0));
     Sheet &sheet = sheets.Current();
     bool wasModified = sheet.modified;

@@ -212,6 +212,11 @@ TEST(EditorWindow, ToolbarAndStatusBarAnswerTheirMessages) {
 
     // Pressing a button shows its help text; releasing clears it and runs the command.
     POINT press = {5 + 5 * 23 + 7 + 4 * 23 + 7 + 23 + 7 + 10, 12};  // the Run button
+    // The pointer itself rests on the button, so the moves it reports keep it held.
+    POINT screen = press;
+    ClientToScreen(toolbar, &screen);
+    SetCursorPos(screen.x, screen.y);
+    host.Settle();
     PostMessageW(toolbar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.x, press.y));
     host.Settle();
     EXPECT_EQ(host.Status(), L"Start or resume the current macro");
@@ -437,6 +442,14 @@ TEST(EditorWindow, RunPauseEndAndErrorStates) {
     EXPECT_EQ(host.Status(), L"Paused.");
     for (const auto &s : states) EXPECT_EQ(host.Enabled(s.index), s.stopped) << "break " << s.index;
     EXPECT_TRUE(IsWindowVisible(host.Child(101)));
+    // A click on the second tab shows the Watch pane; the Immediate pane hides.
+    PostMessageW(host.Child(101), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(97, 12));
+    host.Settle();
+    EXPECT_TRUE(IsWindowVisible(host.Child(103)));
+    EXPECT_FALSE(IsWindowVisible(host.Child(102)));
+    PostMessageW(host.Child(101), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 12));
+    host.Settle();
+    EXPECT_TRUE(IsWindowVisible(host.Child(102)));
     EXPECT_FALSE(gui::SaveScreenshot(host.editor, "editor_break").empty());
 
     host.Send(BEM_RUN, 0, 0);  // End
@@ -497,6 +510,60 @@ TEST(EditorWindow, TheTourExampleRunsIntoTheImmediatePane) {
     EXPECT_NE(notified.find(" 2 "), std::string::npos) << notified;
     EXPECT_EQ(host.Caption(), L"editor_tour - Quorvel Basic [design]");
     EXPECT_EQ(host.Status(), L"Idle.");
+}
+
+TEST(EditorWindow, SheetsSwitchThroughTheirCommands) {
+    EditorHost host(kFullStyle);
+    std::wstring first = WriteMacro(L"sheet_one.qvb", "Sub Main\r\n    Debug.Print 1\r\nEnd Sub\r\n");
+    std::wstring second = WriteMacro(L"sheet_two.qvb", "Sub Main\r\n    Debug.Print 2\r\nEnd Sub\r\n");
+    ASSERT_TRUE(Open(host, first));
+    ASSERT_TRUE(Open(host, second));
+    EXPECT_EQ(host.Send(BEM_GETSHEETCOUNT), 2);
+    EXPECT_EQ(host.Send(BEM_GETSHEETINDEX), 2);
+    host.Send(EM_SETMODIFY, 1);
+    const int kSheet1 = 38;
+    EXPECT_EQ(host.Send(BEM_COMMAND, kSheet1, 1), 1);
+    EXPECT_EQ(host.Send(BEM_GETSHEETINDEX), 1);
+    EXPECT_EQ(gui::TextOf(host.Child(106)), L"Sub Main\r\n    Debug.Print 1\r\nEnd Sub\r\n");
+    EXPECT_EQ(host.Caption(), L"sheet_one - Quorvel Basic [design]");
+    // The second sheet keeps its text and its modified flag while hidden.
+    EXPECT_EQ(host.Send(BEM_SETSHEETINDEX, 0, 2), 1);
+    EXPECT_EQ(host.Send(EM_GETMODIFY), 1);
+    wchar_t name[300];
+    host.Send(BEM_SETSHEETINDEX, 0, 2);
+    host.Send(BEM_GETMACRONAME, 300, reinterpret_cast<LPARAM>(name));
+    EXPECT_EQ(CompareStringOrdinal(name, -1, second.c_str(), -1, TRUE), CSTR_EQUAL);
+    // Opening a macro that is open only switches to it.
+    ASSERT_TRUE(Open(host, second));
+    EXPECT_EQ(host.Send(BEM_GETSHEETCOUNT), 2);
+    EXPECT_EQ(gui::TextOf(host.Child(106)), L"Sub Main\r\n    Debug.Print 2\r\nEnd Sub\r\n");
+    EXPECT_EQ(host.Caption(), L"sheet_two * - Quorvel Basic [design]");
+    // Running the current sheet runs its text as shown, through the editor's ReadMacro.
+    host.Send(EM_SETSEL, 0, -1);
+    host.Send(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"Sub Main\r\n    Debug.Print \"edited\"\r\nEnd Sub\r\n"));
+    EXPECT_EQ(host.Send(BEM_RUN, 0, 1), 1);
+    ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) == 0; }, 8000));
+    EXPECT_EQ(gui::TextOf(host.Child(102)), L"edited\r\n");
+}
+
+// The context menu is tracked at the cursor; the test finds it, reads it and cancels it.
+TEST(EditorWindow, ContextMenuFollowsTheState) {
+    EditorHost host(kFullStyle | BES_CONTEXTMENUS);
+    PostMessageW(host.Child(106), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(40, 20));
+    HWND menuWindow = gui::WaitForTopWindow(L"#32768", nullptr, 5000);
+    ASSERT_NE(menuWindow, nullptr);
+    HMENU menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+    ASSERT_NE(menu, nullptr);
+    wchar_t text[80] = L"";
+    GetMenuStringW(menu, 0, text, 80, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(text), L"&Sheet");
+    EXPECT_EQ(GetMenuItemCount(menu), 12);
+    EXPECT_EQ(GetMenuItemID(menu, 6), 129u);  // Run
+    EXPECT_FALSE(GetMenuState(menu, 129, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_TRUE(GetMenuState(menu, 136, MF_BYCOMMAND) & MF_GRAYED);  // break points wait
+    EXPECT_FALSE(gui::SaveScreenshot(host.editor, "editor_context_menu").empty());
+    PostMessageW(host.editor, WM_CANCELMODE, 0, 0);
+    EXPECT_TRUE(gui::WaitFor([] { return gui::WaitForTopWindow(L"#32768", nullptr, 20) == nullptr; }, 5000));
 }
 
 TEST(EditorWindow, ChildControlWithoutCodeUnitOrMenus) {
