@@ -12,6 +12,9 @@
 extern "C" {
 #endif
 
+/* Argument lists are defined with the automation helpers (automation.h). */
+struct OA_ARG;
+
 /* Creation (the object comes back with reference count 1, or NULL when memory is
  * exhausted). */
 CODEUNIT QVAPI QV_CreateCodeUnit(void);

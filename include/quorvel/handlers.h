@@ -1,4 +1,5 @@
-/* handlers.h: handler objects, through which a host calls macro procedures as events.
+/* handlers.h: handler and fire objects, through which a host calls macro procedures as
+ * events.
  *
  * CU_CreateHandler reads a procedure prototype such as "Sub OnClick(X As Integer)" and
  * answers a handler object (NULL when the text describes no procedure). A public
@@ -29,6 +30,18 @@ long QVAPI CU_HandlerStart(IDispatch *handler, struct OA_ARG *list, EXCEPINFO *e
 /* With the flag set, calls stop at the procedure's first line for the host to step. */
 long QVAPI CU_HandlerStepInto(IDispatch *handler);
 void QVAPI CU_HandlerStepIntoPut(IDispatch *handler, long flag);
+
+/* Fire objects call a Sub or Function by name: the list holds the name, then the
+ * arguments. Mode 0 waits for each call; any other mode queues it on the unit's run (on
+ * an idle or stopped unit it takes one step and the unit stands stopped in it), and
+ * CU_FireBusy is true until it has ended. CU_FireSucceeded and CU_FireResult tell how
+ * the last call ended and what it answered; both fail while a call is busy. */
+IDispatch *QVAPI CU_Fire(CODEUNIT unit, long mode);
+long QVAPI CU_FireBusy(IDispatch *fire);
+long QVAPI CU_FireCall(IDispatch *fire, struct OA_ARG *list);
+long QVAPI CU_FireEval(IDispatch *fire, struct OA_ARG *list);
+long QVAPI CU_FireResult(IDispatch *fire, VARIANT *result);
+long QVAPI CU_FireSucceeded(IDispatch *fire);
 
 #ifdef __cplusplus
 } /* extern "C" */

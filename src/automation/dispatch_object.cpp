@@ -6,6 +6,7 @@
 
 #include "automation/capture_scope.h"
 #include "automation/introspection.h"
+#include "automation/shielded.h"
 #include "automation/type_object.h"
 
 namespace qv {
@@ -132,12 +133,13 @@ HRESULT DispatchObject::Invoke(DISPID id, REFIID wanted, LCID, WORD flags, DISPP
 extern "C" {
 
 ITypeInfo *WINAPI OA_CreateTypeW(const OLECHAR *text) {
-    return qv::TypeObject::Create(text, false);
+    return qv::Shielded<ITypeInfo *>(nullptr, [&] { return qv::TypeObject::Create(text, false); });
 }
 
 ITypeInfo *WINAPI OA_CreateTypeA(const char *text) {
     BSTR wide = OA_OLESTRFromStringA(text);
-    ITypeInfo *type = qv::TypeObject::Create(wide ? wide : L"", true);
+    ITypeInfo *type = qv::Shielded<ITypeInfo *>(
+        nullptr, [&] { return qv::TypeObject::Create(wide ? wide : L"", true); });
     SysFreeString(wide);
     return type;
 }

@@ -37,6 +37,15 @@ bool Converted(VARIANT *result, VARTYPE type) {
     return false;
 }
 
+// The value of a put is the last argument added, the first entry of the list: an object
+// is stored by reference, anything else by value.
+WORD PutFlags(const OA_ARG *list) {
+    VARTYPE vt = list && list->args && list->free < list->count ? V_VT(&list->args[list->free])
+                                                                : static_cast<VARTYPE>(VT_EMPTY);
+    bool object = vt == VT_DISPATCH || vt == VT_UNKNOWN;
+    return object ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;
+}
+
 // Every invoke consumes the list, also when it fails before calling anything.
 bool InvokeCommon(IDispatch *object, DISPID id, OA_ARG *list, EXCEPINFO *exception, Want want,
                   VARTYPE type, VARIANT *result) {
@@ -60,13 +69,18 @@ bool InvokeCommon(IDispatch *object, DISPID id, OA_ARG *list, EXCEPINFO *excepti
         params.cNamedArgs = 1;
     }
     WORD flags = want == Want::Nothing ? DISPATCH_METHOD
-                 : want == Want::Put   ? DISPATCH_PROPERTYPUT
+                 : want == Want::Put   ? PutFlags(list)
                                        : DISPATCH_METHOD | DISPATCH_PROPERTYGET;
     EXCEPINFO record = {};
     if (exception) ZeroMemory(exception, sizeof *exception);
     UINT argError = 0;
     HRESULT hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
                                 want == Want::Value ? result : nullptr, &record, &argError);
+    // A property that takes objects by value only (a Variant put without a put by
+    // reference) is given the object with a plain put.
+    if (flags == DISPATCH_PROPERTYPUTREF && (hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_TYPEMISMATCH))
+        hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr,
+                            &record, &argError);
     OA_ArgRelease(list);
     if (hr == DISP_E_EXCEPTION) {
         DeliverException(record, exception);

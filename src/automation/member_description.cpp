@@ -6,6 +6,7 @@
 #include <string>
 
 #include "automation/introspection.h"
+#include "automation/shielded.h"
 #include "automation/type_description.h"
 #include "automation/type_object.h"
 #include "quorvel.h"
@@ -328,7 +329,7 @@ BSTRA Narrowed(BSTR text) {
 extern "C" {
 
 BSTR WINAPI OA_GetDispatchNamesW(IUnknown *object, const OLECHAR *prefix) {
-    return qv::Allocated(qv::Members(object).Names(prefix));
+    return qv::Shielded<BSTR>(nullptr, [&] { return qv::Allocated(qv::Members(object).Names(prefix)); });
 }
 
 BSTRA WINAPI OA_GetDispatchNamesA(IUnknown *object, const char *prefix) {
@@ -339,10 +340,12 @@ BSTRA WINAPI OA_GetDispatchNamesA(IUnknown *object, const char *prefix) {
 }
 
 BSTR WINAPI OA_GetTypeDescW(IUnknown *object, long index, long style) {
-    std::wstring text;
-    if (index < 0 || !qv::Members(object).Describe(static_cast<UINT>(index), style, &text))
-        return nullptr;
-    return qv::Allocated(text);
+    return qv::Shielded<BSTR>(nullptr, [&]() -> BSTR {
+        std::wstring text;
+        if (index < 0 || !qv::Members(object).Describe(static_cast<UINT>(index), style, &text))
+            return nullptr;
+        return qv::Allocated(text);
+    });
 }
 
 BSTRA WINAPI OA_GetTypeDescA(IUnknown *object, long index, long style) {
@@ -350,7 +353,8 @@ BSTRA WINAPI OA_GetTypeDescA(IUnknown *object, long index, long style) {
 }
 
 BSTR WINAPI OA_GetCompDescW(ITypeComp *binding, const OLECHAR *name, long style) {
-    return qv::Allocated(qv::CompText(binding, name, style));
+    return qv::Shielded<BSTR>(nullptr,
+                              [&] { return qv::Allocated(qv::CompText(binding, name, style)); });
 }
 
 BSTRA WINAPI OA_GetCompDescA(ITypeComp *binding, const char *name, long style) {
@@ -362,13 +366,14 @@ BSTRA WINAPI OA_GetCompDescA(ITypeComp *binding, const char *name, long style) {
 
 BSTR WINAPI OA_GetTypeHelpFileW(IUnknown *object, DISPID id, DWORD *helpContext,
                                 BSTR *helpString) {
-    return qv::HelpFileOf(object, id, helpContext, helpString);
+    return qv::Shielded<BSTR>(nullptr,
+                              [&] { return qv::HelpFileOf(object, id, helpContext, helpString); });
 }
 
 BSTRA WINAPI OA_GetTypeHelpFileA(IUnknown *object, DISPID id, DWORD *helpContext,
                                  BSTRA *helpString) {
     BSTR wideString = nullptr;
-    BSTRA file = qv::Narrowed(qv::HelpFileOf(object, id, helpContext, &wideString));
+    BSTRA file = qv::Narrowed(OA_GetTypeHelpFileW(object, id, helpContext, &wideString));
     if (helpString) *helpString = qv::Narrowed(wideString);
     else SysFreeString(wideString);
     return file;

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "automation/error_box.h"
 #include "quorvel.h"
 
 namespace qv {
@@ -16,8 +17,7 @@ const IID kTypeObjectIid = {0x5D3A91C9, 0x7E4B, 0x4F08,
 
 void ShowDescriptionError(const DescriptionFailure &failure) {
     BSTR text = DescriptionFailureText(failure);
-    MessageBoxW(nullptr, text ? text : L"", L"Method Definition Error",
-                MB_OK | MB_TASKMODAL | MB_ICONSTOP);
+    ReportErrorBox(L"Method Definition Error", text ? text : L"");
     SysFreeString(text);
 }
 

@@ -200,15 +200,18 @@ using namespace builtins;
 
 // The box rows; MsgBox is both a function and an instruction.
 constexpr BuiltinDescriptor kBoxFunctionRows[] = {
-    {Token::MsgBox, type_code::Integer, "$%$", OptionalArguments(1, 2), MsgBox},
-    {Token::InputBox, type_code::String, "$$$%%", OptionalArguments(1, 4), InputBox},
-    {Token::GetFilePath, type_code::String, "$$$$%", OptionalArguments(0, 4), GetFilePath},
+    {Token::MsgBox, type_code::Integer, "$%$", OptionalArguments(1, 2), MsgBox,
+     "Shows a message box and answers the number of the button chosen."},
+    {Token::InputBox, type_code::String, "$$$%%", OptionalArguments(1, 4), InputBox,
+     "Asks for a line of text; answers the text, or an empty string on Cancel."},
+    {Token::GetFilePath, type_code::String, "$$$$%", OptionalArguments(0, 4), GetFilePath,
+     "Asks for a file name in the file dialog; answers the path, or an empty string on Cancel."},
     {},
 };
 static_assert(BuiltinListValid(kBoxFunctionRows, false), "box function rows are valid");
 
 constexpr BuiltinDescriptor kBoxInstructionRows[] = {
-    {Token::MsgBox, 0, "$%$", OptionalArguments(1, 2), MsgBox},
+    {Token::MsgBox, 0, "$%$", OptionalArguments(1, 2), MsgBox, "Shows a message box."},
     {},
 };
 static_assert(BuiltinListValid(kBoxInstructionRows, true), "box instruction rows are valid");

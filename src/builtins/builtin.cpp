@@ -24,12 +24,12 @@ namespace {
 const BuiltinDescriptor *const kFunctionFamilies[] = {
     kStringFunctions, kConversionFunctions, kMathFunctions, kInspectionFunctions,
     kDateFunctions,   kFormatFunctions,     kFileFunctions,     kBoxFunctions,
-    kDesktopFunctions, kSettingsFunctions,  nullptr,
+    kDesktopFunctions, kSettingsFunctions,  kObjectFunctions,   kDialogFunctions, nullptr,
 };
 const BuiltinDescriptor *const kInstructionFamilies[] = {
     kMathInstructions,     kInspectionInstructions, kMacroInstructions, kFileInstructions,
     kBoxInstructions,      kSendKeysInstructions,   kDesktopInstructions,
-    kSettingsInstructions, nullptr,
+    kSettingsInstructions, kObjectInstructions,     kDialogInstructions, nullptr,
 };
 
 constexpr int kMaxFamilies = 16;

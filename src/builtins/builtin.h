@@ -4,14 +4,15 @@
 // A builtin is not a code object of its own: its row names the token, the result type
 // (0 for an instruction), one signature character per argument, the flags (bit 15
 // pure, so calls with constant arguments fold at compile time; bit i argument i may be
-// omitted) and the routine. The routine receives the row's token (one routine may
-// serve several builtins), the argument values in signature order (null for an
-// omitted or missing argument) and the result value (null for an instruction). It
-// reads with the typed reads of the Value protocol and answers through the result's
-// typed stores; errors are raised, never thrown, and leave the result at its default.
-// Each family file holds a zero-terminated row list; BuiltinListValid runs under
-// static_assert there, so a row with too many arguments, an unknown signature
-// character or an optional bit beyond its argument count does not compile.
+// omitted), the routine and a one-line description for the reference. The routine
+// receives the row's token (one routine may serve several builtins), the argument
+// values in signature order (null for an omitted or missing argument) and the result
+// value (null for an instruction). It reads with the typed reads of the Value protocol
+// and answers through the result's typed stores; errors are raised, never thrown, and
+// leave the result at its default. Each family file holds a zero-terminated row list;
+// BuiltinListValid runs under static_assert there, so a row with too many arguments,
+// an unknown signature character or an optional bit beyond its argument count does not
+// compile.
 #pragma once
 
 #include <stddef.h>
@@ -47,6 +48,9 @@ struct BuiltinDescriptor {
     const char *arguments;    // one signature character per argument
     uint16_t flags;
     BuiltinRoutine routine;   // null: raises 10901 when called
+    // One line for the language reference (docs/reference/builtins.md, made by
+    // tools/qvdocs); a row without one fails the reference test by the builtin's name.
+    const char *description;
 
     constexpr bool Pure() const { return (flags & kBuiltinPure) != 0; }
     constexpr bool Optional(int i) const { return (flags & OptionalArgument(i)) != 0; }
@@ -118,6 +122,8 @@ extern const BuiltinDescriptor *const kMathFunctions;
 extern const BuiltinDescriptor *const kMathInstructions;
 extern const BuiltinDescriptor *const kConversionFunctions;
 extern const BuiltinDescriptor *const kInspectionFunctions;
+extern const BuiltinDescriptor *const kDialogFunctions;
+extern const BuiltinDescriptor *const kDialogInstructions;
 extern const BuiltinDescriptor *const kInspectionInstructions;
 extern const BuiltinDescriptor *const kFileFunctions;
 extern const BuiltinDescriptor *const kFileInstructions;
@@ -130,6 +136,8 @@ extern const BuiltinDescriptor *const kDesktopFunctions;
 extern const BuiltinDescriptor *const kDesktopInstructions;
 extern const BuiltinDescriptor *const kSettingsFunctions;
 extern const BuiltinDescriptor *const kSettingsInstructions;
+extern const BuiltinDescriptor *const kObjectFunctions;
+extern const BuiltinDescriptor *const kObjectInstructions;
 
 // RegisterBuiltins: the registry's view of every function row and every instruction row,
 // as zero-terminated lists of lists (built once, then constant).

@@ -155,16 +155,19 @@ using namespace builtins;
 
 // The desktop rows; Shell is also an instruction that drops the process id.
 constexpr BuiltinDescriptor kDesktopFunctionRows[] = {
-    {Token::Shell, type_code::Long, "$%", OptionalArgument(1), Shell},
-    {Token::Clipboard, type_code::String, "", 0, ClipboardText},
+    {Token::Shell, type_code::Long, "$%", OptionalArgument(1), Shell,
+     "Starts a program, in an optional window style, and answers its process id."},
+    {Token::Clipboard, type_code::String, "", 0, ClipboardText, "The text on the clipboard."},
     {},
 };
 static_assert(BuiltinListValid(kDesktopFunctionRows, false), "desktop function rows are valid");
 
 constexpr BuiltinDescriptor kDesktopInstructionRows[] = {
-    {Token::Shell, 0, "$%", OptionalArgument(1), Shell},
-    {Token::AppActivate, 0, "?", 0, AppActivate},
-    {Token::Clipboard, 0, "$", 0, SetClipboardText},
+    {Token::Shell, 0, "$%", OptionalArgument(1), Shell,
+     "Starts a program, in an optional window style."},
+    {Token::AppActivate, 0, "?", 0, AppActivate,
+     "Activates a program's window, found by its title (or its beginning) or a process id."},
+    {Token::Clipboard, 0, "$", 0, SetClipboardText, "Puts a text on the clipboard."},
     {},
 };
 static_assert(BuiltinListValid(kDesktopInstructionRows, true),

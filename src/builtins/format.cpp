@@ -287,7 +287,8 @@ using namespace builtins;
 
 // Format depends on the user's locale: never folded.
 constexpr BuiltinDescriptor kFormatRows[] = {
-    {Token::Format, type_code::String, "?$", OptionalArgument(1), Format},
+    {Token::Format, type_code::String, "?$", OptionalArgument(1), Format,
+     "A value as text laid out by a named or user-defined format."},
     {},
 };
 static_assert(BuiltinListValid(kFormatRows, false), "format rows are valid");

@@ -17,16 +17,6 @@ const InputBoxControl kInputBoxControls[4] = {
     {L"BUTTON", IDCANCEL, 380, 24, 60, 18, BS_PUSHBUTTON | WS_TABSTOP},
 };
 
-RECT EngineUnitsToPixels(HWND dialog, int x, int y, int width, int height) {
-    RECT r = {x, 2 * y, x + width, 2 * (y + height)};
-    MapDialogRect(dialog, &r);
-    r.left /= 2;
-    r.right /= 2;
-    r.top /= 3;
-    r.bottom /= 3;
-    return r;
-}
-
 namespace {
 
 // DLGTEMPLATE, no menu, the default class, an empty title (set at initialisation), the

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "builtins/dialog_units.h"
 #include "builtins/interactive_host.h"
 
 namespace qv::builtins {
@@ -23,11 +24,6 @@ constexpr int kInputBoxTextLimit = 255;
 constexpr int kInputBoxPromptId = -1;
 constexpr int kInputBoxEditId = 100;
 extern const InputBoxControl kInputBoxControls[4];
-
-// A rectangle in engine dialog units mapped to pixels for the dialog window: (x, 2y, w,
-// 2h) through the platform's dialog-unit mapping, left and right halved, top and bottom
-// divided by 3.
-RECT EngineUnitsToPixels(HWND dialog, int x, int y, int width, int height);
 
 class InputBoxDialog final : public ModalBox {
 public:

@@ -196,27 +196,38 @@ void SeedRandom(uint32_t seed) { randomSeed = seed; }
 
 // The numeric and colour rows; the order is free (the registry keys rows by token).
 constexpr BuiltinDescriptor kMathRows[] = {
-    {Token::Abs, type_code::Variant, "/", kBuiltinPure, Abs},
-    {Token::Sgn, type_code::Integer, "/", kBuiltinPure, Sgn},
-    {Token::Int, type_code::Variant, "/", kBuiltinPure, Whole},
-    {Token::Fix, type_code::Variant, "/", kBuiltinPure, Whole},
-    {Token::Atn, type_code::Double, "#", kBuiltinPure, MathRoutine},
-    {Token::Cos, type_code::Double, "#", kBuiltinPure, MathRoutine},
-    {Token::Sin, type_code::Double, "#", kBuiltinPure, MathRoutine},
-    {Token::Tan, type_code::Double, "#", kBuiltinPure, MathRoutine},
-    {Token::Exp, type_code::Double, "#", kBuiltinPure, MathRoutine},
-    {Token::Log, type_code::Double, "#", kBuiltinPure, MathRoutine},
-    {Token::Sqr, type_code::Double, "#", kBuiltinPure, MathRoutine},
+    {Token::Abs, type_code::Variant, "/", kBuiltinPure, Abs, "The absolute value of a number."},
+    {Token::Sgn, type_code::Integer, "/", kBuiltinPure, Sgn, "The sign of a number: -1, 0 or 1."},
+    {Token::Int, type_code::Variant, "/", kBuiltinPure, Whole,
+     "The greatest whole number not above a number."},
+    {Token::Fix, type_code::Variant, "/", kBuiltinPure, Whole,
+     "A number with its fraction dropped, towards zero."},
+    {Token::Atn, type_code::Double, "#", kBuiltinPure, MathRoutine,
+     "The arctangent of a number, in radians."},
+    {Token::Cos, type_code::Double, "#", kBuiltinPure, MathRoutine,
+     "The cosine of an angle in radians."},
+    {Token::Sin, type_code::Double, "#", kBuiltinPure, MathRoutine,
+     "The sine of an angle in radians."},
+    {Token::Tan, type_code::Double, "#", kBuiltinPure, MathRoutine,
+     "The tangent of an angle in radians."},
+    {Token::Exp, type_code::Double, "#", kBuiltinPure, MathRoutine, "e raised to a power."},
+    {Token::Log, type_code::Double, "#", kBuiltinPure, MathRoutine,
+     "The natural logarithm of a number."},
+    {Token::Sqr, type_code::Double, "#", kBuiltinPure, MathRoutine, "The square root of a number."},
     // Each call advances the seed: never folded.
-    {Token::Rnd, type_code::Double, "#", OptionalArgument(0), Rnd},
-    {Token::QBColor, type_code::Long, "%", kBuiltinPure, QBColor},
-    {Token::RGB, type_code::Long, "%%%", kBuiltinPure, RgbColour},
+    {Token::Rnd, type_code::Double, "#", OptionalArgument(0), Rnd,
+     "The next random number, from 0 to 1 (both ends possible); the argument is ignored."},
+    {Token::QBColor, type_code::Long, "%", kBuiltinPure, QBColor,
+     "The RGB colour value of one of the 16 colour numbers 0 to 15."},
+    {Token::RGB, type_code::Long, "%%%", kBuiltinPure, RgbColour,
+     "The colour value of red, green and blue parts, each 0 to 255."},
     {},
 };
 static_assert(BuiltinListValid(kMathRows, false), "math rows are valid");
 
 constexpr BuiltinDescriptor kMathInstructionRows[] = {
-    {Token::Randomize, 0, "", 0, Randomize},
+    {Token::Randomize, 0, "", 0, Randomize,
+     "Seeds the random numbers from the clock."},
     {},
 };
 static_assert(BuiltinListValid(kMathInstructionRows, true), "math instruction rows are valid");

@@ -10,7 +10,9 @@
 #include "builtins/builtin.h"
 #include "builtins/builtin_support.h"
 #include "builtins/interactive_host.h"
+#include "builtins/key_playback.h"
 #include "builtins/key_text.h"
+#include "core/call_out.h"
 #include "core/library_instance.h"
 #include "quorvel.h"
 
@@ -24,14 +26,14 @@ enum class JournalCalls { Unknown, Called, NeverCalled };
 // The key buffer and the playback state; one playback at a time in the process.
 struct Playback {
     KeyList keys;
-    int index = 0;            // the entry being played
+    KeyEventCursor cursor;
     HHOOK hook = nullptr;     // none when no playback runs
     bool running = false;     // a playback of either kind is in progress
     bool starting = false;    // the hook has not been asked for an event yet
-    int phase = 0;            // 1 to 8 within the current entry; 9 moves on
-    EVENTMSG event = {};
+    EVENTMSG event = {};      // the hook's current event
     UINT_PTR timer = 0;       // plays or learns what the hook does (below)
     JournalCalls journal = JournalCalls::Unknown;
+    INPUT inputs[kKeyBufferSize * 8];   // the most events a full buffer makes
 };
 
 Playback playback;
@@ -40,57 +42,6 @@ Playback playback;
 // next to have come up and taken the focus (its loop shows it when it first goes idle),
 // as it would have by the time the hook is first asked for an event.
 constexpr UINT kPlayDelay = 50;
-
-// The events of one entry, phases 1 to 8: Alt, Ctrl and Shift down (each when set, Alt
-// not for the Alt key itself), the key down and up, Shift, Ctrl and Alt up.
-struct KeyEvent {
-    BYTE key;
-    bool up;
-};
-
-bool EventOfPhase(KeyEntry entry, int phase, KeyEvent &out) {
-    bool alt = (entry & kKeyAlt) && KeyCode(entry) != VK_MENU;
-    switch (phase) {
-    case 1: out = {VK_MENU, false}; return alt;
-    case 2: out = {VK_CONTROL, false}; return (entry & kKeyCtrl) != 0;
-    case 3: out = {VK_SHIFT, false}; return (entry & kKeyShift) != 0;
-    case 4: out = {KeyCode(entry), false}; return true;
-    case 5: out = {KeyCode(entry), true}; return true;
-    case 6: out = {VK_SHIFT, true}; return (entry & kKeyShift) != 0;
-    case 7: out = {VK_CONTROL, true}; return (entry & kKeyCtrl) != 0;
-    case 8: out = {VK_MENU, true}; return alt;
-    default: return false;
-    }
-}
-
-// The system-key messages while Alt is held without Ctrl, and for the Alt key itself.
-bool SystemKeys(KeyEntry entry) {
-    return ((entry & kKeyAlt) && !(entry & kKeyCtrl)) || KeyCode(entry) == VK_MENU;
-}
-
-// Moves to the next event of the buffer; false when every entry has been played.
-bool NextEvent(KeyEvent &event) {
-    while (playback.index < playback.keys.count) {
-        KeyEntry entry = playback.keys.entries[playback.index];
-        while (++playback.phase <= 8)
-            if (EventOfPhase(entry, playback.phase, event)) return true;
-        playback.phase = 0;
-        ++playback.index;
-    }
-    return false;
-}
-
-void MakeJournalEvent(const KeyEvent &key) {
-    KeyEntry entry = playback.keys.entries[playback.index];
-    bool system = SystemKeys(entry);
-    UINT scan = MapVirtualKeyW(key.key, MAPVK_VK_TO_VSC);
-    playback.event.message = key.up ? (system ? WM_SYSKEYUP : WM_KEYUP)
-                                    : (system ? WM_SYSKEYDOWN : WM_KEYDOWN);
-    playback.event.paramL = (scan << 8) | key.key;
-    playback.event.paramH = 1;
-    playback.event.time = GetTickCount();
-    playback.event.hwnd = nullptr;
-}
 
 void EndPlayback() {
     if (playback.hook) UnhookWindowsHookEx(playback.hook);
@@ -104,20 +55,11 @@ void EndPlayback() {
 
 // Plays the whole buffer through SendInput, one input per event.
 void PlayThroughInput() {
-    INPUT inputs[kKeyBufferSize * 8];
     UINT n = 0;
-    playback.index = 0;
-    playback.phase = 0;
-    KeyEvent key;
-    while (NextEvent(key)) {
-        INPUT &input = inputs[n++];
-        input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = key.key;
-        input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key.key, MAPVK_VK_TO_VSC));
-        input.ki.dwFlags = key.up ? KEYEVENTF_KEYUP : 0;
-    }
-    if (n) SendInput(n, inputs, sizeof(INPUT));
+    playback.cursor.Reset(&playback.keys);
+    KeyEvent event;
+    while (playback.cursor.Next(event)) playback.inputs[n++] = KeyboardInput(event);
+    if (n) SendInput(n, playback.inputs, sizeof(INPUT));
     EndPlayback();
 }
 
@@ -141,8 +83,7 @@ void CALLBACK PlayWhereNotCalled(HWND, UINT, UINT_PTR, DWORD) {
 // The keys are in the buffer: the hook is installed (10116 when refused) and the
 // playback begins, through the hook or, where the platform never calls it, SendInput.
 void StartPlayback() {
-    playback.index = 0;
-    playback.phase = 0;
+    playback.cursor.Reset(&playback.keys);
     playback.starting = true;
     playback.hook = SetWindowsHookExW(WH_JOURNALPLAYBACK, QV_JrnlPlayBackHook, LibraryInstance(), 0);
     if (!playback.hook) return RaiseError(ErrorCode::SendKeysCouldnotInstallWindowsJournal);
@@ -160,6 +101,21 @@ void ReleaseKeyboardState() {
     SetKeyboardState(state);
 }
 
+// Between two DoEvents calls of a wait the thread sleeps until input comes or this long
+// has passed, with the engine lock given up.
+constexpr DWORD kIdleWait = 10;
+
+// The host's DoEvents until no playback runs; false when the run is not to go on.
+bool AwaitPlayback(InteractiveHost &host) {
+    while (playback.running) {
+        if (!host.DoEvents()) return false;
+        if (!playback.running) break;
+        CallOut out;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, kIdleWait, QS_ALLINPUT);
+    }
+    return true;
+}
+
 }  // namespace
 
 namespace builtins {
@@ -167,8 +123,7 @@ namespace builtins {
 void SendKeys(Token, Value *const *arguments, Value *) {
     InteractiveHost *host = Interactive();
     if (!host) return RaiseError(ErrorCode::BuiltinFunctionInstructionNotImplemented);
-    while (playback.running)
-        if (!host->DoEvents()) return;
+    if (!AwaitPlayback(*host)) return;
     TextHolder text(ArgumentText(arguments[0]));
     bool wait = arguments[1] && arguments[1]->GetBoolean();
     if (ErrorPending()) return;
@@ -181,9 +136,7 @@ void SendKeys(Token, Value *const *arguments, Value *) {
     }
     if (playback.keys.count == 0) return;
     StartPlayback();
-    if (ErrorPending() || !wait) return;
-    while (playback.running)
-        if (!host->DoEvents()) return;
+    if (ErrorPending() || !wait || !AwaitPlayback(*host)) return;
     // Played through SendInput, the keys still wait in the input queue; one more round
     // lets this thread's windows take them before the statement ends.
     host->DoEvents();
@@ -192,7 +145,8 @@ void SendKeys(Token, Value *const *arguments, Value *) {
 }  // namespace builtins
 
 constexpr BuiltinDescriptor kSendKeysRows[] = {
-    {Token::SendKeys, 0, "$~", OptionalArgument(1), builtins::SendKeys},
+    {Token::SendKeys, 0, "$~", OptionalArgument(1), builtins::SendKeys,
+     "Sends keystrokes written in the key notation to the active window, optionally waiting until they are processed."},
     {},
 };
 static_assert(BuiltinListValid(kSendKeysRows, true), "SendKeys rows are valid");
@@ -210,23 +164,22 @@ extern "C" LRESULT WINAPI QV_JrnlPlayBackHook(int code, WPARAM wParam, LPARAM lP
     case HC_GETNEXT: {
         if (playback.starting) {
             playback.starting = false;
-            playback.index = 0;
-            playback.phase = 0;
-            KeyEvent key;
-            if (!NextEvent(key)) {
+            playback.cursor.Reset(&playback.keys);
+            KeyEvent event;
+            if (!playback.cursor.Next(event)) {
                 EndPlayback();
                 return 0;
             }
-            MakeJournalEvent(key);
+            playback.event = JournalEvent(event, GetTickCount());
         }
         *reinterpret_cast<EVENTMSG *>(lParam) = playback.event;
         return 0;
     }
     case HC_SKIP: {
-        KeyEvent key;
         if (playback.starting) return 0;
-        if (NextEvent(key))
-            MakeJournalEvent(key);
+        KeyEvent event;
+        if (playback.cursor.Next(event))
+            playback.event = JournalEvent(event, GetTickCount());
         else
             EndPlayback();
         return 0;

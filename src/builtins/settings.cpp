@@ -176,15 +176,19 @@ using namespace builtins;
 
 // The settings rows; none is pure (the registry belongs to the run).
 constexpr BuiltinDescriptor kSettingsFunctionRows[] = {
-    {Token::GetSetting, type_code::String, "$$$$", OptionalArgument(3), GetSetting},
-    {Token::GetAllSettings, type_code::Variant, "$$", 0, GetAllSettings},
+    {Token::GetSetting, type_code::String, "$$$$", OptionalArgument(3), GetSetting,
+     "A setting stored under an application, section and key, or a default."},
+    {Token::GetAllSettings, type_code::Variant, "$$", 0, GetAllSettings,
+     "The keys and settings of an application's section, as a two-column array."},
     {},
 };
 static_assert(BuiltinListValid(kSettingsFunctionRows, false), "settings function rows are valid");
 
 constexpr BuiltinDescriptor kSettingsInstructionRows[] = {
-    {Token::SaveSetting, 0, "$$$$", 0, SaveSetting},
-    {Token::DeleteSetting, 0, "$$$", OptionalArguments(1, 2), DeleteSetting},
+    {Token::SaveSetting, 0, "$$$$", 0, SaveSetting,
+     "Stores a setting under an application, section and key."},
+    {Token::DeleteSetting, 0, "$$$", OptionalArguments(1, 2), DeleteSetting,
+     "Deletes a key, a section or all the settings of an application."},
     {},
 };
 static_assert(BuiltinListValid(kSettingsInstructionRows, true),

@@ -1,6 +1,7 @@
 // The door out of the engine: each call runs in the installed host callback scope.
 #include "core/call_out.h"
 
+#include "core/allocation_failure.h"
 #include "core/current.h"
 #include "core/engine_hooks.h"
 #include "core/raise.h"
@@ -11,6 +12,7 @@ CallOut::CallOut() : CallOut(current::context) {}
 
 CallOut::CallOut(MacroContext *context)
     : context_(Hooks().leaveForCallOut ? context : nullptr) {
+    allocation_failure::LeaveEngine();
     if (context_) left_ = Hooks().leaveForCallOut(*context_);
 }
 
@@ -24,6 +26,7 @@ void RaiseAfterCallOut(int number) {
 
 CallOut::~CallOut() {
     if (context_) Hooks().reenterAfterCallOut(*context_, left_);
+    allocation_failure::EnterEngine();
     if (context_ && raiseAfterCallOut) {
         int number = raiseAfterCallOut;
         raiseAfterCallOut = 0;

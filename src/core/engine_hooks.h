@@ -15,6 +15,9 @@ namespace qv {
 class BinaryStream;
 class InteractiveHost;
 class CallFrame;
+class DialogDescription;
+class DialogServices;
+class Value;
 class LanguageServices;
 class MacroContext;
 class Statement;
@@ -40,6 +43,10 @@ struct EngineHooks {
     bool (*classInterface)(TypeCode classCode, IID *iid);
     // values: the open file stream of a number (null: no streams are open).
     BinaryStream *(*openStream)(int streamNumber);
+    // values: a Variant that holds an object, indexed: its default member called with the
+    // indexes (mode 1, read) or given the value below it (an assignment mode), the stack
+    // effect of an array's Index (the member calls'; null: 10080).
+    void (*indexObject)(int count, int mode);
 
     // engine: the debugger's check before each executable line; true stops the frame
     // there (null: lines run unchecked).
@@ -61,6 +68,14 @@ struct EngineHooks {
     // builtins: the caption, modal-dialog frame, DoEvents and class lock of the host
     // layer (null: message boxes, input boxes, file dialogs and SendKeys raise 10902).
     InteractiveHost *interactive;
+
+    // language/statements: shows a user dialog for the Dialog statement and factor
+    // (the dialog layer's; null: 10902). Answers the Dialog result, errors raised.
+    short (*showDialog)(DialogDescription &description, void *variable, short defaultButton);
+    // builtins: the routine of the Dlg rows (the dialog layer's, by token; null: 10902).
+    void (*dialogFunction)(int token, Value *const *arguments, Value *result);
+    // userdialog: the context side of a displayed dialog (host; null: no dialog shows).
+    DialogServices *dialogServices;
 };
 
 void InstallEngineHooks(const EngineHooks &hooks);

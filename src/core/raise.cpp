@@ -14,6 +14,10 @@ void RaiseError(int number, const wchar_t *text, long datum) {
     if (Hooks().raise) Hooks().raise(number, text, datum);
 }
 
+void RaiseStatus(HRESULT status) {
+    RaiseError(status == E_OUTOFMEMORY ? ErrorCode::OutOfMemory : ErrorCode::OLEAutomationError);
+}
+
 namespace {
 
 // Failures of IDispatch::Invoke that map straight to one error number. Member not
@@ -63,7 +67,10 @@ AutomationError MapAutomationError(HRESULT status, EXCEPINFO *exception, UINT ar
     if (SUCCEEDED(status)) return error;
     if (status == DISP_E_EXCEPTION) return ExceptionError(exception);
     if (status == DISP_E_TYPEMISMATCH) {
-        long position = static_cast<long>(argumentCount) - static_cast<long>(argumentIndex);
+        // An index outside the arguments (a server that tells none) leaves the position unknown.
+        long position = argumentIndex < static_cast<UINT>(argumentCount)
+                            ? static_cast<long>(argumentCount) - static_cast<long>(argumentIndex)
+                            : 0;
         error.number = position >= 1 && position <= 9 ? kTypeMismatch + static_cast<int>(position)
                                                       : kTypeMismatch;
         return error;

@@ -21,6 +21,10 @@ void RaiseError(ErrorCode code);
 // value remembered with the pending error for its raiser.
 void RaiseError(int number, const wchar_t *text = nullptr, long datum = 0);
 
+// A failed platform call on values (a Variant copied, changed or cleared): memory that
+// ran out is 10001, any other failure 10090.
+void RaiseStatus(HRESULT status);
+
 // The error number and message of a failed IDispatch::Invoke made by a macro.
 // argumentCount: entries passed (a property value included). Answers the number (0
 // for success); message receives an allocated text or null for the number's own.

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "core/allocation_failure.h"
 #include "core/condition_flags.h"
 #include "core/current.h"
 #include "engine/value_stack.h"
@@ -21,6 +22,7 @@ void Arena::Reset() {
 
 void *Arena::Allocate(size_t n) {
     if (n > kBlockBytes) return nullptr;   // no temporary is this large
+    if (allocation_failure::FailThisOne()) return nullptr;
     uint32_t size = static_cast<uint32_t>(n);
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (newest_) {

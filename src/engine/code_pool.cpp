@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include "core/allocation_failure.h"
 #include "core/current.h"
 
 namespace qv {
@@ -182,7 +183,7 @@ void CodePool::ReleaseEmptyNewest() {
 
 void *CodePool::Allocate(size_t n) {
     // A size near the end of the address range would wrap the block's size.
-    if (n > kLargestRequest) return nullptr;
+    if (n > kLargestRequest || allocation_failure::FailThisOne()) return nullptr;
     uint32_t rounded = RoundUp4(n);
     if (!newest_ || newest_->size - newest_->used < rounded) {
         ReleaseEmptyNewest();

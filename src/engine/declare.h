@@ -100,7 +100,4 @@ private:
 // A declared procedure of the module (its module-level items), or null.
 DeclaredProcedure *FindDeclared(const ModuleCode *module, const wchar_t *name);
 
-// The Declare statement (module level).
-extern const HandlerFamily kDeclareFamily;
-
 }  // namespace qv

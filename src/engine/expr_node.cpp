@@ -33,5 +33,6 @@ int ExprNode::Precedence() const { return 0; }
 int ExprNode::ElementClass() const { return kOperandElement; }
 
 void ExprNode::Reserved23() {}
+void ExprNode::MarkAssignmentTarget() {}
 
 }  // namespace qv

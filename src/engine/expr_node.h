@@ -58,6 +58,10 @@ public:
     virtual int ElementClass() const;
     // 23. Kept in its slot; no effect.
     virtual void Reserved23();
+    // 24. Called on the target of an assignment before the statement is made: an element
+    //     that reads where it could store (an indexed Variant, which may hold an object
+    //     at run time) prepares to be stored into. By default nothing.
+    virtual void MarkAssignmentTarget();
 };
 
 }  // namespace qv

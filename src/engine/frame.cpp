@@ -237,6 +237,7 @@ void CallFrame::Leave() {
         if (slot && result) result->StoreInto(slot);
     }
     ReleaseStorage();
+    Attach(nullptr);
     if (values) values->PopTo(base_ >= static_cast<uint32_t>(argumentCount_) ? base_ - argumentCount_ : 0);
     if (entered_) {
         MacroContext *context = CurrentMacroContext();

@@ -36,6 +36,16 @@ struct ModuleCode;
 struct ProcedureSymbol;
 struct VariableSymbol;
 
+// Something a statement leaves with the frame that ran it (a user dialog's
+// description); released when the frame is left or the statement replaces it.
+class FrameAttachment {
+public:
+    virtual void Release() = 0;
+
+protected:
+    virtual ~FrameAttachment() = default;
+};
+
 class CallFrame final : public RunTimeObject, public ErrorFrame {
 public:
     // Enters procedure (Part of its Execute): the argumentCount adapted arguments lie on
@@ -90,6 +100,12 @@ public:
     int resumeLine = -1;                      // the line to resume at, -1 not in a handler
     CodeObject *handlerStatement = nullptr;   // the active On Error statement
     HostCallRecord *hostCall = nullptr;       // outermost frame of a host handler call
+    // The description the frame's last Begin Dialog built.
+    FrameAttachment *dialog = nullptr;
+    void Attach(FrameAttachment *attachment) {
+        if (dialog) dialog->Release();
+        dialog = attachment;
+    }
 
     // CodeObject: the frame's own record on the ContinuationStack.
     bool Step(Progress &progress) override;

@@ -81,8 +81,8 @@ void RaiseInRun(MacroContext &context, int number, const wchar_t *text, long dat
 // Command 6 with the running mark cleared for the duration: the evaluation's run loop
 // then ends and the evaluation answers failure, the error staying in the record.
 void StopWithRunningCleared(MacroContext &context) {
-    int saved = context.running;
-    context.running = 0;
+    RunLoop saved = context.running;
+    context.running = RunLoop::Outside;
     context.Command(CommandCode::Stop);
     context.running = saved;
 }

@@ -7,10 +7,6 @@ namespace qv {
 
 namespace {
 
-constexpr int kStepMode = 1;
-constexpr int kTraceMode = 2;
-constexpr int kStepFinished = -1;
-
 void TraceLine(MacroContext &context, CallFrame &frame) {
     BSTR reference = frame.LineReference();
     if (reference) context.DebugPrint(reference, SysStringLen(reference));
@@ -24,12 +20,12 @@ bool StepCheck(CallFrame &frame, int lineIndex) {
     MacroContext *context = CurrentMacroContext();
     // Only the top frame checks; a host call during an evaluation never stops.
     if (!context || context->topFrame != &frame || context->Evaluating()) return false;
-    if (context->stepMode == kTraceMode) {
+    if (context->stepMode == StepMode::Trace) {
         TraceLine(*context, frame);
         return false;
     }
-    if (context->stepMode != kStepMode || lineIndex == frame.rememberedLine) return false;
-    context->stepMode = kStepFinished;
+    if (context->stepMode != StepMode::StopAtNewLine || lineIndex == frame.rememberedLine) return false;
+    context->stepMode = StepMode::Finished;
     frame.rememberedLine = lineIndex;
     context->EndStepAfterThisStep();
     return true;

@@ -1,12 +1,14 @@
 // The CodeUnit engine object: creation and destruction, the automation plumbing and
 // the operations of its slots. Run control and errors live in the MacroContext.
 #include "host/code_unit.h"
+#include "host/fire_object.h"
 #include "host/handler_object.h"
 #include "macros/handler_prototype.h"
 
 #include <new>
 
 #include "automation/introspection.h"
+#include "automation/shielded.h"
 #include "core/call_out.h"
 #include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
@@ -41,13 +43,25 @@ HRESULT GiveText(BSTR text, BSTR *out) {
 // memory reserve is gone.
 // The unit keeps itself alive meanwhile: a host may release its last reference from
 // inside a callback the operation makes.
+// Anything thrown through the body (a container that could not grow) is caught here,
+// inside the guard: the context gets back what the body may have left half-done and
+// error 10001, and the operation answers E_OUTOFMEMORY.
 template <typename Body>
 HRESULT Guarded(CodeUnit &unit, Body body) {
     unit.AddRef();
     HRESULT hr;
     {
         EngineGuard guard(unit);
-        hr = OutOfMemory() ? E_OUTOFMEMORY : body(*unit.Context());
+        MacroContext &context = *unit.Context();
+        EntryState entry = context.SaveEntryState();
+        bool thrown = false;
+        hr = OutOfMemory() ? E_OUTOFMEMORY : Shielded(E_OUTOFMEMORY, [&] {
+            thrown = true;
+            HRESULT answer = body(context);
+            thrown = false;
+            return answer;
+        });
+        if (thrown) context.RecoverFromThrow(entry);
     }
     unit.Release();
     return hr;
@@ -94,7 +108,7 @@ CodeUnit *CodeUnit::Create(ITypeInfo *typeInfo) {
     EnsureAttached();
     auto *unit = new (std::nothrow) CodeUnit(typeInfo);
     if (!unit) return nullptr;
-    if (!unit->Build()) {
+    if (!Shielded(false, [unit] { return unit->Build(); })) {
         unit->Release();
         return nullptr;
     }
@@ -396,12 +410,12 @@ HRESULT CodeUnit::ExtensionTypeName(short index, BSTR *name) {
     });
 }
 
-// Fire objects come with the handler machinery; until then there is none to give.
-HRESULT CodeUnit::Fire(short, IDispatch **fire) {
+// The one guarded operation that the out-of-memory state does not refuse.
+HRESULT CodeUnit::Fire(short mode, IDispatch **fire) {
     if (!fire) return E_POINTER;
-    *fire = nullptr;
     EngineGuard guard(*this);
-    return E_NOTIMPL;
+    *fire = CreateFireObject(*this, mode);
+    return *fire ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT CodeUnit::HelpFile(BSTR *path) {

@@ -6,6 +6,7 @@
 #include "engine/frame.h"
 #include "engine/runtime_error.h"
 #include "host/code_unit.h"
+#include "host/dialog_services.h"
 #include "host/engine_guard.h"
 #include "host/language_services.h"
 #include "host/memory_reserve.h"
@@ -14,10 +15,12 @@
 #include "host/timer_window.h"
 #include "language/language_services.h"
 #include "language/member_binding.h"
+#include "language/member_call.h"
 #include "language/statements/assignment.h"
 #include "language/statements/declarations.h"
 #include "language/statements/stream_table.h"
 #include "quorvel.h"
+#include "userdialog/user_dialog.h"
 
 namespace qv {
 
@@ -64,12 +67,16 @@ EngineHooks AllHooks() {
     hooks.defaultMemberType = ClassDefaultMemberType;
     hooks.classInterface = ClassInterface;
     hooks.openStream = OpenBinaryStream;
+    hooks.indexObject = MemberCall::IndexDefault;
     hooks.lineCheck = StepCheck;
     hooks.defaultStatement = ParseNameStatement;
     hooks.objectClass = ObjectClassByName;
     hooks.objectClassName = ObjectClassName;
     hooks.language = &EngineLanguageServices();
     hooks.interactive = &ModalFrameHost();
+    hooks.showDialog = ShowUserDialog;
+    hooks.dialogFunction = AnswerDialogFunction;
+    hooks.dialogServices = &ContextDialogs();
     return hooks;
 }
 

@@ -7,20 +7,10 @@
 
 namespace qv {
 
-namespace {
-// Process-wide and unguarded: hosts calling from several threads see each other's flags.
-volatile bool messagesEnabled = true;
-volatile bool lastCallFailed = false;
-}  // namespace
-
 void ReportExportError(const wchar_t *function, const wchar_t *text) {
-    if (messagesEnabled) {
-        wchar_t caption[64];
-        swprintf(caption, 64, L"%ls Error", function);
-        MessageBoxW(nullptr, text, caption, MB_OK | MB_TASKMODAL | MB_ICONSTOP);
-    }
-    lastCallFailed = true;
-    messagesEnabled = true;
+    wchar_t caption[64];
+    swprintf(caption, 64, L"%ls Error", function);
+    ReportErrorBox(caption, text);
 }
 
 void ReportFailedOperation(const wchar_t *function, HRESULT hr) {
@@ -32,11 +22,6 @@ void ReportFailedOperation(const wchar_t *function, HRESULT hr) {
 void ReportNullUnit(const wchar_t *function) {
     ReportExportError(function, L"CodeUnit object is 'Nothing'.");
 }
-
-void SetLastCallFailed(bool failed) { lastCallFailed = failed; }
-bool LastCallFailed() { return lastCallFailed; }
-void SilenceNextError() { messagesEnabled = false; }
-void EnableMessages() { messagesEnabled = true; }
 
 }  // namespace qv
 

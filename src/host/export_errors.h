@@ -1,14 +1,14 @@
 // Error reporting shared by the exported-function layer (the CU_ wrappers and the
-// OA_Invoke family): a messages-enabled flag and a last-call-failed flag.
+// OA_Invoke family), over the flags of automation/error_box.h.
 #pragma once
 
 #include <windows.h>
 
+#include "automation/error_box.h"
+
 namespace qv {
 
-// Shows text in a task-modal box captioned "<function> Error" unless messages are
-// silenced, then marks the last call as failed and enables messages again: a
-// silencing request covers one failure only.
+// ReportErrorBox under the caption "<function> Error".
 void ReportExportError(const wchar_t *function, const wchar_t *text);
 
 // The "CodeUnit method/property failed.\nError=0x%lx" report of a failed slot.
@@ -16,10 +16,5 @@ void ReportFailedOperation(const wchar_t *function, HRESULT hr);
 
 // "CodeUnit object is 'Nothing'." for a null unit.
 void ReportNullUnit(const wchar_t *function);
-
-void SetLastCallFailed(bool failed);
-bool LastCallFailed();
-void SilenceNextError();
-void EnableMessages();
 
 }  // namespace qv

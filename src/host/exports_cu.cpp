@@ -329,6 +329,12 @@ void WINAPI CU_BlockedKeywordsPut(CODEUNIT unit, const char *keywords) {
     Action(L"CU_BlockedKeywordsPut", unit, [&](ICodeUnit *u) { return u->put_BlockedKeywords(wide); });
 }
 
+IDispatch *WINAPI CU_Fire(CODEUNIT unit, long mode) {
+    return Referenced<IDispatch>(L"CU_Fire", unit, [=](ICodeUnit *u, IDispatch **o) {
+        return u->Fire(static_cast<short>(mode), o);
+    });
+}
+
 IDispatch *WINAPI CU_CreateHandler(CODEUNIT unit, const char *prototype) {
     Wide wide(prototype);
     return Referenced<IDispatch>(L"CU_CreateHandler", unit,

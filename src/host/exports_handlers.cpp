@@ -1,9 +1,10 @@
-// The CU_Handler functions: each invokes a handler object's member by its fixed
-// identifier through the OA_Invoke family, which reports a failure (unless silenced) and
-// answers the empty result.
+// The CU_Handler and CU_Fire functions: each invokes a handler or fire object's member by
+// its fixed identifier through the OA_Invoke family, which reports a failure (unless
+// silenced) and answers the empty result.
 #include <windows.h>
 #include <oleauto.h>
 
+#include "host/fire_object.h"
 #include "host/handler_object.h"
 #include "quorvel.h"
 
@@ -41,6 +42,24 @@ void WINAPI CU_HandlerStepIntoPut(IDispatch *handler, long flag) {
     OA_ArgStart(1, &list);
     OA_ArgAddBOOL(&list, flag);
     OA_InvokePut(handler, qv::kHandlerStepInto, &list, nullptr);
+}
+
+long WINAPI CU_FireBusy(IDispatch *fire) { return OA_InvokeBOOL(fire, qv::kFireBusy, nullptr, nullptr); }
+
+long WINAPI CU_FireCall(IDispatch *fire, OA_ARG *list) {
+    return OA_InvokeBOOL(fire, qv::kFireCall, list, nullptr);
+}
+
+long WINAPI CU_FireEval(IDispatch *fire, OA_ARG *list) {
+    return OA_InvokeBOOL(fire, qv::kFireEval, list, nullptr);
+}
+
+long WINAPI CU_FireResult(IDispatch *fire, VARIANT *result) {
+    return Boolean(OA_InvokeVariant(fire, qv::kFireResult, nullptr, nullptr, result));
+}
+
+long WINAPI CU_FireSucceeded(IDispatch *fire) {
+    return OA_InvokeBOOL(fire, qv::kFireSucceeded, nullptr, nullptr);
 }
 
 }  // extern "C"

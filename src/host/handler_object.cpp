@@ -167,7 +167,7 @@ HRESULT HandlerObject::Guarded(DISPID id, DISPPARAMS *params, VARIANT *result, E
 HRESULT HandlerObject::CallBound(DISPID id, DISPPARAMS *params, VARIANT *result, EXCEPINFO *exception) {
     MacroContext &context = *unit_->Context();
     if (context.stoppedByError) return Refuse(exception, ErrorCode::BasicHaltedDueUnrecoverableError);
-    bool nested = context.running > 0 && id != kHandlerStart;
+    bool nested = context.running == RunLoop::BetweenSteps && id != kHandlerStart;
     if (context.InsideStep() || context.reporting || (!nested && context.Evaluating()))
         return Refuse(exception, ErrorCode::BasicBusyCannotProvideRequested);
     StartedFrom from = context.state == RunState::Idle      ? StartedFrom::Idle
@@ -180,7 +180,7 @@ HRESULT HandlerObject::CallBound(DISPID id, DISPPARAMS *params, VARIANT *result,
     unit_->BeginHandlerCall();
     bool started = StartHostCall(context, call, waits, prototype_->bound, prototype_->boundModule,
                                  arguments.data(), static_cast<int>(arguments.size()));
-    if (started && nested) RunNestedCall(context);
+    if (started && nested) RunNestedCall(context, call);
     else if (started) ContinueAfterStart(context, from);
     if (started && waits && !nested) WaitForCall(context, call);
     bool shutdown = unit_->EndHandlerCall();

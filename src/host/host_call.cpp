@@ -48,10 +48,15 @@ public:
     }
     void Finish() override {
         DropValues();
-        if (call_) call_->busy = false;
         context_.pendingError.Clear();
         context_.pendingError = saved_;
+        IUnknown *keeper = call_ ? call_->keeper : nullptr;
+        if (call_) {
+            call_->keeper = nullptr;
+            call_->busy = false;
+        }
         delete this;
+        if (keeper) keeper->Release();   // may end the object that holds the call
     }
     void List(TextBuffer &) const override {}
 
@@ -129,8 +134,8 @@ bool StartHostCall(MacroContext &context, HostCall &call, bool waited, Procedure
         return false;
     }
     call.busy = waited;
-    int running = context.running;
-    context.running = 0;
+    RunLoop running = context.running;
+    context.running = RunLoop::Outside;
     bool completed = record->Execute();
     context.running = running;
     if (completed) {
@@ -153,21 +158,29 @@ bool StartHostCall(MacroContext &context, HostCall &call, bool waited, Procedure
     return true;
 }
 
-// As the CodeUnit's Call runs a suspended call: turns to the depth of the called frame,
-// with the run's own settings put back afterwards.
-void RunNestedCall(MacroContext &context) {
+// As the CodeUnit's Call runs a suspended call, with the run's own settings put back
+// afterwards; the call's records lie on top of the stack, so the turns step them first.
+void RunNestedCall(MacroContext &context, const HostCall &call) {
     Pacing pacing = context.pacing;
     int targetDepth = context.targetDepth;
-    int stepMode = context.stepMode;
-    int running = context.running;
-    context.targetDepth = context.stackDepth;
-    context.stepMode = 0;
-    context.running = 1;
-    while (context.Turn(TurnMode::Normal)) {}
+    StepMode stepMode = context.stepMode;
+    RunLoop running = context.running;
+    context.targetDepth = 0;
+    context.stepMode = StepMode::Run;
+    context.running = RunLoop::BetweenSteps;
+    while (call.busy && context.Turn(TurnMode::Normal)) {}
+    context.PopFinishedRuns();
     context.running = running;
     context.pacing = pacing;
     context.targetDepth = targetDepth;
     context.stepMode = stepMode;
+}
+
+void RunCallNow(MacroContext &context, const HostCall &call) {
+    bool wasStopped = context.state == RunState::Stopped;
+    if (wasStopped) context.Command(CommandCode::Continue);
+    RunNestedCall(context, call);
+    if (wasStopped) context.Command(CommandCode::Stop);
 }
 
 void WaitForCall(MacroContext &context, const HostCall &call) {

@@ -35,6 +35,8 @@ public:
     HRESULT Exception(EXCEPINFO *exception) const;
 
     bool wantResult;
+    IUnknown *keeper = nullptr; // released when the completion record goes (a fire object
+                                // whose queued call outlives the host's reference)
     bool busy = false;         // from the start until the completion record goes
     bool completed = false;    // the procedure returned normally
     long errorNumber = 0;      // the error that ended it (0: none)
@@ -51,9 +53,13 @@ public:
 bool StartHostCall(MacroContext &context, HostCall &call, bool waited, ProcedureSymbol *procedure,
                    RunModule *module, const VARIANT *arguments, int count);
 
-// Runs a started call to its end now, inside the run loop of the step in progress
-// (a call made between two steps of a running unit).
-void RunNestedCall(MacroContext &context);
+// Runs a started call to its end now (a call made between two steps of a running unit):
+// turns until its completion record has gone, and a run made for it with it.
+void RunNestedCall(MacroContext &context, const HostCall &call);
+
+// Runs a started call to its end before answering, on a unit that is not running: a
+// stopped unit is continued for it and stopped again.
+void RunCallNow(MacroContext &context, const HostCall &call);
 
 // The host's DoEvents while the call is busy, until it completes or a halt-all or
 // shut-down is deferred on the unit.

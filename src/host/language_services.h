@@ -11,6 +11,8 @@
 namespace qv {
 
 class MacroContext;
+class RunModule;
+struct ProcedureSymbol;
 
 // Resolve's request types and result codes, as the macro manager defines them.
 enum class ResolveType : int { Load = 0, Start = 1, Unload = 2, IsMacro = 3 };
@@ -90,6 +92,10 @@ public:
     // pushes the call and executes its first step.
     virtual CallStart BeginCall(MacroContext &context, BSTR name, const VARIANT *arguments,
                                 int count) = 0;
+
+    // A Sub or Function with a body of the modules the host loaded, by name, and the
+    // module that holds it; null when there is none.
+    virtual ProcedureSymbol *FindHostProcedure(MacroContext &, BSTR, RunModule **) { return nullptr; }
 
 protected:
     ~LanguageServices() = default;

@@ -9,6 +9,7 @@
 #include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
 #include "core/current.h"
+#include "engine/runtime_error.h"
 #include "engine/value_stack.h"
 #include "engine/arena.h"
 #include "engine/code_pool.h"
@@ -95,6 +96,35 @@ void MacroContext::PushEvaluation(Evaluation &evaluation) {
 }
 
 // Bit 8 lives until the outermost evaluation ends.
+EntryState MacroContext::SaveEntryState() const {
+    EntryState entry;
+    entry.evaluations = evaluations;
+    entry.modal = modal;
+    entry.running = running;
+    entry.reporting = reporting;
+    entry.halting = halting;
+    return entry;
+}
+
+// The records above the entry's lived in frames of the machine stack that are gone.
+void MacroContext::RecoverFromThrow(const EntryState &entry) {
+    evaluations = entry.evaluations;
+    modal = entry.modal;
+    running = entry.running;
+    reporting = entry.reporting;
+    halting = entry.halting;
+    bool outermost = entry.running == RunLoop::Outside && !entry.evaluations;
+    if (outermost) Command(CommandCode::HaltAll);
+    RecordOutOfMemory();
+    if (!outermost) RaiseError(ErrorCode::OutOfMemory);
+}
+
+void MacroContext::RecordOutOfMemory() {
+    errorRecord.Clear();
+    errorRecord.number = static_cast<long>(ErrorCode::OutOfMemory);
+    errorRecord.description = ErrorText(errorRecord.number);
+}
+
 void MacroContext::PopEvaluation(Evaluation &evaluation) {
     evaluations = evaluation.outer;
     if (!evaluations) ClearConditions(kEvaluationError);
@@ -184,8 +214,9 @@ void MacroContext::RunRecordDestroyed(RunRecord *record) {
     Notify(Notification::Idle);
 }
 
-ModalRecord *MacroContext::PushModal() {
-    auto *record = new (std::nothrow) ModalRecord;
+ModalRecord *MacroContext::PushModal() { return PushModal(new (std::nothrow) ModalRecord); }
+
+ModalRecord *MacroContext::PushModal(ModalRecord *record) {
     if (!record) return nullptr;
     record->outer = modal;
     modal = record;

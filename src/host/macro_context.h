@@ -9,6 +9,7 @@
 #include <oleauto.h>
 #include <stdint.h>
 
+#include "core/modal_record.h"
 #include "host/command_codes.h"
 #include "language/blocked_keywords.h"
 #include "host/notification_codes.h"
@@ -47,18 +48,33 @@ struct PendingError {
     void Clear();
 };
 
-// An open modal dialog of a running macro (message box, input box, user dialog).
-struct ModalRecord {
-    ModalRecord *outer = nullptr;
-    HWND window = nullptr;          // none until created
-    bool closedByHalt = false;
-};
-
 // An expression evaluation in progress (Evaluate, watch and immediate panes, a host
 // Call, a handler or fire call).
 struct Evaluation {
     Evaluation *outer = nullptr;
     ErrorFrame *startFrame = nullptr;   // the top frame when the evaluation began
+};
+
+// Where the run loop of a context is.
+enum class RunLoop : int {
+    Outside = 0,        // no run loop of the context is on the machine stack
+    BetweenSteps = 1,
+    InStep = -1,
+    InNestedStep = -2,  // a nested turn, while another context drives the thread
+};
+
+// How a run stops: not by itself, at the next new line of the top frame, or never, with
+// every line traced; Finished once a step has reached its new line.
+enum class StepMode : int { Finished = -1, Run = 0, StopAtNewLine = 1, Trace = 2 };
+
+// What an operation in progress may leave half-done when something is thrown through it
+// (see RecoverFromThrow).
+struct EntryState {
+    Evaluation *evaluations = nullptr;
+    ModalRecord *modal = nullptr;
+    RunLoop running = RunLoop::Outside;
+    bool reporting = false;
+    bool halting = false;
 };
 
 // Turn modes of the run driver.
@@ -101,11 +117,13 @@ public:
     void RunRecordCreated(RunRecord *record);
     void RunRecordDestroyed(RunRecord *record);
     ModalRecord *PushModal();
+    // Pushes a record the caller made (null: out of memory, answered as null).
+    ModalRecord *PushModal(ModalRecord *record);
     void PopModal(ModalRecord *record);
 
     bool Evaluating() const { return evaluations != nullptr; }
-    bool InsideStep() const { return running < 0; }
-    bool IsRunning() const { return running != 0; }
+    bool InsideStep() const { return running == RunLoop::InStep || running == RunLoop::InNestedStep; }
+    bool IsRunning() const { return running != RunLoop::Outside; }
     RunState State() const { return state; }
     void PushEvaluation(Evaluation &evaluation);
     void PopEvaluation(Evaluation &evaluation);
@@ -113,6 +131,16 @@ public:
     // Sets or clears condition bits of this context whether or not it is current.
     void SetConditions(uint8_t bits);
     void ClearConditions(uint8_t bits);
+
+    // An exported operation saves this at its start; when something was thrown through
+    // it, RecoverFromThrow puts back what the operation had changed, ends every run that
+    // the operation itself had started (all of them when none was in progress at its
+    // start), and leaves error 10001 in the error record, and pending for a run that
+    // goes on.
+    EntryState SaveEntryState() const;
+    // Error 10001 in the error record, for an operation that ran out of memory.
+    void RecordOutOfMemory();
+    void RecoverFromThrow(const EntryState &entry);
 
     // Fields (see the table of the context in the design notes of README.md).
     IDispatch *callback = nullptr;
@@ -130,9 +158,9 @@ public:
     MacroContext *waitingUnit = nullptr;
     RunState state = RunState::Idle;
     int hostCallbackDepth = 0;
-    int running = 0;                   // 0 out of the loop, 1 between steps, -1/-2 in a step
+    RunLoop running = RunLoop::Outside;
     Pacing pacing = Pacing::Off;
-    int stepMode = 0;                  // 0 run, 1 stop at a new line, 2 trace, -1 finished
+    StepMode stepMode = StepMode::Run;
     bool halting = false;
     ModalRecord *modal = nullptr;
     Evaluation *evaluations = nullptr;
@@ -172,7 +200,7 @@ private:
     CommandResult Query(int argument);
     CommandResult NoCommand(int argument);
 
-    CommandResult StartRunLoop(int depth, int mode);
+    CommandResult StartRunLoop(int depth, StepMode mode);
     CommandResult EndCurrentRun(bool stopAtOuterRun);
     CommandResult StopNow(bool afterHalt);
     void Defer(CommandCode code, int argument);

@@ -86,14 +86,14 @@ void RunSuspendedCall(MacroContext &context) {
     bool wasStopped = context.state == RunState::Stopped;
     Pacing pacing = context.pacing;
     int targetDepth = context.targetDepth;
-    int stepMode = context.stepMode;
+    StepMode stepMode = context.stepMode;
     context.Command(CommandCode::Continue);
     context.pacing = context.doEvents ? Pacing::On : Pacing::Off;
     context.targetDepth = context.stackDepth;
-    context.stepMode = 0;
-    context.running = 1;
+    context.stepMode = StepMode::Run;
+    context.running = RunLoop::BetweenSteps;
     while (context.Turn(TurnMode::Normal)) {}
-    context.running = 0;
+    context.running = RunLoop::Outside;
     if (context.stackDepth < context.targetDepth) context.errorRecord.Clear();
     else if (!ErrorPending())
         RaiseError(ErrorCode::FunctionTerminatedDuringEvaluation);
@@ -114,8 +114,8 @@ bool RunHostCall(MacroContext &context, BSTR name, const VARIANT *arguments, int
     context.PushEvaluation(evaluation);
     ContinuationStack *stack = context.continuation;
     uint32_t top = stack ? stack->Depth() : 0;
-    int running = context.running;
-    context.running = 0;
+    RunLoop running = context.running;
+    context.running = RunLoop::Outside;
     LanguageServices *language = Language();
     CallStart start = CallStart::Failed;
     if (processConditions & ~(kYieldRequested | kOutOfMemory))

@@ -56,7 +56,7 @@ CommandResult MacroContext::Answer() const {
 CommandResult MacroContext::RunToDepth(int depth) {
     if (state != RunState::Active) return Answer();
     if (IsRunning()) return CommandResult::Busy;
-    int mode = depth < 0 ? 2 : 0;
+    StepMode mode = depth < 0 ? StepMode::Trace : StepMode::Run;
     if (depth < 0) depth = 0;
     if (depth > stackDepth) return Answer();
     return StartRunLoop(depth, mode);
@@ -65,18 +65,18 @@ CommandResult MacroContext::RunToDepth(int depth) {
 CommandResult MacroContext::StepLine(int) {
     if (state != RunState::Active) return Answer();
     if (IsRunning()) return CommandResult::Busy;
-    return StartRunLoop(0, 1);
+    return StartRunLoop(0, StepMode::StopAtNewLine);
 }
 
 // A run requested while another context of this thread is inside a step (the host
 // reacting to a callback) is parked there, never run recursively.
-CommandResult MacroContext::StartRunLoop(int depth, int mode) {
+CommandResult MacroContext::StartRunLoop(int depth, StepMode mode) {
     MacroContext *driving = DrivingContext();
     pacing = doEvents ? Pacing::On : Pacing::Off;
     stepMode = mode;
     targetDepth = depth;
     if (driving && driving != this && driving->InsideStep()) {
-        if (mode == 1 || driving->waitingUnit) return CommandResult::Busy;
+        if (mode == StepMode::StopAtNewLine || driving->waitingUnit) return CommandResult::Busy;
         driving->waitingUnit = this;
         driving->SetConditions(kDeferredCommand);
         return Answer();
@@ -86,7 +86,7 @@ CommandResult MacroContext::StartRunLoop(int depth, int mode) {
 }
 
 void MacroContext::RunDriver() {
-    running = 1;
+    running = RunLoop::BetweenSteps;
     if (pacing != Pacing::Off) RunCooperatively();
     else
         while (Turn(TurnMode::Normal)) {}
@@ -94,7 +94,7 @@ void MacroContext::RunDriver() {
         PopFinishedRuns();
         if (ConditionPending()) ConditionCheck();
     }
-    running = 0;
+    running = RunLoop::Outside;
 }
 
 // The contexts driving one thread share it: this one runs nested turns (each ends
@@ -138,11 +138,11 @@ void MacroContext::RunWaitingUnit() {
 
 bool MacroContext::Turn(TurnMode mode) {
     if (ConditionPending()) ConditionCheck();
-    if (state != RunState::Active || stackDepth < targetDepth || stepMode == -1) return false;
+    if (state != RunState::Active || stackDepth < targetDepth || stepMode == StepMode::Finished) return false;
     if (mode == TurnMode::Test) return true;
-    running = mode == TurnMode::Nested ? -2 : -1;
+    running = mode == TurnMode::Nested ? RunLoop::InNestedStep : RunLoop::InStep;
     if (continuation) continuation->StepInnermost();
-    running = 1;
+    running = RunLoop::BetweenSteps;
     if (ConditionPending()) {
         if (waitingUnit) RunWaitingUnit();
         ConditionCheck();
@@ -167,8 +167,8 @@ void MacroContext::ConditionCheck() {
     uint8_t bits = TakeConditions(kTakenConditions);
     if (bits & kOutOfMemory) RaiseError(ErrorCode::OutOfMemory);
     if (bits & kDeferredCommand) {
-        int saved = running;
-        running = 0;
+        RunLoop saved = running;
+        running = RunLoop::Outside;
         if (pendingStart) {
             BSTR start = pendingStart;
             pendingStart = nullptr;

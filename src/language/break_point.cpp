@@ -13,8 +13,6 @@ namespace qv {
 
 namespace {
 
-constexpr int kStepMode = 1;
-
 bool MayStop() {
     MacroContext *context = CurrentMacroContext();
     return context && !context->Evaluating();
@@ -35,7 +33,7 @@ bool RequestStop() {
 bool SteppedOnto() {
     MacroContext *context = CurrentMacroContext();
     CallFrame *frame = CallFrame::Top();
-    return context && frame && context->stepMode == kStepMode &&
+    return context && frame && context->stepMode == StepMode::StopAtNewLine &&
            frame->rememberedLine == frame->CurrentLine();
 }
 

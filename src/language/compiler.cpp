@@ -227,11 +227,14 @@ void Compiler::SecondPass() {
 
 void Compiler::CompileBody(ProcedureSymbol *symbol) {
     if (symbol->lineCount < 0) return;   // no End line: reported by the first pass
-    body = new (Allocate(sizeof(ProcedureBody))) ProcedureBody();
-    if (!body) {
+    // Placement new does not test its address, so the allocation is tested first.
+    void *memory = Allocate(sizeof(ProcedureBody));
+    if (!memory) {
+        body = nullptr;
         Error(ErrorCode::OutOfMemory);
         return;
     }
+    body = new (memory) ProcedureBody();
     procedure = symbol;
     symbol->body = body;
     body->procedure = symbol;

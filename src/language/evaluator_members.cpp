@@ -62,7 +62,7 @@ bool DirectEvaluator::InvokeMember(std::wstring &member, bool bang) {
     // that the assignment puts into.
     bool ok = assignTarget_ && EndsTextHere()
                   ? PushPropertyReference(count, member, call.release()) != nullptr
-                  : call->CallOnStack(count, member, DISPATCH_METHOD | DISPATCH_PROPERTYGET);
+                  : call->CallOnStack(count, member.c_str(), DISPATCH_METHOD | DISPATCH_PROPERTYGET);
     if (!ok) failed_ = true;
     return ok;
 }

@@ -47,7 +47,7 @@ public:
         } else {
             source->GetVariant(&value);
         }
-        call_->Put(object_, member_, &value, set);
+        call_->Put(object_, member_.c_str(), &value, set);
         ClearOut(&value);
     }
 

@@ -316,9 +316,16 @@ bool MemberAccessNode::Invoke(const Access &step, bool last) const {
         count = 1;
     }
     Value *target = stack.Top(static_cast<uint32_t>(count) + 1);
-    if (!step.name && target->IsArray()) {
-        target->Index(count, kIndexRead);
-        return StepFinished();
+    if (target->IsArray() && !(last && putMode_)) {
+        // An array (a property's result) takes only indexes.
+        if (!step.name && !step.namedMask) {
+            target->Index(count, kIndexRead);
+            return StepFinished();
+        }
+        stack.Pop(static_cast<uint32_t>(count) + 1);
+        RaiseError(ErrorCode::ArrayIndexOutRange);
+        PushDefault(type_code::Variant);
+        return false;
     }
     MemberCall call;
     for (int i = 0; i < step.count; ++i) {
@@ -326,7 +333,7 @@ bool MemberAccessNode::Invoke(const Access &step, bool last) const {
         const wchar_t *name = static_cast<NamedArgumentNode *>(step.arguments[i])->Name();
         call.AddName(name, static_cast<int>(wcslen(name)));
     }
-    std::wstring member = step.name && !step.bang ? step.name : L"";
+    const wchar_t *member = step.name && !step.bang ? step.name : nullptr;
     if (last && putMode_) return call.PutOnStack(count, member, putMode_ == 3) && !ConditionPending();
     WORD flags = last && context_ == MemberContext::Call ? DISPATCH_METHOD
                                                          : DISPATCH_METHOD | DISPATCH_PROPERTYGET;

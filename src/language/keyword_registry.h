@@ -176,5 +176,6 @@ extern const HandlerFamily kProcedureFamily;
 extern const HandlerFamily kFrameworkFamily;
 extern const HandlerFamily kFilesOpenFamily;
 extern const HandlerFamily kFilesIoFamily;
+extern const HandlerFamily kDialogFamily;   // Begin Dialog and Dialog
 
 }  // namespace qv

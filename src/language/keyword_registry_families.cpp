@@ -27,10 +27,10 @@ const HandlerFamily *const *StatementFamilies() {
         &kLoopFamily,
         &kJumpFamily,
         &kErrorHandlingFamily,
-        &kDeclareFamily,
         &kArraysObjectsFamily,
         &kFilesOpenFamily,
         &kFilesIoFamily,
+        &kDialogFamily,
         nullptr,
     };
     return families;

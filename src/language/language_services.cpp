@@ -130,6 +130,12 @@ public:
         return CallStart::Suspended;
     }
 
+    ProcedureSymbol *FindHostProcedure(MacroContext &context, BSTR name, RunModule **module) override {
+        ProcedureSymbol *procedure = FindCallable(context, name);
+        *module = procedure ? ModuleOf(context, procedure) : nullptr;
+        return procedure;
+    }
+
 private:
     // The evaluator reports what it finds wrong in the text as compile errors; during
     // an evaluation they are raised like the run-time errors of what it runs, with the

@@ -39,6 +39,7 @@ BlockStatement *BlockStatement::BlockOf(bool conditionalOnly) {
 }
 Statement *BlockStatement::Continue(bool) { return nullptr; }
 bool BlockStatement::IsConditional() const { return false; }
+void BlockStatement::Leave() const {}
 
 // EmptyLine.
 

@@ -49,6 +49,9 @@ public:
 
     // Whether this is a branch that tests a condition (BlockOf(true) answers it).
     virtual bool IsConditional() const;
+    // Run time: a jump (Exit, GoTo) leaves the block without passing its end, so what
+    // the block holds for its run (a For Each enumerator) goes now. By default nothing.
+    virtual void Leave() const;
     int ContinuationIndex() const { return continuationIndex; }
     void SetContinuationIndex(int index) { continuationIndex = index; }
     // The index of this block's own line, set when it is pushed.

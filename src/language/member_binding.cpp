@@ -318,6 +318,13 @@ TypeCode TypeOfDescription(ITypeInfo *type, const TYPEDESC *desc) {
     return type_code::Variant;
 }
 
+ITypeInfo *ClassTypeInfo(TypeCode classCode) {
+    const TypeEntry *entry = ClassEntry(classCode);
+    if (!entry || !entry->type) return nullptr;
+    entry->type->AddRef();
+    return entry->type;
+}
+
 bool ClassInterface(TypeCode classCode, IID *iid) {
     const TypeEntry *entry = ClassEntry(classCode);
     if (!entry || !entry->type || ElementType(classCode) == type_code::Object) return false;

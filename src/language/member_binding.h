@@ -44,5 +44,7 @@ bool ClassInterface(TypeCode classCode, IID *iid);
 TypeCode ObjectClassByName(const wchar_t *name);
 TypeCode ClassDefaultMemberType(TypeCode classCode);
 const wchar_t *ObjectClassName(TypeCode classCode);
+// The type information of a registered class, referenced; null for none.
+ITypeInfo *ClassTypeInfo(TypeCode classCode);
 
 }  // namespace qv

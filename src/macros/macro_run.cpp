@@ -44,7 +44,8 @@ void MacroRun(Token, Value *const *arguments, Value *) {
 }
 
 constexpr BuiltinDescriptor kMacroInstructionRows[] = {
-    {Token::MacroRun, 0, "S", 0, MacroRun},
+    {Token::MacroRun, 0, "S", 0, MacroRun,
+     "Runs another macro, named with an optional command text."},
     {},
 };
 static_assert(BuiltinListValid(kMacroInstructionRows, true), "MacroRun row is valid");

@@ -206,6 +206,8 @@ bool UsedMacroPath(const Module &user, const wchar_t *name, UINT length, wchar_t
     return true;
 }
 
+constexpr int kMaxUsesDepth = 256;
+
 // One '#Uses directive; the text after "'#" starts at `at`. Ignored (Success with
 // nothing used) when it is another kind of "'#" comment.
 CompileResult UsesDirective(MacroContext &context, const UsesLine &line, UINT at) {
@@ -233,7 +235,13 @@ CompileResult UsesDirective(MacroContext &context, const UsesLine &line, UINT at
             return UsesError(line, ErrorCode::InvalidUsesMacroDependency);
         ++used->loadCount;
     } else {
+        // Each level of a chain of dependencies loads, initialises and releases the next
+        // on the machine stack: past kMaxUsesDepth levels the directive is refused.
+        static int usesDepth = 0;
+        if (usesDepth >= kMaxUsesDepth) return UsesError(line, ErrorCode::InvalidUsesMacroDependency);
+        ++usesDepth;
         CompileResult loaded = CompileNewModule(context, full, fullLength, LoadMode::Dependency, &used);
+        --usesDepth;
         if (loaded == CompileResult::Missing) return UsesError(line, ErrorCode::MacroDoesNotExist);
         if (loaded != CompileResult::Success) return loaded;
     }
@@ -360,6 +368,8 @@ ResolveResult LoadMacro(MacroContext &context, const MacroText &parts, LoadMode 
     case CompileResult::Missing: return ResolveResult::DoesNotExist;
     case CompileResult::OutOfMemory: break;
     }
+    // The host reads why the macro did not start from the error record.
+    context.RecordOutOfMemory();
     return ResolveResult::CannotInitialise;
 }
 

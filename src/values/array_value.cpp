@@ -8,6 +8,7 @@
 
 #include "core/call_out.h"
 #include "core/condition_flags.h"
+#include "core/engine_hooks.h"
 #include "core/raise.h"
 #include "values/array_element.h"
 #include "values/array_file.h"
@@ -578,6 +579,7 @@ void IndexVariantArray(Value *self, VARIANT *v, int count, int mode) {
     SAFEARRAY **slot = nullptr;
     VARTYPE varType = VT_EMPTY;
     if (!VariantArraySlot(v, &slot, &varType)) {
+        if (EffectiveVarType(v) == VT_DISPATCH && Hooks().indexObject) return Hooks().indexObject(count, mode);
         StackPop(count + (mode == kIndexRead ? 1 : 2));
         Raise(ErrorCode::TypeMismatch);
         if (mode == kIndexRead) PushDefault(type_code::Variant);

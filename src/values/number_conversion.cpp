@@ -197,8 +197,8 @@ bool NumberFromLiteral(const OLECHAR *text, UINT length, VARTYPE type, VARIANT *
 
 bool NumericValue(const VARIANT *v, VARIANT *out) {
     ClearOut(out);
-    if (FAILED(CopyIndirect(out, FollowReferences(v)))) {
-        RaiseError(ErrorCode::OLEAutomationError);
+    if (HRESULT hr = CopyIndirect(out, FollowReferences(v)); FAILED(hr)) {
+        RaiseStatus(hr);
         SetIntegerZero(out);
         return false;
     }

@@ -145,7 +145,7 @@ void ObjectValue::StoreVariant(const VARIANT *v) {
     if (EffectiveVarType(v) == VT_DISPATCH) return StoreObject(VariantToObject(v));
     VARIANT value;
     VariantInit(&value);
-    if (FAILED(CopyIndirect(&value, FollowReferences(v)))) RaiseError(ErrorCode::OLEAutomationError);
+    if (HRESULT hr = CopyIndirect(&value, FollowReferences(v)); FAILED(hr)) RaiseStatus(hr);
     else if (Resolve(&value)) PutDefaultProperty(object_, &value);
     ClearOut(&value);
 }

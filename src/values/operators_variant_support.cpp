@@ -10,8 +10,8 @@ namespace qv {
 bool ResolveVariant(const VARIANT &in, VARIANT *out) {
     ClearOut(out);
     // A by-reference copy owns nothing; Resolve replaces it by a copy of its target.
-    if (FAILED(VariantCopy(out, const_cast<VARIANT *>(&in)))) {
-        RaiseError(ErrorCode::OLEAutomationError);
+    if (HRESULT hr = VariantCopy(out, const_cast<VARIANT *>(&in)); FAILED(hr)) {
+        RaiseStatus(hr);
         return false;
     }
     return Resolve(out);
@@ -19,17 +19,25 @@ bool ResolveVariant(const VARIANT &in, VARIANT *out) {
 
 bool NumericValue(const VARIANT &in, VARIANT *out) { return NumericValue(&in, out); }
 
+// A copy that could not be made (a long text with the memory gone) is an error of its own,
+// never an empty text.
+bool CopiedText(const VARIANT &in, VARIANT *out) {
+    HRESULT hr = VariantCopy(out, const_cast<VARIANT *>(&in));
+    if (FAILED(hr)) RaiseStatus(hr);
+    return SUCCEEDED(hr);
+}
+
 bool TextForConcatenation(const VARIANT &in, VARIANT *out) {
     ClearOut(out);
     if (V_VT(&in) == VT_NULL || V_VT(&in) == VT_EMPTY) return true;
-    if (V_VT(&in) == VT_BSTR) return SUCCEEDED(VariantCopy(out, const_cast<VARIANT *>(&in)));
+    if (V_VT(&in) == VT_BSTR) return CopiedText(in, out);
     return ChangeToString(in, out);
 }
 
 bool ChangeToString(const VARIANT &in, VARIANT *out) {
     if (V_VT(&in) == VT_BSTR) {
         ClearOut(out);
-        return SUCCEEDED(VariantCopy(out, const_cast<VARIANT *>(&in)));
+        return CopiedText(in, out);
     }
     return ChangeType(&in, VT_BSTR, out);
 }

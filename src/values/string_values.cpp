@@ -12,7 +12,13 @@ namespace qv {
 
 namespace {
 
-BSTR Duplicate(BSTR s) { return s ? SysAllocStringLen(s, SysStringLen(s)) : nullptr; }
+// A copy that cannot be had is out of memory, never an empty text.
+BSTR Duplicate(BSTR s) {
+    if (!s) return nullptr;
+    BSTR copy = SysAllocStringLen(s, SysStringLen(s));
+    if (!copy) RaiseError(ErrorCode::OutOfMemory);
+    return copy;
+}
 
 // Replaces characters of text (length size) from the 1-based start, as many as length,
 // the replacement and the rest of the text allow.

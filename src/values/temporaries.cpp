@@ -73,8 +73,8 @@ Value *PushString(BSTR s) {
 
 Value *PushVariant(const VARIANT *v) {
     Value *value = PushNew<VariantValue>(qv::StorageKind::Temporary);
-    if (value && FAILED(CopyIndirect(value->VariantStorage(), FollowReferences(v))))
-        RaiseError(ErrorCode::OLEAutomationError);
+    if (HRESULT hr = value ? CopyIndirect(value->VariantStorage(), FollowReferences(v)) : S_OK; FAILED(hr))
+        RaiseStatus(hr);
     return value;
 }
 

@@ -80,8 +80,8 @@ void AppendErrorForm(SCODE code, TextSink *sink) {
 // The value of v with references followed and an object replaced by its default property.
 bool ResolvedCopy(const VARIANT *v, VARIANT *out) {
     VariantInit(out);
-    if (FAILED(CopyIndirect(out, FollowReferences(v)))) {
-        RaiseError(ErrorCode::OLEAutomationError);
+    if (HRESULT hr = CopyIndirect(out, FollowReferences(v)); FAILED(hr)) {
+        RaiseStatus(hr);
         return false;
     }
     return Resolve(out);

@@ -34,7 +34,9 @@ void SetZero(VARIANT *v, VARTYPE type) {
 }
 
 void RaiseConversionFailure(HRESULT hr) {
-    RaiseError(hr == DISP_E_OVERFLOW ? ErrorCode::Overflow : ErrorCode::TypeMismatch);
+    RaiseError(hr == DISP_E_OVERFLOW ? ErrorCode::Overflow
+               : hr == E_OUTOFMEMORY ? ErrorCode::OutOfMemory
+                                     : ErrorCode::TypeMismatch);
 }
 
 // The object's code may call back into the engine, so the call goes out through the door.
@@ -125,7 +127,7 @@ bool Dereference(VARIANT *v) {
     HRESULT hr = CopyIndirect(&copy, FollowReferences(v));
     v->vt = VT_EMPTY;  // a by-reference Variant owns nothing
     if (FAILED(hr)) {
-        RaiseError(ErrorCode::OLEAutomationError);
+        RaiseStatus(hr);
         return false;
     }
     *v = copy;
@@ -177,8 +179,8 @@ bool PutDefaultProperty(IDispatch *object, const VARIANT *value) {
     }
     VARIANT argument;
     VariantInit(&argument);
-    if (FAILED(CopyIndirect(&argument, FollowReferences(value)))) {
-        RaiseError(ErrorCode::OLEAutomationError);
+    if (HRESULT hr = CopyIndirect(&argument, FollowReferences(value)); FAILED(hr)) {
+        RaiseStatus(hr);
         return false;
     }
     DISPID named = DISPID_PROPERTYPUT;
@@ -199,8 +201,9 @@ bool ChangeType(const VARIANT *source, VARTYPE type, VARIANT *out) {
     ClearOut(out);
     VARIANT copy;
     VariantInit(&copy);
-    bool ok = SUCCEEDED(CopyIndirect(&copy, FollowReferences(source)));
-    if (!ok) RaiseError(ErrorCode::OLEAutomationError);
+    HRESULT copied = CopyIndirect(&copy, FollowReferences(source));
+    bool ok = SUCCEEDED(copied);
+    if (!ok) RaiseStatus(copied);
     if (ok && type == VT_DISPATCH) {
         if (copy.vt == VT_DISPATCH) {
             *out = copy;
@@ -337,8 +340,7 @@ IUnknown *VariantToUnknown(const VARIANT *v) {
 void StoreIntoVariant(VARIANT *target, const VARIANT *value) {
     VARIANT copy;
     VariantInit(&copy);
-    if (FAILED(CopyIndirect(&copy, FollowReferences(value))))
-        return RaiseError(ErrorCode::OLEAutomationError);
+    if (HRESULT hr = CopyIndirect(&copy, FollowReferences(value)); FAILED(hr)) return RaiseStatus(hr);
     StoreIntoVariantTaking(target, &copy);
 }
 
@@ -380,6 +382,47 @@ void StoreIntoVariantTaking(VARIANT *target, VARIANT *value) {
         *value = converted;
     }
     WriteSlot(target, value);
+}
+
+namespace {
+
+SAFEARRAY *ArrayOf(const VARIANT *v) {
+    if (!(v->vt & VT_ARRAY) || (v->vt & VT_TYPEMASK) != VT_VARIANT) return nullptr;
+    if (v->vt & VT_BYREF) return v->pparray ? *v->pparray : nullptr;
+    return v->parray;
+}
+
+ULONG ElementCount(const SAFEARRAY *array) {
+    ULONG count = array->cDims ? 1 : 0;
+    for (USHORT d = 0; d < array->cDims; ++d) count *= array->rgsabound[d].cElements;
+    return count;
+}
+
+}  // namespace
+
+// A walk with a stack of its own, one entry per level, so the check itself never recurses.
+bool NestsTooDeep(const VARIANT *array) {
+    struct Level {
+        const VARIANT *elements;
+        ULONG next, count;
+    };
+    static thread_local Level levels[kMaxArrayNesting];
+    SAFEARRAY *top = ArrayOf(array);
+    if (!top || !top->pvData) return false;
+    int depth = 0;
+    levels[0] = {static_cast<const VARIANT *>(top->pvData), 0, ElementCount(top)};
+    while (depth >= 0) {
+        Level &level = levels[depth];
+        if (level.next >= level.count) {
+            --depth;
+            continue;
+        }
+        SAFEARRAY *inner = ArrayOf(&level.elements[level.next++]);
+        if (!inner || !inner->pvData) continue;
+        if (depth + 1 >= kMaxArrayNesting) return true;
+        levels[++depth] = {static_cast<const VARIANT *>(inner->pvData), 0, ElementCount(inner)};
+    }
+    return false;
 }
 
 }  // namespace qv

@@ -18,12 +18,20 @@ namespace qv {
 constexpr LCID kLanguageLocale = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);
 constexpr ULONG kLanguageLocaleFlags = LOCALE_NOUSEROVERRIDE;
 
+// Arrays of Variants may hold arrays in turn. The platform copies and clears such a nest
+// recursively on the machine stack, so nests deeper than this are never made: copying one
+// fails as memory that ran out does (10001).
+constexpr int kMaxArrayNesting = 1000;
+bool NestsTooDeep(const VARIANT *array);
+
 // VariantCopyInd for a source the caller does not change (the platform's declaration
 // lacks the const). A reference without storage is refused here: the platform would
 // follow the null pointer. A copied array is the copy's own (OwnArrayCopy): never fixed,
 // never referring to a ParamArray's variables.
 inline HRESULT CopyIndirect(VARIANT *to, const VARIANT *from) {
     if ((from->vt & VT_BYREF) && !from->byref) return E_INVALIDARG;
+    if ((from->vt & VT_ARRAY) && (from->vt & VT_TYPEMASK) == VT_VARIANT && NestsTooDeep(from))
+        return E_OUTOFMEMORY;
     HRESULT hr = VariantCopyInd(to, const_cast<VARIANT *>(from));
     if (SUCCEEDED(hr) && (to->vt & VT_ARRAY) && OwnArrayCopy(to->parray) != ErrorCode::None) {
         ClearOut(to);

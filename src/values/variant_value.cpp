@@ -31,7 +31,7 @@ void ReferenceToVariant(VARIANT *storage, VARIANT *out) {
 // A copy of a value that is not storage, by the typed read of its own type.
 void CopyToVariant(Value *value, VARTYPE vt, VARIANT *out) {
     if (VARIANT *storage = value->VariantStorage()) {
-        if (FAILED(CopyIndirect(out, storage))) RaiseError(ErrorCode::OLEAutomationError);
+        if (HRESULT hr = CopyIndirect(out, storage); FAILED(hr)) RaiseStatus(hr);
         return;
     }
     out->vt = vt;
@@ -80,7 +80,7 @@ void *VariantValue::Address() { return (value_.vt & VT_BYREF) ? value_.byref : &
 
 void VariantValue::GetVariant(VARIANT *out) {
     ClearOut(out);
-    if (FAILED(CopyIndirect(out, FollowReferences(&value_)))) RaiseError(ErrorCode::OLEAutomationError);
+    if (HRESULT hr = CopyIndirect(out, FollowReferences(&value_)); FAILED(hr)) RaiseStatus(hr);
 }
 
 VARIANT_BOOL VariantValue::GetBoolean() { return VariantToBoolean(&value_); }

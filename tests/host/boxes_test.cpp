@@ -4,40 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 
-#include "gui_support.h"
-#include "host_unit_fixture.h"
+#include "macro_worker_fixture.h"
 
 namespace {
 
 constexpr DWORD kBoxWait = 8000;
 
-// A macro's Main run to its end on a worker thread; Finish joins it within the limit.
-class BoxesTest : public HostUnitTest {
+class BoxesTest : public MacroWorkerTest {
 protected:
-    void RunInBackground(const std::wstring &body) {
-        worker = std::make_unique<gui::Worker>([this, body] { error = RunMain(body); });
-    }
-    bool Finish() { return worker && worker->Join(kBoxWait); }
-
-    // The i-th Debug.Print line without its line end.
-    std::wstring Printed(size_t i) const {
-        if (i >= callback.printed.size()) return L"<none>";
-        std::wstring line = callback.printed[i];
-        if (line.size() >= 2 && line.compare(line.size() - 2, 2, L"\r\n") == 0)
-            line.resize(line.size() - 2);
-        return line;
-    }
-
     static void Press(HWND box, int id) {
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
     }
 
-    std::unique_ptr<gui::Worker> worker;
-    long error = -1;
 };
 
 TEST_F(BoxesTest, MsgBoxShowsPromptUnderTheUnitsCaptionAndAnswersTheButton) {
@@ -79,18 +60,30 @@ TEST_F(BoxesTest, MsgBoxStatementTakesTitleByTypeAndTheCaptionTheHostSet) {
 }
 
 TEST_F(BoxesTest, HaltAllClosesTheOpenBoxAndEndsTheMacro) {
-    RunInBackground(L"    MsgBox \"Waiting for the host\", 1\r\n    Debug.Print \"after\"\r\n");
-    HWND box = gui::WaitForTopWindow(L"#32770", L"Quorvel Basic", kBoxWait);
-    ASSERT_NE(box, nullptr);
-    // The record learns its window as the box is activated.
-    VARIANT_BOOL done = VARIANT_FALSE;
-    ASSERT_EQ(unit->HaltAll(&done), S_OK);
-    EXPECT_TRUE(gui::WaitFor([&] { return !IsWindow(box); }, kBoxWait));
-    ASSERT_TRUE(Finish());
-    EXPECT_TRUE(callback.printed.empty()) << "printed " << Printed(0).size() << " characters";
-    VARIANT_BOOL idle = VARIANT_FALSE;
-    EXPECT_EQ(unit->IsIdle(&idle), S_OK);
-    EXPECT_EQ(idle, VARIANT_TRUE);
+    // A box with OK and Cancel, one with OK alone, and an input box.
+    const wchar_t *const shows[] = {
+        L"    MsgBox \"Waiting for the host\", 1\r\n",
+        L"    MsgBox \"Waiting for the host\"\r\n",
+        L"    Debug.Print InputBox(\"Waiting for the host\")\r\n",
+    };
+    int shown = 0;
+    for (const wchar_t *show : shows) {
+        callback.printed.clear();
+        RunInBackground(std::wstring(show) + L"    Debug.Print \"after\"\r\n");
+        HWND box = gui::WaitForTopWindow(L"#32770", L"Quorvel Basic", kBoxWait);
+        ASSERT_NE(box, nullptr);
+        gui::SaveScreenshot(box, "boxes_halted_" + std::to_string(++shown));
+        // The record learns its window as the box is activated.
+        VARIANT_BOOL done = VARIANT_FALSE;
+        ASSERT_EQ(unit->HaltAll(&done), S_OK);
+        EXPECT_TRUE(gui::WaitFor([&] { return !IsWindow(box); }, kBoxWait));
+        ASSERT_TRUE(Finish());
+        // The halt takes effect at the end of the box's statement: the next line never runs.
+        for (size_t i = 0; i < callback.printed.size(); ++i) EXPECT_NE(Printed(i), L"after");
+        VARIANT_BOOL idle = VARIANT_FALSE;
+        EXPECT_EQ(unit->IsIdle(&idle), S_OK);
+        EXPECT_EQ(idle, VARIANT_TRUE);
+    }
 }
 
 // The rule of the engine's dialog units: (x, 2y, w, 2h) mapped, then halved across and
@@ -161,6 +154,7 @@ TEST_F(BoxesTest, InputBoxCancelledOrClosedAnswersEmptyEvenWithADefault) {
         RunInBackground(L"    Debug.Print \"[\" & InputBox(\"Name?\", \"Ask\", \"Bob\") & \"]\"\r\n");
         HWND box = gui::WaitForTopWindow(L"#32770", L"Ask", kBoxWait);
         ASSERT_NE(box, nullptr);
+        gui::SaveScreenshot(box, "boxes_inputbox_cancelled_" + std::to_string(closing));
         if (closing == WM_COMMAND)
             Press(box, IDCANCEL);
         else
@@ -177,6 +171,7 @@ TEST_F(BoxesTest, InputBoxWithAPositionPutsItsCornerThere) {
     RECT frame;
     GetWindowRect(box, &frame);
     RECT corner = EngineRect(box, 80, 120, 0, 0);
+    gui::SaveScreenshot(box, "boxes_inputbox_placed");
     EXPECT_EQ(frame.left, corner.left);
     EXPECT_EQ(frame.top, corner.top);
     Press(box, IDOK);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "gui_support.h"
 #include "host_unit_fixture.h"
 
 namespace {
@@ -59,6 +60,29 @@ TEST_F(DesktopBuiltinsTest, ClipboardIsSharedWithTheRestOfTheDesktop) {
     ASSERT_EQ(RunMain(L"    Debug.Print Clipboard() & \"|\" & Len(Clipboard)\r\n"), 0);
     ASSERT_EQ(callback.printed.size(), 1u);
     EXPECT_EQ(callback.printed[0], L"from the host|13\r\n");
+}
+
+TEST_F(DesktopBuiltinsTest, AppActivateBringsTheWindowOfATitleOrProcessToTheFront) {
+    HWND ledger = CreateWindowExW(0, L"#32770", L"Ledger - Report", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                  40, 40, 300, 120, nullptr, nullptr, nullptr, nullptr);
+    HWND other = CreateWindowExW(0, L"#32770", L"Other window", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                 80, 80, 300, 120, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(ledger && other);
+    const wchar_t *const lines[] = {
+        L"    AppActivate \"ledger - report\"\r\n",   // the whole title, case ignored
+        L"    AppActivate \"Ledger\"\r\n",            // its beginning
+    };
+    for (const wchar_t *line : lines) {
+        SetForegroundWindow(other);
+        EXPECT_EQ(GetForegroundWindow(), other);
+        EXPECT_EQ(RunMain(line), 0);
+        EXPECT_EQ(GetForegroundWindow(), ledger) << "for a line of " << wcslen(line) << " characters";
+    }
+    gui::SaveScreenshot(ledger, "desktop_app_activate");
+    std::wstring byProcess = L"    AppActivate " + std::to_wstring(GetCurrentProcessId()) + L"\r\n";
+    EXPECT_EQ(RunMain(byProcess), 0);
+    DestroyWindow(other);
+    DestroyWindow(ledger);
 }
 
 }  // namespace

@@ -6,9 +6,10 @@
 #include <windows.h>
 #include <oleauto.h>
 
-class FakeDispatch final : public IDispatch {
+// The IUnknown part of the tests' own automation objects: a count of references that
+// never frees the object, which the test owns.
+class CountedDispatch : public IDispatch {
 public:
-    explicit FakeDispatch(ITypeInfo *type = nullptr) : type_(type) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
         if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch)) {
             *out = nullptr;
@@ -20,6 +21,16 @@ public:
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
     ULONG STDMETHODCALLTYPE Release() override { return --references; }
+
+    ULONG references = 1;
+
+protected:
+    ~CountedDispatch() = default;
+};
+
+class FakeDispatch final : public CountedDispatch {
+public:
+    explicit FakeDispatch(ITypeInfo *type = nullptr) : type_(type) {}
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *count) override {
         *count = type_ ? 1 : 0;
         return S_OK;
@@ -38,8 +49,6 @@ public:
                                      EXCEPINFO *, UINT *) override {
         return DISP_E_MEMBERNOTFOUND;
     }
-
-    ULONG references = 1;
 
 private:
     ITypeInfo *type_;

@@ -1,6 +1,6 @@
 // File streams seen from the host: whatever way a macro's run ends, what it wrote is on
-// disk, and streams that outlive runs close with the unit; the host's blocked keywords
-// keep macros away from the file system.
+// disk; streams that outlive runs close with the unit; a waiting write holds no engine
+// lock; the host's blocked keywords keep macros away from the file system.
 #include <windows.h>
 
 #include <string>
@@ -44,6 +44,11 @@ protected:
         return true;
     }
     std::wstring Quoted() const { return L"\"" + path + L"\""; }
+
+public:
+    long RunOnThisThread(const std::wstring &body) { return RunMain(body); }
+
+protected:
     // The host's call of a procedure without arguments; whether it succeeded.
     bool Call(const wchar_t *procedure) {
         BSTR name = SysAllocString(procedure);
@@ -150,6 +155,54 @@ TEST_F(FileStreamsTest, TheEndOfTheRunClosesTheStreamsOfTheModulesItUsed) {
     EXPECT_TRUE(Released());
     EXPECT_EQ(Contents(), "used\r\n");
     EXPECT_TRUE(Unload(L"C:\\M\\helper.qvb"));
+}
+
+// While a stream's platform write waits (a pipe nobody reads yet), the engine lock is
+// free: a request on another unit from another thread gets through.
+struct PipeWriter {
+    FileStreamsTest *test;
+    std::wstring body;
+    long error = -1;
+};
+
+DWORD WINAPI RunPipeWriter(void *parameter) {
+    auto *writer = static_cast<PipeWriter *>(parameter);
+    writer->error = writer->test->RunOnThisThread(writer->body);
+    return 0;
+}
+
+DWORD WINAPI AskOtherUnit(void *parameter) {
+    VARIANT_BOOL active = VARIANT_TRUE;
+    static_cast<ICodeUnit *>(parameter)->IsActive(&active);
+    return 0;
+}
+
+TEST_F(FileStreamsTest, AWaitingWriteHoldsNoEngineLock) {
+    std::wstring pipeName = L"\\\\.\\pipe\\qvb-streams-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE pipe = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0,
+                                   0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    ICodeUnit *other = static_cast<ICodeUnit *>(QV_CreateCodeUnit());
+    ASSERT_NE(other, nullptr);
+    PipeWriter writer{this, L"Open \"" + pipeName + L"\" For Output As #1\r\nPrint #1, String(40000, \"x\")\r\n"
+                            L"Close #1\r\n"};
+    HANDLE thread = CreateThread(nullptr, 0, RunPipeWriter, &writer, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    // The writer fills its buffer and then waits in the platform's write.
+    EXPECT_EQ(WaitForSingleObject(thread, 1000), static_cast<DWORD>(WAIT_TIMEOUT));
+    HANDLE asker = CreateThread(nullptr, 0, AskOtherUnit, other, 0, nullptr);
+    EXPECT_EQ(WaitForSingleObject(asker, 5000), static_cast<DWORD>(WAIT_OBJECT_0)) << "the engine lock was held";
+    char bytes[4096];
+    DWORD got = 0, total = 0;
+    while (ReadFile(pipe, bytes, sizeof bytes, &got, nullptr) && got) total += got;
+    EXPECT_EQ(WaitForSingleObject(thread, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(WaitForSingleObject(asker, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(writer.error, 0);
+    EXPECT_EQ(total, 40002u);
+    CloseHandle(asker);
+    CloseHandle(thread);
+    CloseHandle(pipe);
+    other->Release();
 }
 
 // The file statements and builtins are keywords a host can block.

@@ -217,6 +217,12 @@ TEST_F(InvokeTest, FailureBoxesShowTheirCaptionAndText) {
         {"description",
          [](InvokeTest &) { return OA_CreateTypeA("A\nGo x% y%\nB B") == nullptr; },
          "[Method Definition Error|Go x% <here>y%\n\nUnexpected text]"},
+        {"description silenced",
+         [](InvokeTest &) {
+             OA_InvokeErrorSilent();
+             return OA_CreateTypeA("A\nGo x% y%\nB B") == nullptr && OA_InvokeError();
+         },
+         ""},
     };
     for (const Case &c : cases) {
         BoxRecorder boxes;

@@ -1,6 +1,7 @@
 // Macros of pathological size or depth run to their end without exhausting the machine
 // stack: the source is generated here, so each case states its scale plainly.
 #include <string>
+#include <vector>
 
 #include "gui_support.h"
 #include "host_unit_fixture.h"
@@ -61,6 +62,46 @@ TEST_F(ScaleTest, WatchdogThreadHaltsAnEndlessLoop) {
     VARIANT_BOOL idle = 7;
     EXPECT_EQ(unit->IsIdle(&idle), S_OK);
     EXPECT_EQ(idle, VARIANT_TRUE);
+}
+
+}  // namespace
+
+namespace {
+
+// Each macro of a chain uses the next. A chain of 250 loads and its last Function is
+// reached from the first; a chain deeper than 256 is refused at the directive that goes
+// too deep (10009), and the unit stays usable.
+class UsesChainTest : public ScaleTest {
+protected:
+    void MakeChain(int length) {
+        for (int i = 0; i < length; ++i) {
+            std::wstring uses = i + 1 < length ? L"'#Uses \"c" + std::to_wstring(i + 1) + L".qvb\"\r\n" : L"";
+            callback.macros[L"C:\\M\\c" + std::to_wstring(i) + L".qvb"] =
+                uses + L"Function F" + std::to_wstring(i) + L"()\r\n    F" + std::to_wstring(i) +
+                L" = " + std::to_wstring(i) + L"\r\nEnd Function\r\n";
+        }
+    }
+};
+
+TEST_F(UsesChainTest, DeepChainLoadsOrIsRefusedCleanly) {
+    MakeChain(250);
+    callback.macros[L"C:\\M\\top.qvb"] = L"'#Uses \"c0.qvb\"\r\nSub Main\r\n    Debug.Print F249()\r\nEnd Sub\r\n";
+    EXPECT_TRUE(Start(L"C:\\M\\top.qvb"));
+    VARIANT_BOOL active = 7;
+    EXPECT_EQ(unit->Run(0, &active), S_OK);
+    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"249%\r\n"}));
+
+    MakeChain(3000);
+    EXPECT_FALSE(Start(L"C:\\M\\top.qvb"));
+    EXPECT_EQ(QV_ErrorNumber(unit), 10009);
+    VARIANT_BOOL ok = 0;
+    unit->HaltAll(&ok);
+    EXPECT_FALSE(IsMacro(L"C:\\M\\c0.qvb"));
+    callback.macros[L"C:\\M\\alone.qvb"] = L"Sub Main\r\n    Debug.Print \"alone\"\r\nEnd Sub\r\n";
+    callback.printed.clear();
+    EXPECT_TRUE(Start(L"C:\\M\\alone.qvb"));
+    EXPECT_EQ(unit->Run(0, &active), S_OK);
+    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"alone\r\n"}));
 }
 
 }  // namespace

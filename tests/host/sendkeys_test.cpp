@@ -4,12 +4,10 @@
 // DoEvents processes its messages, as a host's would.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "gui_support.h"
-#include "host_unit_fixture.h"
+#include "macro_worker_fixture.h"
 
 namespace {
 
@@ -42,18 +40,15 @@ LRESULT CALLBACK RecordKeys(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-class SendKeysTest : public HostUnitTest {
+class SendKeysTest : public MacroWorkerTest {
 protected:
     void SetUp() override {
-        HostUnitTest::SetUp();
+        MacroWorkerTest::SetUp();
         callback.onDoEvents = PumpMessages;
     }
     void TearDown() override {
         if (frame) DestroyWindow(frame);
-        HostUnitTest::TearDown();
-    }
-    void RunInBackground(const std::wstring &body) {
-        worker = std::make_unique<gui::Worker>([this, body] { error = RunMain(body); });
+        MacroWorkerTest::TearDown();
     }
     // A window of this thread in front, with the keyboard focus on `target` (or itself).
     void Focus(HWND target) {
@@ -64,8 +59,6 @@ protected:
     }
 
     HWND frame = nullptr;
-    std::unique_ptr<gui::Worker> worker;
-    long error = -1;
 };
 
 TEST_F(SendKeysTest, TypesIntoAnEditControlWithNamesCountsAndModifiers) {
@@ -76,17 +69,19 @@ TEST_F(SendKeysTest, TypesIntoAnEditControlWithNamesCountsAndModifiers) {
                                 24, frame, HMENU(100), nullptr, nullptr);
     Focus(edit);
     // "Hi", back one, select the H with Shift and type over it, then the end, a
-    // backspace, and the characters the notation itself uses.
-    RunInBackground(L"    SendKeys \"Hi{Left}+{Left}X{End}{BS}{+}1{{}{Home}{Right 2}(ab)\", True\r\n"
+    // backspace, and the characters the notation itself uses. The second SendKeys waits
+    // for the first to be played.
+    RunInBackground(L"    SendKeys \"Hi{Left}+{Left}X{End}\"\r\n"
+                    L"    SendKeys \"{BS}{+}1{{}{Home}{Right 2}(ab)\", True\r\n"
                     L"    Debug.Print \"sent\"\r\n");
     std::wstring expected = L"X+ab1{";
     bool typed = gui::WaitFor([&] { return gui::TextOf(edit) == expected; }, kKeysWait);
     gui::SaveScreenshot(frame, "sendkeys_edit");
     EXPECT_TRUE(typed) << "the edit holds " << gui::TextOf(edit).size() << " characters";
     EXPECT_EQ(gui::TextOf(edit), expected);
-    ASSERT_TRUE(worker->Join(kKeysWait));
+    ASSERT_TRUE(Finish(kKeysWait));
     EXPECT_EQ(error, 0);
-    ASSERT_EQ(callback.printed.size(), 1u);
+    EXPECT_EQ(Printed(0), L"sent");
 }
 
 TEST_F(SendKeysTest, PlaysModifiersAroundEachEntryInOrder) {
@@ -108,7 +103,8 @@ TEST_F(SendKeysTest, PlaysModifiersAroundEachEntryInOrder) {
         L"u10",  L"sd12", L"d11",  L"d2E",  L"u2E",  L"su11", L"u12",
     };
     gui::WaitFor([&] { return keyLog.size() >= expected.size(); }, kKeysWait);
-    ASSERT_TRUE(worker->Join(kKeysWait));
+    gui::SaveScreenshot(frame, "sendkeys_recorder");
+    ASSERT_TRUE(Finish(kKeysWait));
     std::wstring got, want;
     for (const auto &k : keyLog) got += k + L" ";
     for (const auto &k : expected) want += k + L" ";
@@ -120,14 +116,11 @@ TEST_F(SendKeysTest, TypesIntoTheInputBoxTheMacroShowsNext) {
                     L"    Debug.Print \"[\" & InputBox(\"Name:\", \"Typed\") & \"]\"\r\n");
     HWND box = gui::WaitForTopWindow(L"#32770", L"Typed", kKeysWait);
     ASSERT_NE(box, nullptr);
+    gui::SaveScreenshot(box, "sendkeys_inputbox");
     bool closed = gui::WaitFor([&] { return !IsWindow(box); }, kKeysWait);
-    if (!closed) {
-        gui::SaveScreenshot(box, "sendkeys_inputbox");
-        PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
-    }
-    ASSERT_TRUE(worker->Join(kKeysWait));
-    ASSERT_EQ(callback.printed.size(), 1u);
-    EXPECT_EQ(callback.printed[0], L"[AXda]\r\n");
+    if (!closed) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(Finish(kKeysWait));
+    EXPECT_EQ(Printed(0), L"[AXda]");
 }
 
 }  // namespace

@@ -142,9 +142,9 @@ TEST_F(HostCallTest, CallIsRefusedInsideAStepOrAfterAnUnhandledError) {
     context->stoppedByError = true;
     EXPECT_EQ(Call(L"Go"), VARIANT_FALSE);
     context->stoppedByError = false;
-    context->running = -1;
+    context->running = qv::RunLoop::InStep;
     EXPECT_EQ(Call(L"Go"), VARIANT_FALSE);
-    context->running = 0;
+    context->running = qv::RunLoop::Outside;
     EXPECT_EQ(language.argumentCount, -1);   // never reached the lookup
 }
 

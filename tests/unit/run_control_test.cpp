@@ -73,14 +73,14 @@ TEST_F(RunControlTest, StopAndContinue) {
 TEST_F(RunControlTest, CommandInsideAStepIsDeferred) {
     StartRun(module);
     Notified();
-    context->running = -1;
+    context->running = qv::RunLoop::InStep;
     EXPECT_EQ(context->Command(CommandCode::Stop), CommandResult::Active);
     EXPECT_EQ(context->pendingCommand, CommandCode::Stop);
     EXPECT_TRUE(qv::ConditionSet(qv::kDeferredCommand));
     EXPECT_EQ(Notified(), (Codes{8}));
-    context->running = 1;
+    context->running = qv::RunLoop::BetweenSteps;
     context->ConditionCheck();
-    context->running = 0;
+    context->running = qv::RunLoop::Outside;
     EXPECT_EQ(context->State(), RunState::Stopped);
     EXPECT_EQ(context->pendingCommand, CommandCode::None);
     EXPECT_FALSE(qv::ConditionSet(qv::kDeferredCommand));
@@ -94,9 +94,9 @@ TEST_F(RunControlTest, RefusalsAnswerBusy) {
     EXPECT_EQ(context->Command(CommandCode::Stop), CommandResult::Busy);
     EXPECT_EQ(context->Command(CommandCode::Query), CommandResult::Active);
     context->reporting = false;
-    context->running = 1;
+    context->running = qv::RunLoop::BetweenSteps;
     EXPECT_EQ(context->Command(CommandCode::RunToDepth, 0), CommandResult::Busy);
-    context->running = 0;
+    context->running = qv::RunLoop::Outside;
     context->Command(CommandCode::HaltAll);
 }
 
@@ -190,7 +190,7 @@ TEST_F(RunControlTest, TraceAndDepthArgumentsOfRun) {
     context->stackDepth = 0;
     EXPECT_EQ(context->Command(CommandCode::RunToDepth, 5), CommandResult::Active);   // too deep
     EXPECT_EQ(context->Command(CommandCode::RunToDepth, -1), CommandResult::Idle);
-    EXPECT_EQ(context->stepMode, 2);
+    EXPECT_EQ(context->stepMode, qv::StepMode::Trace);
 }
 
 // While handler calls are in progress HaltAll and Shutdown wait for the last one; a

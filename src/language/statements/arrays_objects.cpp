@@ -1,4 +1,4 @@
-// ReDim [Preserve], Erase and the Mid statement.
+// ReDim [Preserve], Erase, the Mid statement and Set ... = New.
 #include "language/statements/arrays_objects.h"
 
 #include <vector>
@@ -12,6 +12,8 @@
 #include "engine/value_stack.h"
 #include "language/compiler.h"
 #include "language/expression.h"
+#include "language/member_binding.h"
+#include "language/statements/assignment.h"
 #include "language/statements/declarations.h"
 #include "language/statements/procedures_scope.h"
 #include "values/array_store.h"
@@ -485,6 +487,88 @@ const MidHandler kMidHandler;
 const KeywordHandler *const kArrayStatements[] = {&kReDimHandler, &kEraseHandler, &kMidHandler, nullptr};
 
 }  // namespace
+
+// ---- Set target = New class ----
+
+namespace {
+
+// New class: a new object of the class, made by its type information, as the value
+// of a Set. The class's entry lives as long as the context, so only its code is kept.
+class NewObjectNode final : public ExprNode {
+public:
+    NewObjectNode(TypeCode classCode, BSTR name) : classCode_(classCode), name_(name) {}
+    void Destroy() override {
+        SysFreeString(name_);
+        delete this;
+    }
+    bool Step(Progress &) override {
+        IDispatch *object = Create();
+        Value *pushed = PushObject(object, classCode_);
+        ReleaseOut(object);
+        return pushed && StepFinished();
+    }
+    void List(TextBuffer &out) const override {
+        out.Append(TokenText(Token::New));
+        out.Append(L' ');
+        out.Append(name_);
+    }
+    TypeCode TypeOf() const override { return classCode_; }
+    int ElementClass() const override { return kOperandElement; }
+
+private:
+    // The object's IDispatch, referenced; null (10092 raised) when the server made none.
+    IDispatch *Create() const {
+        ITypeInfo *type = ClassTypeInfo(classCode_);
+        IDispatch *object = nullptr;
+        HRESULT hr = E_FAIL;
+        if (type) {
+            CallOut out;
+            IUnknown *unknown = nullptr;
+            hr = type->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void **>(&unknown));
+            if (SUCCEEDED(hr) && !unknown) hr = E_FAIL;
+            if (SUCCEEDED(hr)) hr = out.QueryInterface(unknown, IID_IDispatch, reinterpret_cast<void **>(&object));
+            if (unknown) out.Release(unknown);
+            type->Release();
+        }
+        if (SUCCEEDED(hr) && object) return object;
+        ReleaseOut(object);
+        RaiseError(ErrorCode::OLEAutomationServerCannotCreate);
+        return nullptr;
+    }
+
+    TypeCode classCode_;
+    BSTR name_;
+};
+
+}  // namespace
+
+Statement *ParseObjectCreation(ExpressionParser &parser, ExprNode *target) {
+    Compiler &compiler = CurrentCompiler();
+    Lexer &lexer = parser.Tokens();
+    lexer.Advance();
+    TypeCode classCode = IsNameToken(lexer.Current()) ? ObjectClassByName(lexer.Text()) : 0;
+    ErrorCode error = ErrorCode::None;
+    if (!classCode) error = ErrorCode::ExpectingSpecificObjectType;
+    else if (!IsCompatible(classCode, target->TypeOf())) error = ErrorCode::TypeMismatch;
+    BSTR name = error == ErrorCode::None ? SysAllocString(lexer.Text()) : nullptr;
+    if (error == ErrorCode::None && !name) error = ErrorCode::OutOfMemory;
+    if (error != ErrorCode::None) {
+        compiler.Error(error);
+        DestroyCode(target);
+        return nullptr;
+    }
+    lexer.Advance();
+    ExprNode *value = new NewObjectNode(classCode, name);
+    if (!value) {
+        SysFreeString(name);
+        DestroyCode(target);
+        compiler.Error(ErrorCode::OutOfMemory);
+        return nullptr;
+    }
+    Statement *statement = AssignmentStatement::Create(target, value, AssignMode::Set);
+    if (!statement) compiler.Error(ErrorCode::OutOfMemory);
+    return statement;
+}
 
 const HandlerFamily kArraysObjectsFamily = {nullptr, nullptr, kArrayStatements};
 

@@ -14,6 +14,7 @@
 #include "engine/value_stack.h"
 #include "language/compiler.h"
 #include "language/expression.h"
+#include "language/statements/arrays_objects.h"
 #include "language/statements/calls_output.h"
 #include "language/statements/procedures.h"
 #include "language/statements/procedures_scope.h"
@@ -211,6 +212,7 @@ Statement *AssignVariable(ExpressionParser &parser, ExprNode *target, AssignMode
         compiler.Error(ErrorCode::InvalidInstruction);
         return Failed();
     }
+    if (mode == AssignMode::Set && lexer.Current() == Token::New) return ParseObjectCreation(parser, target);
     if (mode == AssignMode::Set && Category(ElementType(type)) != type_code::kVariantCategory &&
         !IsObjectType(type)) {
         DestroyCode(target);
@@ -223,6 +225,7 @@ Statement *AssignVariable(ExpressionParser &parser, ExprNode *target, AssignMode
         DestroyCode(target);
         return Failed();
     }
+    target->MarkAssignmentTarget();
     Statement *statement = AssignmentStatement::Create(target, value, mode);
     if (!statement) compiler.Error(ErrorCode::OutOfMemory);
     return statement;

@@ -249,6 +249,7 @@ TypeCode ParseTypeName(bool allowAny, const UserTypeLayout **layout) {
     if (token == Token::UserDialog) {
         lexer.Advance();
         if (!compiler.UserDialogType()) compiler.Error(ErrorCode::UserDialogMustDefinedInCurrent);
+        if (layout) *layout = RegisteredLayout(compiler.UserDialogType());
         return compiler.UserDialogType() ? compiler.UserDialogType() : type_code::Variant;
     }
     if (IsNameToken(token)) {
@@ -421,16 +422,16 @@ bool ParseVariableItem(Compiler &compiler, VariableKind kind, int scope,
     const UserTypeLayout *layout = nullptr;
     if (!type) type = ParseAsClause(name[0], false, &layout);
     if (lexer.LineHasError()) return false;
-    if (bounds.dimensions && ArrayNotAllowed(type)) {
-        compiler.Error(ErrorCode::ArrayStringNUserDefined);
-        return false;
-    }
     if (compiler.UserDialogType() && type == compiler.UserDialogType()) {
         if (bounds.dimensions) {
             compiler.Error(ErrorCode::UserDialogVarMustNotArray);
             return false;
         }
         kind = VariableKind::Dialog;
+    }
+    if (bounds.dimensions && ArrayNotAllowed(type)) {
+        compiler.Error(ErrorCode::ArrayStringNUserDefined);
+        return false;
     }
     int dimensions = bounds.dimensions < 0 ? type_code::kAnyDimensions : bounds.dimensions;
     VariableSymbol *symbol = compiler.DeclareVariable(name, WithDimensions(type, dimensions), kind,

@@ -11,6 +11,9 @@
 namespace qv {
 
 class TextBuffer;
+class Compiler;
+struct UserTypeDefinition;
+struct UserTypeElement;
 
 // [As type]: a type name, String * n, a user-defined type, UserDialog (after a dialog
 // definition in the procedure) or, when allowed, Any (answered as 0). Without As the
@@ -47,5 +50,11 @@ TypeCode TypeOfTypeCharacter(VARTYPE character);
 
 // The layout of a registered user-defined type by its code (types_declare.cpp).
 const UserTypeLayout *RegisteredLayout(TypeCode code);
+
+// A record type laid out from scalar elements (names and types given, offsets set
+// here), registered and added to the module being compiled. Null after a reported
+// error.
+UserTypeDefinition *DefineRecordType(Compiler &compiler, const wchar_t *name,
+                                     const UserTypeElement *elements, int count);
 
 }  // namespace qv

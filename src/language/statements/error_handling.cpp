@@ -153,6 +153,8 @@ public:
         if (label_) {
             current::valueStack->PopTo(frame->Base());
             frame->SetWithCount(0);
+            // The loops around the line that failed are left for the label.
+            LeaveLoops(frame->resumeLine - 1, label_->index);
             JumpTo(label_->index);
         } else {
             JumpTo(frame->resumeLine);

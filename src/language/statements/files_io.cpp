@@ -121,8 +121,10 @@ bool TextToBooleanOrDate(BSTR text, VARTYPE type, VARIANT *out) {
 
 // The field converted to the target's type: a Variant takes the value the field's
 // form gives, a String the text, other types the number (or Boolean, or Date) the text
-// stands for; text that stands for none is 10055. An empty field is a number's zero.
-void StoreField(Value *target, BSTR text, FieldEnclosure enclosure, bool line) {
+// stands for; text that stands for none is 10055. An empty field is a number's zero. A
+// String target takes the text itself (*owned is then null).
+void StoreField(Value *target, BSTR *owned, FieldEnclosure enclosure, bool line) {
+    BSTR text = *owned;
     VARIANT v;
     VariantInit(&v);
     if (target->KindFlags() & kKindVariantOrObject) {
@@ -134,9 +136,9 @@ void StoreField(Value *target, BSTR text, FieldEnclosure enclosure, bool line) {
     VARTYPE type = target->VarType();
     if (ErrorPending()) return;
     if (type == VT_BSTR) {
-        BSTR copy = SysAllocStringLen(text, SysStringLen(text));
-        if (!copy) return RaiseError(ErrorCode::OutOfMemory);
-        return target->StoreString(copy);
+        target->StoreString(*owned);   // takes the text
+        *owned = nullptr;
+        return;
     }
     bool converted;
     if (type == VT_BOOL || type == VT_DATE) {
@@ -209,7 +211,7 @@ private:
         FieldEnclosure enclosure = FieldEnclosure::None;
         bool variant = (target->KindFlags() & kKindVariantOrObject) != 0;
         bool read = line_ ? ReadLine(stream, &text) : ReadField(stream, variant, &text, &enclosure);
-        if (read) StoreField(target, text, enclosure, line_);
+        if (read) StoreField(target, &text, enclosure, line_);
         SysFreeString(text);
     }
 

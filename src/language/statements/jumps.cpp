@@ -77,6 +77,19 @@ int CloserIndex(const BlockStatement *member) {
 
 void JumpPastEnd(const BlockStatement *member) { JumpTo(CloserIndex(member) + 1); }
 
+// The procedure's lines are walked from its start: this runs only for jumps that no
+// block around them could tell at compile time (a Resume to a label).
+void LeaveLoops(int from, int to) {
+    for (int index = 0; Statement *line = LineAt(index); ++index) {
+        BlockStatement *block = line->BlockOf(false);
+        if (!block || block->LineIndex() != index || block->Keyword() != static_cast<int>(Token::For)) continue;
+        int closer = CloserIndex(block);
+        bool holdsFrom = from >= index && from <= closer;
+        bool holdsTo = to >= index && to <= closer;
+        if (holdsFrom && !holdsTo) block->Leave();
+    }
+}
+
 // ---- With slots. ----
 
 namespace {
@@ -184,11 +197,24 @@ bool AtStatementEnd(Token token) {
 
 // ---- GoTo ----
 
+// A GoTo knows the For blocks around it, so that a jump to a label outside one leaves
+// it (a For Each lets go of its enumerator).
 class GoToStatement final : public Statement {
 public:
-    explicit GoToStatement(Label *label) : label_(label) {}
+    static constexpr int kMaxLoops = 8;
+
+    explicit GoToStatement(Label *label) : label_(label) {
+        Compiler &compiler = CurrentCompiler();
+        for (int depth = 0; depth < compiler.BlockDepth() && loopCount_ < kMaxLoops; ++depth) {
+            BlockStatement *block = compiler.BlockAt(depth);
+            if (block->Keyword() == static_cast<int>(Token::For)) loops_[loopCount_++] = block;
+        }
+    }
     bool Step(Progress &) override {
-        JumpTo(label_->index);
+        int target = label_->index;
+        for (int i = 0; i < loopCount_; ++i)
+            if (target < loops_[i]->LineIndex() || target > CloserIndex(loops_[i])) loops_[i]->Leave();
+        JumpTo(target);
         return true;
     }
     void List(TextBuffer &out) const override {
@@ -201,6 +227,8 @@ public:
 
 private:
     Label *label_;
+    const BlockStatement *loops_[kMaxLoops] = {};   // innermost first
+    int loopCount_ = 0;
 };
 
 // GoTo label
@@ -229,6 +257,7 @@ public:
     bool Step(Progress &) override {
         if (block_) {
             if (with_) PopWithSlots(with_->LineIndex());
+            block_->Leave();
             JumpPastEnd(block_);
             return true;
         }

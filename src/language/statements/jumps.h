@@ -40,6 +40,9 @@ bool EnterBranch(Progress &progress, int index);
 int CloserIndex(const BlockStatement *member);
 // Execution goes on after the closer of the member's construct.
 void JumpPastEnd(const BlockStatement *member);
+// A jump from one line to another of the running procedure leaves every For block that
+// holds the first but not the second (a For Each lets go of its enumerator).
+void LeaveLoops(int from, int to);
 
 // The With slots of the running frame: each slot is two ValueStack entries above the
 // frame's base, the With line's index (a Long) and the object.

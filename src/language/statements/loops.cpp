@@ -337,10 +337,12 @@ public:
             if (progress.state > 0) {
                 Value *target = VariableStorage(targets[progress.state - 1]);
                 if (!target) return false;
-                double value = current::valueStack->Top()->GetDouble();
+                // A typed counter takes the typed store of the value's own type, with no
+                // detour through Double; a Variant counter counts in Double.
+                Value *top = current::valueStack->Top();
+                if (variable_->type == type_code::Variant) target->StoreDouble(top->GetDouble());
+                else top->StoreInto(target);
                 current::valueStack->Pop();
-                if (ErrorPending()) return false;
-                target->StoreDouble(value);
                 if (ErrorPending()) return false;
             }
             ExprNode *part = progress.state < 3 ? parts[progress.state] : nullptr;
@@ -394,15 +396,19 @@ private:
         current::valueStack->Pop();
         return !ErrorPending();
     }
-    // Past the end: greater than it for a step >= 0 (or none), less for a step < 0.
+    // Past the end: greater than it for a step >= 0 (or none), less for a step < 0,
+    // compared with the language's operators in the counter's own type. (The sign of a
+    // step is exact in a Double.)
     bool Test(Value *variable) {
         Value *end = VariableStorage(endValue_);
         if (!end) return false;
         bool down = step_ && VariableStorage(stepValue_)->GetDouble() < 0;
-        double value = variable->GetDouble();
-        double last = end->GetDouble();
+        if (ErrorPending() || !current::valueStack->Push(end)) return false;
+        variable->BinaryOp(down ? OperatorKind::Less : OperatorKind::Greater, nullptr, false);
+        bool past = !ErrorPending() && current::valueStack->Top()->GetBoolean();
+        current::valueStack->Pop();
         if (ErrorPending()) return false;
-        if (down ? value < last : value > last) JumpPastEnd(this);
+        if (past) JumpPastEnd(this);
         return true;
     }
 
@@ -458,11 +464,16 @@ public:
         return ParseNext(compiler, this, variable_);
     }
 
+    void Leave() const override {
+        if (VARIANT *slot = SourceSlot()) ClearOut(slot);
+    }
+
 private:
-    VARIANT *SourceSlot() {
+    VARIANT *SourceSlot() const {
         Value *source = VariableStorage(source_);
         return source ? source->VariantStorage() : nullptr;
     }
+
 
     // The group on top of the ValueStack becomes the source.
     bool Begin() {
@@ -610,11 +621,14 @@ private:
         }
         if (!lexer.Expect(Token::Equal)) return nullptr;
         ExpressionParser parser(lexer, BodyScope(), compiler);
-        ExprNode *start = parser.ParseExpressionOfType(type_code::Double);
+        // A typed counter's bounds take its own type, so Currency and Long stay exact;
+        // a Variant counter counts in Double.
+        TypeCode type = variable->type == type_code::Variant ? type_code::Double : variable->type;
+        ExprNode *start = parser.ParseExpressionOfType(type);
         ExprNode *end = nullptr;
         ExprNode *step = nullptr;
-        bool ok = start && lexer.Expect(Token::To) && (end = parser.ParseExpressionOfType(type_code::Double));
-        if (ok && lexer.Accept(Token::Step)) ok = (step = parser.ParseExpressionOfType(type_code::Double));
+        bool ok = start && lexer.Expect(Token::To) && (end = parser.ParseExpressionOfType(type));
+        if (ok && lexer.Accept(Token::Step)) ok = (step = parser.ParseExpressionOfType(type));
         VariableSymbol *endValue = ok ? DeclareHidden(compiler, L"End", variable->type) : nullptr;
         VariableSymbol *stepValue = endValue ? DeclareHidden(compiler, L"Step", variable->type) : nullptr;
         Statement *statement = stepValue ? new ForBlock(variable, start, end, step, endValue, stepValue) : nullptr;

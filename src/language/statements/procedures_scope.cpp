@@ -1,9 +1,11 @@
 // The body scope: variables, constants, procedures and implicit variables as the
 // expressions of a procedure body see them, with the variable and index elements.
 #include "language/statements/procedures_scope.h"
+#include "language/statements/dialogs.h"
 
 #include <wchar.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,10 @@
 #include "engine/text_buffer.h"
 #include "engine/value_stack.h"
 #include "language/compiler.h"
+#include "language/evaluator_property.h"
 #include "language/expression.h"
 #include "language/expression_user_type.h"
+#include "language/member_call.h"
 #include "language/statements/declarations.h"
 #include "language/statements/jumps.h"
 #include "language/statements/procedures.h"
@@ -106,9 +110,13 @@ public:
             ++progress.state;
             if (!index->Execute()) return false;
         }
-        current::valueStack->Top(count_ + 1)->Index(static_cast<int>(count_), kIndexRead);
+        Value *variable = current::valueStack->Top(count_ + 1);
+        // A Variant holding an object is assigned through the object's default member.
+        if (assignTarget_ && variable->IsObject() && !variable->IsArray()) return PushDefaultMember();
+        variable->Index(static_cast<int>(count_), kIndexRead);
         return StepFinished();
     }
+    void MarkAssignmentTarget() override { assignTarget_ = symbol_->type == type_code::Variant; }
     void List(TextBuffer &out) const override {
         out.Append(symbol_->name);
         out.Append(L'(');
@@ -124,9 +132,21 @@ public:
 private:
     IndexNode(qv::VariableSymbol *symbol, ExprNode **indexes, uint32_t count)
         : symbol_(symbol), indexes_(indexes), count_(count) {}
+    // The object and the indexes become a reference to its default member, which the
+    // assignment puts into.
+    bool PushDefaultMember() const {
+        auto *call = new (std::nothrow) MemberCall;
+        if (!call) {
+            current::valueStack->Pop(count_ + 1);
+            RaiseError(ErrorCode::OutOfMemory);
+            return false;
+        }
+        return PushPropertyReference(static_cast<int>(count_), std::wstring(), call) && StepFinished();
+    }
     qv::VariableSymbol *symbol_;
     ExprNode **indexes_;
     uint32_t count_;
+    bool assignTarget_ = false;
 };
 
 std::wstring NameText(const NameToken &name) { return std::wstring(name.text, static_cast<size_t>(name.length)); }
@@ -192,7 +212,9 @@ public:
         *factor = VariableElement(parser, symbol);
         return *factor ? Lookup::Found : Lookup::Failed;
     }
-    Lookup DialogCall(ExpressionParser &, ExprNode **) override { return Lookup::NotFound; }
+    Lookup DialogCall(ExpressionParser &parser, ExprNode **factor) override {
+        return ParseDialogFactor(parser, factor);
+    }
     Lookup Procedure(ExpressionParser &parser, const NameToken &name, ExprNode **factor) override {
         Compiler &compiler = CurrentCompiler();
         std::wstring text = NameText(name);
