@@ -308,7 +308,8 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("names", nargs="*")
-    args = parser.parse_args()
+    args = parser.parse_intermixed_args()
+    args.build = os.path.abspath(args.build)
 
     scratch = os.path.join(args.build, "bench", "programs")
     os.makedirs(scratch, exist_ok=True)

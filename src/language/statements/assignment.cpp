@@ -154,9 +154,20 @@ private:
             VariantInit(&scratch[read]);
             ok = ConcatenationPiece(values->Top(count_ + 1 - read), &scratch[read], &pieces[read]);
         }
-        BSTR *slot = static_cast<BSTR *>(values->Top(1)->Address());
-        if (ok && slot) AppendPieces(slot, pieces, count_);
+        if (ok) AppendTo(values->Top(1), pieces);
         for (int i = 0; i < read; ++i) ClearOut(&scratch[i]);
+    }
+
+    // A String parameter may refer to a fixed-length string (or another holder of text)
+    // of the caller: that one takes the joined text as any assignment gives it.
+    void AppendTo(Value *target, const TextPiece *pieces) const {
+        if (target->KindFlags() == 0 && target->VarType() == VT_BSTR && target->Address()) {
+            AppendPieces(static_cast<BSTR *>(target->Address()), pieces, count_);
+            return;
+        }
+        BSTR text = target->GetString(true);
+        if (!ErrorPending() && AppendPieces(&text, pieces, count_)) return target->StoreString(text);
+        SysFreeString(text);
     }
 
     ExprNode *target_;
