@@ -28,10 +28,6 @@ typedef IDispatch *CODEUNIT;
 /* An ANSI byte-length string: the bytes of a BSTR allocated by byte length. */
 typedef char *BSTRA;
 
-/* The argument list of the OA_Invoke family (automation.h); CU_Call takes one too, and
- * a C compiler needs the tag declared before the first prototype that names it. */
-struct OA_ARG;
-
 #include "quorvel/engine.h"
 #include "quorvel/codeunit.h"
 #include "quorvel/callbacks.h"
@@ -41,5 +37,6 @@ struct OA_ARG;
 #include "quorvel/icodeunit.h"
 #include "quorvel/hooks.h"
 #include "quorvel/userdialog.h"
+#include "quorvel/editor.h"
 
 #endif /* QUORVEL_H */

@@ -8,6 +8,8 @@ Every fenced block of a guide is one of:
   - ```vb otherwise: a macro, run through tests/run_tests.py with its inline
     "' expect:" lines; a first line "' File: _NAME.qvb" makes it a support module
     of that name for '#Uses instead of a case;
+  - any block right after a line "<!-- excerpt of PATH -->" (a comment the reader does
+    not see): an excerpt of PATH, whatever its tag;
   - any other block (```text, ```sh, untagged): not checked.
 A failure names the guide and the line of the block.
 """
@@ -21,11 +23,13 @@ import tempfile
 FENCE = re.compile(r"^```(\w*)\s*$")
 FROM = re.compile(r"^(?:'|/\*)\s*From (\S+):\s*(?:\*/)?\s*$")
 FILE = re.compile(r"^'\s*File: (_\w+\.qvb)\s*$")
+HIDDEN_FROM = re.compile(r"^<!-- excerpt of (\S+) -->\s*$")
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def blocks(path):
-    """(line number of the opening fence, tag, lines) for every fenced block."""
+    """(line number of the opening fence, tag, lines, hidden excerpt source or None) for
+    every fenced block."""
     with open(path, encoding="utf-8") as f:
         lines = f.read().split("\n")
     found, i = [], 0
@@ -34,12 +38,13 @@ def blocks(path):
         if not m:
             i += 1
             continue
+        hidden = HIDDEN_FROM.match(lines[i - 1]) if i else None
         start, tag, body = i + 1, m.group(1), []
         i += 1
         while i < len(lines) and not lines[i].startswith("```"):
             body.append(lines[i])
             i += 1
-        found.append((start, tag, body))
+        found.append((start, tag, body, hidden.group(1) if hidden else None))
         i += 1
     return found
 
@@ -68,7 +73,11 @@ def main():
     with tempfile.TemporaryDirectory(dir=os.path.abspath(args.build)) as scratch:
         for guide in args.guides:
             stem = os.path.splitext(os.path.basename(guide))[0]
-            for start, tag, body in blocks(guide):
+            for start, tag, body, hidden in blocks(guide):
+                if hidden:
+                    excerpts += 1
+                    failures += check_excerpt(guide, start, body, hidden)
+                    continue
                 if tag not in ("vb", "c") or not body:
                     continue
                 m = FROM.match(body[0])

@@ -3,8 +3,8 @@
  *   - creates a CodeUnit and installs a callback made of five plain functions,
  *   - gives macros an object of its own, Host, described by a type description,
  *   - starts and runs _main.qvb, then runs it again line by line,
- *   - loads _tools.qvb without running it and calls its procedures, directly and
- *     through a handler object,
+ *   - loads _tools.qvb without running it and calls its procedures, directly, through
+ *     a handler object and through a fire object,
  *   - evaluates an expression, blocks a keyword, and silences the error box of a
  *     failing call.
  * Run it from this folder: host.exe (under Wine: wine host.exe). */
@@ -143,6 +143,19 @@ static void CallArea(IDispatch *area) {
     VariantClear(&result);
 }
 
+/* Fires Report "fired", 1 through a fire object that waits for each call (mode 0). */
+static void FireReport(CODEUNIT unit) {
+    IDispatch *fire = CU_Fire(unit, 0);
+    OA_ARG list;
+    OA_ArgStart(3, &list);
+    OA_ArgAddStringA(&list, "Report");
+    OA_ArgAddStringA(&list, "fired");
+    OA_ArgAddI2(&list, 1);
+    CU_FireCall(fire, &list);
+    printf("fire succeeded: %s\n", CU_FireSucceeded(fire) ? "yes" : "no");
+    IDispatch_Release(fire);
+}
+
 static void Evaluate(CODEUNIT unit, const char *expression) {
     BSTRA value = CU_Evaluate(unit, expression, 0);
     printf("%s = %s\n", expression, value ? value : "");
@@ -177,6 +190,7 @@ int main(void) {
     CU_Load(unit, "_tools.qvb");
     CallReport(unit);
     CallArea(area);
+    FireReport(unit);
     Evaluate(unit, "Len(\"abc\") * 2");
 
     printf("-- blocked keyword\n");

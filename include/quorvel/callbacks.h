@@ -53,6 +53,35 @@ BOOL QVAPI OA_QuorvelAboutBox(HWND owner, const char *title, long value);
 
 #ifdef __cplusplus
 } /* extern "C" */
+
+/* The implementation object behind a callback CB_CreateCallBack makes (reach it with
+ * OA_GetDispatchData). Its virtual methods are the CallBack methods in interface order;
+ * each calls the table's function when there is one and otherwise forwards to the outer
+ * callback object. The methods are exported, so a host can call one explicitly
+ * (callback->OA_CallBack::Notify(unit, 3)). Only CB_CreateCallBack makes these objects
+ * and only OA_CallBackDestroy ends them. */
+class OA_CallBack {
+public:
+    virtual void STDMETHODCALLTYPE DebugPrint(IDispatch *unit, BSTRA text);
+    virtual void STDMETHODCALLTYPE DoEvents(IDispatch *unit);
+    virtual void STDMETHODCALLTYPE Notify(IDispatch *unit, short type);
+    virtual BSTRA STDMETHODCALLTYPE ReadMacro(IDispatch *unit, BSTRA macroName);
+    virtual long STDMETHODCALLTYPE Window();
+
+    OA_CallBack(const OA_CallBack &) = delete;
+    OA_CallBack &operator=(const OA_CallBack &) = delete;
+
+private:
+    /* The platform's type-driven invoke calls the methods by table index, so nothing
+     * else is virtual (no virtual destructor either). */
+    OA_CallBack(IDispatch *outer, const CB_FUNCTIONS *table, DWORD user);
+    ~OA_CallBack() = default;
+    friend struct OA_CallBackMaker;
+
+    IDispatch *outer;
+    CB_FUNCTIONS functions;
+    DWORD user;
+};
 #endif
 
 #endif /* QUORVEL_CALLBACKS_H */

@@ -6,56 +6,55 @@
 
 #include <new>
 
+// A method with neither a host function nor an outer object does nothing and answers
+// nothing: forwarding to no object would show an error box at every notification and
+// every DoEvents.
+OA_CallBack::OA_CallBack(IDispatch *outer, const CB_FUNCTIONS *table, DWORD user)
+    : outer(outer), functions(), user(user) {
+    if (outer) outer->AddRef();
+    if (table) functions = *table;
+}
+
+void STDMETHODCALLTYPE OA_CallBack::DebugPrint(IDispatch *unit, BSTRA text) {
+    if (functions.DebugPrint) functions.DebugPrint(unit, text, user);
+    else if (outer) CB_DebugPrintA(outer, unit, text);
+}
+
+void STDMETHODCALLTYPE OA_CallBack::DoEvents(IDispatch *unit) {
+    if (functions.DoEvents) functions.DoEvents(unit, user);
+    else if (outer) CB_DoEvents(outer, unit);
+}
+
+void STDMETHODCALLTYPE OA_CallBack::Notify(IDispatch *unit, short type) {
+    if (functions.Notify) functions.Notify(unit, type, user);
+    else if (outer) CB_Notify(outer, unit, type);
+}
+
+BSTRA STDMETHODCALLTYPE OA_CallBack::ReadMacro(IDispatch *unit, BSTRA macroName) {
+    if (functions.ReadMacro) return functions.ReadMacro(unit, macroName, user);
+    return outer ? CB_ReadMacroA(outer, unit, macroName) : nullptr;
+}
+
+long STDMETHODCALLTYPE OA_CallBack::Window() {
+    if (functions.Window) return static_cast<long>(reinterpret_cast<LONG_PTR>(functions.Window(user)));
+    return outer ? CB_Window(outer) : 0;
+}
+
+// The one maker and ender of OA_CallBack objects; the outer object is released with
+// the callback.
+struct OA_CallBackMaker {
+    static OA_CallBack *Make(IDispatch *outer, const CB_FUNCTIONS *table, DWORD user) {
+        return new (std::nothrow) OA_CallBack(outer, table, user);
+    }
+    static void Destroy(OA_CallBack *callback) {
+        qv::ReleaseOut(callback->outer);
+        delete callback;
+    }
+};
+
 namespace qv {
 
 namespace {
-
-// The implementation object behind a callback dispatch object. Its virtual functions
-// are the CallBack methods in interface order, with the standard calling convention:
-// the platform's type-driven invoke calls them by table index, so nothing else may be
-// virtual here (no virtual destructor either).
-class OA_CallBack final {
-public:
-    OA_CallBack(IDispatch *outer, const CB_FUNCTIONS *table, DWORD user) : outer(outer), user(user) {
-        if (outer) outer->AddRef();
-        if (table) functions = *table;
-    }
-
-    // A method with neither a host function nor an outer object does nothing and
-    // answers nothing: forwarding to no object would show an error box at every
-    // notification and every DoEvents.
-    virtual void STDMETHODCALLTYPE DebugPrint(IDispatch *unit, BSTRA text) {
-        if (functions.DebugPrint) functions.DebugPrint(unit, text, user);
-        else if (outer) CB_DebugPrintA(outer, unit, text);
-    }
-    virtual void STDMETHODCALLTYPE DoEvents(IDispatch *unit) {
-        if (functions.DoEvents) functions.DoEvents(unit, user);
-        else if (outer) CB_DoEvents(outer, unit);
-    }
-    virtual void STDMETHODCALLTYPE Notify(IDispatch *unit, short type) {
-        if (functions.Notify) functions.Notify(unit, type, user);
-        else if (outer) CB_Notify(outer, unit, type);
-    }
-    virtual BSTRA STDMETHODCALLTYPE ReadMacro(IDispatch *unit, BSTRA macroName) {
-        if (functions.ReadMacro) return functions.ReadMacro(unit, macroName, user);
-        return outer ? CB_ReadMacroA(outer, unit, macroName) : nullptr;
-    }
-    virtual long STDMETHODCALLTYPE Window() {
-        if (functions.Window) return static_cast<long>(reinterpret_cast<LONG_PTR>(functions.Window(user)));
-        return outer ? CB_Window(outer) : 0;
-    }
-
-    // The destroy function's work: the outer object is released with the callback.
-    void Destroy() {
-        ReleaseOut(outer);
-        delete this;
-    }
-
-private:
-    IDispatch *outer;
-    CB_FUNCTIONS functions = {};
-    DWORD user;
-};
 
 ITypeInfo *callBackType = nullptr;
 
@@ -79,10 +78,10 @@ ITypeInfo *CallBackType() {
 IDispatch *CreateCallBack(IDispatch *outer, const CB_FUNCTIONS *functions, DWORD user) {
     ITypeInfo *type = CallBackType();
     if (!type) return nullptr;
-    auto *implementation = new (std::nothrow) OA_CallBack(outer, functions, user);
+    OA_CallBack *implementation = OA_CallBackMaker::Make(outer, functions, user);
     if (!implementation) return nullptr;
     IDispatch *callback = OA_CreateDispatch(type, OA_CallBackDestroy, implementation, nullptr);
-    if (!callback) implementation->Destroy();
+    if (!callback) OA_CallBackMaker::Destroy(implementation);
     return callback;
 }
 
@@ -102,7 +101,7 @@ IDispatch *WINAPI CB_CreateCallBack(IDispatch *outer, const CB_FUNCTIONS *functi
 }
 
 void WINAPI OA_CallBackDestroy(void *object, void *) {
-    if (object) static_cast<qv::OA_CallBack *>(object)->Destroy();
+    if (object) OA_CallBackMaker::Destroy(static_cast<OA_CallBack *>(object));
 }
 
 BOOL WINAPI CB_DebugPrintW(IDispatch *callback, CODEUNIT unit, const OLECHAR *text) {

@@ -78,6 +78,25 @@ TEST_F(CallBackTest, OwnReadMacroAndForwardedRest) {
     EXPECT_EQ(outerLog.calls, expected);
 }
 
+// The implementation object's methods are exported: called explicitly, each takes the
+// host's function or forwards to the outer callback.
+TEST_F(CallBackTest, ExportedMethodsOfTheImplementationObject) {
+    auto *implementation = static_cast<OA_CallBack *>(OA_GetDispatchData(callback));
+    ASSERT_NE(implementation, nullptr);
+    BSTRA text = OA_SysAllocStringA("hi");
+    BSTRA name = OA_SysAllocStringA("m.qvb");
+    implementation->OA_CallBack::DebugPrint(unit, text);
+    implementation->OA_CallBack::DoEvents(unit);
+    implementation->OA_CallBack::Notify(unit, 3);
+    EXPECT_EQ(Take(implementation->OA_CallBack::ReadMacro(unit, name)), "Sub Main ' m.qvb");
+    EXPECT_EQ(implementation->OA_CallBack::Window(), 0x1234);
+    OA_SysFreeStringA(text);
+    OA_SysFreeStringA(name);
+    EXPECT_EQ(hostLog.calls, std::vector<std::string>{"ReadMacro:m.qvb"});
+    EXPECT_EQ(outerLog.calls,
+              (std::vector<std::string>{"DebugPrint:u:hi", "DoEvents:u", "Notify:3", "Window"}));
+}
+
 TEST_F(CallBackTest, WideCallersConvertBothWays) {
     BSTR text = CB_ReadMacroW(callback, unit, L"w.qvb");
     EXPECT_STREQ(text, L"Sub Main ' w.qvb");

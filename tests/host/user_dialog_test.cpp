@@ -4,6 +4,7 @@
 // its dialog function's calls (action, item, SuppValue) and the fields afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,8 +21,15 @@ public:
     explicit DialogMacro(std::wstring text)
         : text_(std::move(text)), worker_([this] { Run(); }) {}
     bool Join() { return worker_.Join(20000); }
+    // Halts everything from the test's thread, as a host's Stop button does; the unit is
+    // reachable while its dialog is open since the dialog's loop runs without the lock.
+    bool HaltAll() {
+        VARIANT_BOOL halted = 0;
+        return unit_ && unit_->HaltAll(&halted) == S_OK;
+    }
     long error = -1;
     std::vector<std::wstring> printed;
+    std::vector<int> notifications;
 
 private:
     void Run() {
@@ -30,6 +38,7 @@ private:
         if (!created) return;
         auto *unit = static_cast<ICodeUnit *>(created);
         unit->SetCallBack(&callback);
+        unit_ = unit;
         callback.macros[L"C:\\M\\dialog.qvb"] = text_;
         BSTR name = SysAllocString(L"C:\\M\\dialog.qvb");
         VARIANT_BOOL ok = 0;
@@ -40,7 +49,9 @@ private:
         error = QV_ErrorNumber(unit);
         VARIANT_BOOL halted = 0;
         if (error) unit->HaltAll(&halted);
+        unit_ = nullptr;
         unit->Release();
+        notifications = callback.notifications;
         // Each Debug.Print line arrives with its line end.
         for (std::wstring line : callback.printed) {
             while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r')) line.pop_back();
@@ -49,7 +60,8 @@ private:
     }
 
     std::wstring text_;
-    gui::Worker worker_;
+    ICodeUnit *volatile unit_ = nullptr;   // set while the worker's unit lives
+    gui::Worker worker_;                   // last: it starts running at once
 };
 
 // Lines ended by CR LF, as the engine reads macros.
@@ -391,4 +403,66 @@ TEST(UserDialogWindow, TheExampleFormEnablesOKOnceANameIsTyped) {
     ASSERT_TRUE(macro.Join());
     EXPECT_EQ(macro.error, 0);
     EXPECT_EQ(Joined(macro.printed), L"Name: Kim|Size: Large|Colour: Red|Remember: yes|");
+}
+
+// The Dlg functions inside the dialog function: counting, naming, numbering and typing
+// items, the focus after the user moved it to OK, and the errors of a wrong item or of an
+// operation the kind does not have; a halt-all from the host closes the dialog.
+TEST(UserDialogWindow, DlgFunctionsInspectTheDialogAndHaltClosesIt) {
+    DialogMacro macro(Macro({
+        L"Function Look(item As String, action As Integer, supp As Integer) As Boolean",
+        L"    On Error Resume Next",
+        L"    If action = 1 Then",
+        L"        Debug.Print CStr(DlgCount()) & \" \" & DlgText(0) & \" \" & DlgName(1) & \" \" & DlgType(2) & \" \" & DlgType(1)",
+        L"        Debug.Print CStr(DlgNumber(\"ok\")) & \" \" & CStr(DlgControlId(\"OK\")) & \" \" & CStr(DlgControlId(4)) & \" \" & CStr(DlgValue(\"Pick\"))",
+        L"        Debug.Print DlgText(\"Nothing\")",
+        L"        Debug.Print \"err \" & CStr(Err)",
+        L"        Debug.Print DlgText(9)",
+        L"        Debug.Print \"err \" & CStr(Err)",
+        L"        Debug.Print DlgValue(\"Saveas\")",
+        L"        Debug.Print \"err \" & CStr(Err)",
+        L"        DlgVisible \"Pick\", False",
+        L"        Debug.Print CStr(DlgVisible(\"Pick\")) & \" \" & CStr(DlgEnable(\"Pick\"))",
+        L"        DlgValue \"Pick\", 1",
+        L"        Debug.Print CStr(DlgValue(\"Pick\"))",
+        L"        Debug.Print DlgListBoxArray(\"Pick\", other)",
+        L"        Debug.Print \"err \" & CStr(Err)",
+        L"    End If",
+        L"    If action = 4 Then Debug.Print \"focus \" & DlgFocus()",
+        L"End Function",
+        L"",
+        L"Dim other$(3)",
+        L"Sub Main",
+        L"    Begin Dialog UserDialog 200, 100, \"Look\", .Look",
+        L"        Text 10, 10, 100, 12, \"Save as: all files\"",
+        L"        OptionGroup .Pick",
+        L"            OptionButton 10, 30, 60, 12, \"A\"",
+        L"            OptionButton 80, 30, 60, 12, \"B\"",
+        L"        OKButton 10, 60, 60, 16",
+        L"    End Dialog",
+        L"    Dim dlg As UserDialog",
+        L"    dlg.Pick = -1",
+        L"    Dialog dlg",
+        L"    Debug.Print \"not reached\"",
+        L"End Sub",
+    }));
+    HWND dialog = gui::WaitForTopWindow(L"#32770", L"Look", 10000);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(IsWindowVisible(Control(dialog, 1003)));
+    EXPECT_EQ(SendMessageW(Control(dialog, 1004), BM_GETCHECK, 0, 0), BST_CHECKED);
+    SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(dialog, IDOK)), TRUE);
+    // The focus notification is posted: give the dialog function time to see it.
+    Sleep(300);
+    gui::SaveScreenshot(dialog, "user_dialog_look");
+    EXPECT_TRUE(macro.HaltAll());
+    ASSERT_TRUE(macro.Join());
+    EXPECT_EQ(macro.error, 0);   // halted, not cancelled
+    // A failing Debug.Print is skipped by Resume Next; Booleans convert to -1 and 0.
+    EXPECT_EQ(Joined(macro.printed),
+              L"5 Save as: all files Pick OptionButton OptionGroup|4 1 1 -1|"
+              L"err 10528|err 10023|err 10080|0 -1|1|err 10080|focus OK|");
+    // The dialog was a modal record: 6 when it opened, 7 when it closed.
+    auto opened = std::find(macro.notifications.begin(), macro.notifications.end(), 6);
+    ASSERT_NE(opened, macro.notifications.end());
+    EXPECT_NE(std::find(opened, macro.notifications.end(), 7), macro.notifications.end());
 }

@@ -148,6 +148,8 @@ public:
         return StepFinished();
     }
     Statement *Continue(bool endSeen) override;
+    // The block is named as written, whichever of its lines is open.
+    void Name(TextBuffer &out) const override { out.Append(L"Begin Dialog"); }
 
     ExprNode *nodes[kMaxNodes] = {};
 

@@ -1,0 +1,245 @@
+// The command table's actions and the refresh of the command states. A command runs
+// only when enabled (Save is the one exception); a command whose subsystem is not part
+// of this build stays disabled and, if forced, reports that it is not available.
+#include <windows.h>
+
+#include <commdlg.h>
+#include <richedit.h>
+
+#include "editor/basic_editor.h"
+#include "editor/toolbar/toolbar.h"
+
+namespace qv::editor {
+
+namespace {
+
+using Action = void (*)(BasicEditor &, int number);
+
+// The string of the engine's "not implemented" error.
+constexpr int kNotImplementedMessage = 10902;
+
+HWND Focused(BasicEditor &e) {
+    HWND child = e.Child(e.focusedChild);
+    return child ? child : e.editWindow;
+}
+
+void SendFocused(BasicEditor &e, UINT message) { SendMessageW(Focused(e), message, 0, 0); }
+
+void Exit(BasicEditor &e, int) { PostMessageW(e.window, WM_CLOSE, 0, 0); }
+void Undo(BasicEditor &e, int) { SendFocused(e, WM_UNDO); }
+void Cut(BasicEditor &e, int) { SendFocused(e, WM_CUT); }
+void Copy(BasicEditor &e, int) { SendFocused(e, WM_COPY); }
+void Paste(BasicEditor &e, int) { SendMessageW(e.window, WM_PASTE, 0, 0); }
+void Delete(BasicEditor &e, int) { SendFocused(e, WM_CLEAR); }
+void SelectAll(BasicEditor &e, int) { SendMessageW(Focused(e), EM_SETSEL, 0, -1); }
+
+// Selects the whole caret line, with its line end, and cuts it.
+void CutLine(BasicEditor &e, int) {
+    HWND text = Focused(e);
+    DWORD start = 0, end = 0;
+    SendMessageW(text, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    LRESULT line = SendMessageW(text, EM_LINEFROMCHAR, start, 0);
+    LRESULT first = SendMessageW(text, EM_LINEINDEX, line, 0);
+    LRESULT next = SendMessageW(text, EM_LINEINDEX, line + 1, 0);
+    if (next < 0) next = first + SendMessageW(text, EM_LINELENGTH, first, 0);
+    SendMessageW(text, EM_SETSEL, first, next);
+    SendMessageW(text, WM_CUT, 0, 0);
+}
+
+void Font(BasicEditor &e, int) { e.ChooseFontCommand(); }
+
+void Immediate(BasicEditor &e, int) {
+    if (e.Design()) {
+        e.SetView(BES_ALWAYSSPLIT, e.Styles() ^ BES_ALWAYSSPLIT);
+        return;
+    }
+    e.ShowPane(0, true);
+}
+void ShowPaneCommand(BasicEditor &e, int number) { e.ShowPane(number - 121, true); }
+
+void ToggleStyle(BasicEditor &e, int number) {
+    static const unsigned bits[] = {BES_TOOLBAR, BES_STATUSBAR, BES_EDITBUTTONS, BES_ALWAYSSPLIT};
+    unsigned bit = bits[number - 125];
+    e.SetView(bit, e.Styles() ^ bit);
+}
+
+void Run(BasicEditor &e, int) { e.RunMacro(); }
+void Pause(BasicEditor &e, int) { e.PauseMacro(); }
+void End(BasicEditor &e, int) { e.EndMacro(); }
+void ShowSheet(BasicEditor &e, int number) { e.MakeCurrent(number - 143); }
+
+std::string HelpFileOfLibrary() {
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(EditorInstance(), path, MAX_PATH);
+    std::string file(path, n);
+    size_t dot = file.rfind('.');
+    if (dot != std::string::npos) file.resize(dot + 1);
+    return file + "HLP";
+}
+
+std::string UnitHelpFile(BasicEditor &e) {
+    return e.codeUnit ? Narrow(TakeAnsi(CU_HelpFile(e.codeUnit))) : std::string();
+}
+
+void HelpContents(BasicEditor &e, int) {
+    WinHelpA(e.window, HelpFileOfLibrary().c_str(), HELP_CONTENTS, 0);
+}
+
+void LanguageHelp(BasicEditor &e, int) {
+    std::string file = UnitHelpFile(e);
+    if (!file.empty()) WinHelpA(e.window, file.c_str(), HELP_CONTENTS, 0);
+}
+
+// The word at the caret: letters, digits and "_" on both sides of it.
+std::wstring WordAtCaret(BasicEditor &e) {
+    HWND text = Focused(e);
+    DWORD start = 0;
+    SendMessageW(text, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+    LRESULT line = SendMessageW(text, EM_LINEFROMCHAR, start, 0);
+    LRESULT first = SendMessageW(text, EM_LINEINDEX, line, 0);
+    wchar_t buffer[1024];
+    *reinterpret_cast<WORD *>(buffer) = 1023;
+    LRESULT n = SendMessageW(text, EM_GETLINE, line, reinterpret_cast<LPARAM>(buffer));
+    std::wstring lineText(buffer, n > 0 ? n : 0);
+    auto wordChar = [](wchar_t c) { return IsCharAlphaNumericW(c) || c == L'_'; };
+    size_t caret = start - first, from = caret, to = caret;
+    if (caret > lineText.size()) return L"";
+    while (from > 0 && wordChar(lineText[from - 1])) --from;
+    while (to < lineText.size() && wordChar(lineText[to])) ++to;
+    return lineText.substr(from, to - from);
+}
+
+void TopicSearch(BasicEditor &e, int) {
+    std::wstring word = WordAtCaret(e);
+    if (e.callbacks.help && e.callbacks.help(e.window, word.c_str())) return;
+    std::string file = UnitHelpFile(e);
+    std::string key = Narrow(word);
+    if (!file.empty())
+        WinHelpA(e.window, file.c_str(), HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(key.c_str()));
+}
+
+void About(BasicEditor &e, int) {
+    if (e.callbacks.about) {
+        e.callbacks.about(e.window);
+        return;
+    }
+    e.BeginModal();
+    OA_QuorvelAboutBox(e.OwnerWindow(), Narrow(e.title).c_str(), 0);
+    e.EndModal();
+}
+
+// The commands whose subsystems come with the sheets, colouring, debugging, find and
+// print, browser and dialog editor work; they are disabled until then.
+void NotAvailable(BasicEditor &e, int) {
+    e.ShowStatus(e.HelpText(kNotImplementedMessage), true);
+}
+
+// The actions, one per command from 100 to 156.
+constexpr Action kActions[kCommandCount] = {
+    NotAvailable, NotAvailable, NotAvailable, NotAvailable,  // 100 to 103
+    NotAvailable, NotAvailable, NotAvailable, NotAvailable,  // 104 to 107
+    Exit, Undo, Cut, Copy, Paste, Delete, CutLine, SelectAll,  // 108 to 115
+    NotAvailable, NotAvailable, NotAvailable, NotAvailable,  // 116 to 119
+    Font, Immediate, ShowPaneCommand, ShowPaneCommand, ShowPaneCommand,  // 120 to 124
+    ToggleStyle, ToggleStyle, ToggleStyle, ToggleStyle,      // 125 to 128
+    Run, Pause, End,                                         // 129 to 131
+    NotAvailable, NotAvailable, NotAvailable, NotAvailable,  // 132 to 135
+    NotAvailable, NotAvailable, NotAvailable, NotAvailable,  // 136 to 139
+    NotAvailable, NotAvailable, NotAvailable, NotAvailable,  // 140 to 143
+    ShowSheet, ShowSheet, ShowSheet, ShowSheet, ShowSheet,   // 144 to 148
+    ShowSheet, ShowSheet, ShowSheet, ShowSheet,              // 149 to 152
+    HelpContents, LanguageHelp, TopicSearch, About,          // 153 to 156
+};
+
+bool ClipboardHasText() {
+    return IsClipboardFormatAvailable(CF_TEXT) || IsClipboardFormatAvailable(CF_UNICODETEXT);
+}
+
+}  // namespace
+
+bool BasicEditor::CommandEnabled(int number) const {
+    return IsCommand(number) && (enabledCommands & CommandBit(number));
+}
+
+bool BasicEditor::RunCommand(int number, bool evenWhenDisabled) {
+    if (!IsCommand(number)) return false;
+    bool save = number == CommandNumber(Command::Save);
+    if (!CommandEnabled(number) && !save && !evenWhenDisabled) return false;
+    kActions[number - kFirstCommand](*this, number);
+    QueueUpdate(kUpdateCommands);
+    return IsBuilt(number);
+}
+
+CommandContext BasicEditor::Context() const {
+    CommandContext c;
+    c.styles = Styles();
+    c.codeUnit = codeUnit != nullptr;
+    if (codeUnit) {
+        c.idle = CU_IsIdle(codeUnit) != 0;
+        c.executing = CU_IsActive(codeUnit) != 0;
+        c.stopped = CU_IsStopped(codeUnit) != 0;
+    }
+    c.loadedNotRun = loadedNotRun;
+    c.loadMode = loadMode;
+    c.focusedChild = focusedChild;
+    HWND focused = Child(focusedChild);
+    if (!focused) focused = editWindow;
+    c.editLocked = (c.styles & BES_EDITLOCKED) != 0;
+    c.focusedLocked = focused == editWindow ? c.editLocked
+                                            : (GetWindowLongW(focused, GWL_STYLE) & ES_READONLY) != 0;
+    c.focusedCanUndo = SendMessageW(focused, EM_CANUNDO, 0, 0) != 0;
+    DWORD start = 0, end = 0;
+    SendMessageW(focused, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    c.focusedSelection = start != end;
+    c.focusedHasText = GetWindowTextLengthW(focused) > 0;
+    c.clipboardText = ClipboardHasText();
+    c.toolbarShown = (c.styles & BES_TOOLBAR) != 0;
+    c.sheetModified = sheets.Current().modified;
+    c.richEdit = richEdit;
+    return c;
+}
+
+void BasicEditor::RefreshCommands() {
+    UpdateEditLock();
+    CommandSet old = enabledCommands;
+    enabledCommands = qv::editor::RefreshCommands(Context(), old);
+    CommandSet changed = old ^ enabledCommands;
+    HWND toolbar = Child(kToolbarId);
+    for (int number = kFirstCommand; number <= kLastCommand; ++number)
+        if (changed & CommandBit(number))
+            SendMessageW(toolbar, TBM_ENABLE, number, (enabledCommands & CommandBit(number)) != 0);
+    if (changed) RecomposeCaption();
+}
+
+void BasicEditor::QueueUpdate(unsigned short bits) {
+    pendingUpdates |= bits;
+    if (pendingUpdates & kUpdatePosted) return;
+    pendingUpdates |= kUpdatePosted;
+    PostMessageW(window, BEM_UPDATE, 0, 0);
+}
+
+// In the documented order: Immediate Enter, Watch Enter, Watch values (while the Watch
+// pane shows; otherwise the request waits), the Loaded list, the command states.
+void BasicEditor::PerformUpdates() {
+    unsigned short work = pendingUpdates;
+    pendingUpdates = work & kUpdateWatchValues && visiblePane != 1 ? kUpdateWatchValues : 0;
+    if (work & kUpdateCommands) RefreshCommands();
+}
+
+void BasicEditor::ChooseFontCommand() {
+    LOGFONTW logical = {};
+    if (font) GetObjectW(font, sizeof logical, &logical);
+    CHOOSEFONTW choose = {};
+    choose.lStructSize = sizeof choose;
+    choose.hwndOwner = OwnerWindow();
+    choose.lpLogFont = &logical;
+    choose.Flags = CF_FIXEDPITCHONLY | CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
+    BeginModal();
+    BOOL chosen = ChooseFontW(&choose);
+    EndModal();
+    if (!chosen) return;
+    logical.lfItalic = FALSE;
+    if (HFONT made = CreateFontIndirectW(&logical)) ApplyFont(made, true);
+}
+
+}  // namespace qv::editor

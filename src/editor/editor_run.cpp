@@ -1,0 +1,207 @@
+// The editor and its code unit: starting, pausing and ending the current sheet's macro,
+// and the code unit's notifications, Debug.Print output and DoEvents as the editor's
+// CallBack receives them.
+#include <windows.h>
+
+#include "editor/basic_editor.h"
+
+namespace qv::editor {
+
+namespace {
+
+// The notification codes of the code unit that the editor reacts to.
+enum Notification : short {
+    kError = 0,
+    kStarted = 1,
+    kEnded = 2,
+    kPaused = 3,
+    kResumed = 4,
+    kModalBegin = 6,
+    kModalEnd = 7,
+    kModalOther = 8,
+    kLoaded = 9,
+    kUnloaded = 10,
+    kTopModalBegin = 11,
+    kTopModalEnd = 12,
+};
+
+std::wstring Quoted(const std::wstring &name) { return L"\"" + name + L"\""; }
+
+void CollapseSelectionToLineStart(BasicEditor &e) {
+    DWORD start = 0;
+    SendMessageW(e.editWindow, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+    LRESULT line = SendMessageW(e.editWindow, EM_LINEFROMCHAR, start, 0);
+    LRESULT first = SendMessageW(e.editWindow, EM_LINEINDEX, line, 0);
+    SendMessageW(e.editWindow, EM_SETSEL, first, first);
+}
+
+void AppendToPane(HWND pane, const std::wstring &text) {
+    int end = GetWindowTextLengthW(pane);
+    SendMessageW(pane, EM_SETSEL, end, end);
+    SendMessageW(pane, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+}  // namespace
+
+bool BasicEditor::StartOrContinue() {
+    if (!codeUnit || CU_IsPaused(codeUnit)) return false;
+    if (CU_IsActive(codeUnit)) return true;
+    CollapseSelectionToLineStart(*this);
+    ClearStatusText();
+    if (Break()) return CU_Continue(codeUnit) != 0;
+    for (int i = 1; i <= sheets.Count(); ++i) sheets.At(i)->errorLine = 0;
+    std::wstring quoted = Quoted(sheets.Current().name);
+    std::string name = Narrow(quoted);
+    bool started = loadMode ? CU_Load(codeUnit, name.c_str()) != 0 : CU_Start(codeUnit, name.c_str()) != 0;
+    if (!started) return false;
+    runningMacro = quoted;
+    if (loadMode) {
+        loadedNotRun = true;
+        Notified(kStarted, true);
+    }
+    return true;
+}
+
+void BasicEditor::RunMacro() {
+    if (!StartOrContinue()) return;
+    if (!loadMode || !loadedNotRun) CU_Run(codeUnit, traceOn ? -1 : 0);
+    RefreshCommands();
+}
+
+void BasicEditor::PauseMacro() {
+    if (!codeUnit) return;
+    if (CU_IsActive(codeUnit) || (loadedNotRun && !CU_IsStopped(codeUnit))) CU_Stop(codeUnit);
+}
+
+void BasicEditor::EndMacro() {
+    if (!codeUnit) return;
+    if (loadedNotRun && CU_IsIdle(codeUnit)) {
+        CU_Unload(codeUnit, Narrow(runningMacro).c_str());
+        loadedNotRun = false;
+        Notified(kEnded, true);
+        return;
+    }
+    CU_HaltAll(codeUnit);
+}
+
+void BasicEditor::Notified(short type, bool own) {
+    RefreshCommands();
+    // While a macro stays loaded, the engine's start and end belong to host calls into it.
+    if (loadedNotRun && !own && (type == kStarted || type == kEnded)) return;
+    bool modal = type == kModalBegin || type == kModalEnd || type == kModalOther ||
+                 type == kTopModalBegin || type == kTopModalEnd;
+    if (modal) {
+        if (type == kModalBegin || type == kTopModalBegin) BringWindowToTop(OwnerWindow());
+        if (callbacks.notify) callbacks.notify(window, type);
+        return;
+    }
+    if (codeUnit && CU_Evaluating(codeUnit)) return;
+    if (callbacks.notify) callbacks.notify(window, type);
+    unsigned styles = Styles();
+    switch (type) {
+    case kError: ShowError(); break;
+    case kStarted:
+        if (loadedNotRun || (styles & BES_ALWAYSSPLIT)) ShowSplit(true);
+        if (loadedNotRun) QueueUpdate(kUpdateLoaded);
+        ShowStatus(loadedNotRun ? L"Loaded." : L"Running...");
+        RecomposeCaption();
+        break;
+    case kEnded:
+        if (traceOn) {
+            AppendToPane(PaneWindow(0), L"TRACE OFF\r\n");
+            traceOn = false;
+        }
+        if (!(styles & BES_ALWAYSSPLIT)) ShowSplit(false);
+        RecomposeCaption();
+        ShowStatus(L"Idle.");
+        SetWindowTextW(PaneWindow(2), L"");
+        CollapseSelectionToLineStart(*this);
+        runningMacro.clear();
+        break;
+    case kPaused:
+        ShowSplit(true);
+        QueueUpdate(kUpdateLoaded);
+        RecomposeCaption();
+        ShowStatus(L"Paused.");
+        break;
+    case kResumed:
+        evalDepth = 0;
+        RecomposeCaption();
+        SetWindowTextW(PaneWindow(2), L"");
+        ShowStatus(L"Running...");
+        break;
+    case kLoaded: case kUnloaded:
+        if (styles & BES_MULTISHEET) QueueUpdate(kUpdateLoaded);
+        break;
+    }
+    InvalidateRect(Child(kTabbarId), nullptr, FALSE);
+}
+
+// The error's macro becomes the current sheet with the caret at the error; a macro that
+// cannot be shown gets a message box instead.
+void BasicEditor::ShowError() {
+    std::wstring macro = TakeAnsi(CU_ErrorMacroName(codeUnit));
+    long line = CU_ErrorLineNum(codeUnit);
+    long offset = CU_ErrorOffset(codeUnit);
+    std::wstring description = TakeAnsi(CU_ErrorDesc(codeUnit));
+    std::wstring unquoted = macro.size() >= 2 && macro.front() == L'"' ? macro.substr(1, macro.size() - 2) : macro;
+    Sheet *sheet = sheets.Named(StoredSheetName(unquoted));
+    if (!sheet && (Styles() & BES_MULTISHEET) && OpenMacro(unquoted, false))
+        sheet = &sheets.Current();
+    if (sheet && line > 0) {
+        MakeCurrent(sheets.PositionOf(sheet));
+        LRESULT first = SendMessageW(editWindow, EM_LINEINDEX, line - 1, 0);
+        if (first >= 0) {
+            LRESULT length = SendMessageW(editWindow, EM_LINELENGTH, first, 0);
+            if (offset < 0) SendMessageW(editWindow, EM_SETSEL, first, first + length);
+            else SendMessageW(editWindow, EM_SETSEL, first + offset, first + offset);
+            SendMessageW(editWindow, EM_SCROLLCARET, 0, 0);
+        }
+        sheet->errorLine = line;
+        ShowStatus(description, true);
+        return;
+    }
+    std::wstring text = TakeAnsi(CU_ErrorLine(codeUnit));
+    if (offset >= 0 && static_cast<size_t>(offset) <= text.size()) text.insert(offset, L"<here>");
+    ShowMessage(macro + L"#" + std::to_wstring(line) + L": " + text + L"\n" + description,
+               MB_OK | MB_ICONSTOP);
+}
+
+// The pane keeps at most 25000 characters: it is emptied before a text that would pass
+// that, and a text over 20000 keeps its end from the first line end within the last 20000.
+void BasicEditor::DebugPrint(const std::wstring &text) {
+    if (callbacks.debugPrint) callbacks.debugPrint(window, text.c_str());
+    ShowPane(0, false);
+    std::wstring shown = text;
+    for (wchar_t &c : shown)
+        if (c == 0) c = 1;
+    if (shown.size() > 20000) {
+        shown.erase(0, shown.size() - 20000);
+        size_t cr = shown.find(L'\r');
+        if (cr != std::wstring::npos) {
+            size_t next = cr + 1 < shown.size() && shown[cr + 1] == L'\n' ? cr + 2 : cr + 1;
+            shown.erase(0, next);
+        }
+    }
+    HWND pane = PaneWindow(0);
+    if (GetWindowTextLengthW(pane) + shown.size() > 25000) SetWindowTextW(pane, L"");
+    AppendToPane(pane, shown);
+}
+
+void BasicEditor::DoEvents() {
+    if (callbacks.doEvents) {
+        callbacks.doEvents(window);
+        return;
+    }
+    MSG msg;
+    for (int i = 0; i < 100 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+}  // namespace qv::editor
