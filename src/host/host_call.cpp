@@ -115,6 +115,13 @@ HRESULT HostCall::Exception(EXCEPINFO *exception) const {
     return DISP_E_EXCEPTION;
 }
 
+HRESULT RefuseCall(EXCEPINFO *exception, ErrorCode code) {
+    HostCall failed(false);
+    failed.errorNumber = static_cast<long>(code);
+    failed.errorText = ErrorText(failed.errorNumber);
+    return failed.Exception(exception);
+}
+
 bool StartHostCall(MacroContext &context, HostCall &call, bool waited, ProcedureSymbol *procedure,
                    RunModule *module, const VARIANT *arguments, int count) {
     ContinuationStack *stack = context.continuation;

@@ -12,6 +12,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include "core/error_codes_enum.h"
 #include "engine/runtime_error_frame.h"
 
 namespace qv {
@@ -43,6 +44,10 @@ public:
     BSTR errorText = nullptr;
     VARIANT result;
 };
+
+// The exception of a call refused or failed with the error, with its message; answers
+// DISP_E_EXCEPTION.
+HRESULT RefuseCall(EXCEPINFO *exception, ErrorCode code);
 
 // Pushes the completion record and the call of the procedure with the host's arguments
 // (a RunRecord for its module first when no run is current) and runs the call's first
