@@ -466,3 +466,47 @@ TEST(UserDialogWindow, DlgFunctionsInspectTheDialogAndHaltClosesIt) {
     ASSERT_NE(opened, macro.notifications.end());
     EXPECT_NE(std::find(opened, macro.notifications.end(), 7), macro.notifications.end());
 }
+
+// The combo kinds: a drop-down list reports its new selection as a value change; a
+// simple combo box marks its typed text and commits it when the focus leaves.
+TEST(UserDialogWindow, ComboBoxesReportSelectionsAndCommittedText) {
+    DialogMacro macro(Macro({
+        L"Function Combo(item As String, action As Integer, supp As Integer) As Boolean",
+        L"    If action = 2 Or action = 3 Then Debug.Print CStr(action) & \" \" & item & \" \" & CStr(supp)",
+        L"End Function",
+        L"",
+        L"Sub Main",
+        L"    Dim sizes$(2)",
+        L"    sizes(0) = \"S\": sizes(1) = \"M\": sizes(2) = \"L\"",
+        L"    Begin Dialog UserDialog 200, 120, \"Combos\", .Combo",
+        L"        DropListBox 10, 10, 80, 60, sizes(), .Size",
+        L"        ComboBox 100, 10, 80, 60, sizes(), .Other",
+        L"        OKButton 10, 90, 60, 16",
+        L"    End Dialog",
+        L"    Dim dlg As UserDialog",
+        L"    dlg.Other = \"M\"",
+        L"    Dialog dlg",
+        L"    Debug.Print CStr(dlg.Size) & \" \" & dlg.Other",
+        L"End Sub",
+    }));
+    HWND dialog = gui::WaitForTopWindow(L"#32770", L"Combos", 10000);
+    ASSERT_NE(dialog, nullptr);
+    HWND drop = Control(dialog, 1001);
+    SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(drop), TRUE);
+    SendMessageW(drop, WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageW(drop, WM_KEYUP, VK_DOWN, 0);
+    HWND combo = Control(dialog, 1002);
+    HWND edit = GetWindow(combo, GW_CHILD);
+    while (edit && _wcsicmp(gui::ClassOf(edit).c_str(), L"Edit") != 0) edit = GetWindow(edit, GW_HWNDNEXT);
+    ASSERT_NE(edit, nullptr);
+    SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(combo), TRUE);
+    SendMessageW(edit, WM_CHAR, L'X', 1);
+    SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(dialog, IDOK)), TRUE);
+    gui::SaveScreenshot(dialog, "user_dialog_combos");
+    Click(dialog, IDOK);
+    ASSERT_TRUE(macro.Join());
+    EXPECT_EQ(macro.error, 0);
+    std::wstring calls = Joined(macro.printed);
+    // Down moves from S to M; the typed X replaced the selected M.
+    EXPECT_EQ(calls, L"2 Size 1|3 Other 1|2 OK 1|1 X|");
+}

@@ -132,7 +132,7 @@ int PresentCount(ExprNode *const *nodes, int count) {
 // node first, absent nodes null) to Apply.
 class DialogLineStatement : public BlockStatement {
 public:
-    static constexpr int kMaxNodes = 6;
+    static constexpr int kMaxNodes = 5;   // x, y, width, height, caption
     void Destroy() override {
         for (ExprNode *node : nodes) DestroyCode(node);
         delete this;
@@ -720,6 +720,7 @@ private:
     DialogNode *call_;
 };
 
+// Dialog variable [, default]   (also written Dialog(variable [, default]))
 class DialogHandler final : public KeywordHandler {
 public:
     int Keyword() const override { return static_cast<int>(Token::Dialog); }
