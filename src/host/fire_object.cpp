@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/continuation_stack.h"
 #include "engine/runtime_error.h"
 #include "host/code_unit.h"
 #include "host/engine_guard.h"
@@ -92,15 +93,15 @@ HRESULT FireObject::Method(DISPID id, WORD flags, DISPPARAMS *params, VARIANT *r
 }
 
 // Mode 0 runs the call to its end inside Invoke, as an evaluation (break points do not
-// stop it). A queued call starts inside an evaluation too, and then belongs to the run:
+// stop it), also from inside a statement that called the host. A queued call starts inside an evaluation too, and then belongs to the run:
 // on an idle or stopped unit it takes one step and the unit stands stopped in it.
 HRESULT FireObject::Fire(MacroContext &context, bool function, const std::vector<VARIANT> &arguments,
                          EXCEPINFO *exception) {
     if (call_.busy) return E_FAIL;
     if (context.stoppedByError) return RefuseCall(exception, ErrorCode::BasicHaltedDueUnrecoverableError);
-    if (queued_ && (context.Evaluating() || context.InsideStep()))
-        return RefuseCall(exception, ErrorCode::BasicBusyCannotProvideRequested);
-    if (context.InsideStep() || context.reporting)
+    bool insideStep = context.InsideStep();
+    if (context.reporting || (queued_ && (context.Evaluating() || insideStep)) ||
+        (insideStep && !CanCallInsideStep(context)))
         return RefuseCall(exception, ErrorCode::BasicBusyCannotProvideRequested);
     VARIANT name;
     VariantInit(&name);
@@ -120,9 +121,11 @@ HRESULT FireObject::Fire(MacroContext &context, bool function, const std::vector
     Evaluation evaluation;
     if (!context.Evaluating()) context.errorRecord.Clear();
     context.PushEvaluation(evaluation);
+    uint32_t base = context.continuation ? context.continuation->Depth() : 0;
     bool started = StartHostCall(context, call_, true, procedure, module, arguments.data() + 1,
                                  static_cast<int>(arguments.size()) - 1);
-    if (started && !queued_) RunCallNow(context, call_);
+    if (started && insideStep) RunInsideStep(context, call_, base);
+    else if (started && !queued_) RunCallNow(context, call_);
     context.PopEvaluation(evaluation);
     if (!started) return call_.Exception(exception);
     if (!queued_) return call_.errorNumber ? call_.Exception(exception) : S_OK;

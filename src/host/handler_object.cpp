@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/continuation_stack.h"
 #include "engine/runtime_error.h"
 #include "host/code_unit.h"
 #include "host/engine_guard.h"
@@ -120,28 +121,37 @@ HRESULT HandlerObject::Guarded(DISPID id, DISPPARAMS *params, VARIANT *result, E
     return hr;
 }
 
-// Call, Evaluate and Start. A call made between two steps of a running unit runs to its
-// end at once; inside a step none can run (the statement in progress holds the stacks).
-// Otherwise the call is added to the unit's run and the engine goes on by the unit's
-// state, the host's DoEvents turning until the call has completed.
+// Call, Evaluate and Start. A call made while the unit runs (between two steps, or from
+// inside a statement that called the host) runs to its end at once. Otherwise the call is
+// added to the unit's run and the engine goes on by the unit's state, the host's DoEvents
+// turning until the call has completed.
 HRESULT HandlerObject::CallBound(DISPID id, DISPPARAMS *params, VARIANT *result, EXCEPINFO *exception) {
     MacroContext &context = *unit_->Context();
     if (context.stoppedByError) return RefuseCall(exception, ErrorCode::BasicHaltedDueUnrecoverableError);
-    bool nested = context.running == RunLoop::BetweenSteps && id != kHandlerStart;
-    if (context.InsideStep() || context.reporting || (!nested && context.Evaluating()))
+    bool waits = id != kHandlerStart;
+    bool betweenSteps = context.running == RunLoop::BetweenSteps && waits;
+    bool insideStep = context.InsideStep() && waits;
+    bool nested = betweenSteps || insideStep;
+    if (context.reporting || (!nested && (context.Evaluating() || context.InsideStep())) ||
+        (insideStep && !CanCallInsideStep(context)))
         return RefuseCall(exception, ErrorCode::BasicBusyCannotProvideRequested);
     StartedFrom from = context.state == RunState::Idle      ? StartedFrom::Idle
                        : context.state == RunState::Stopped ? StartedFrom::Stopped
                                                              : StartedFrom::Active;
-    if (stepInto_ && id != kHandlerStart) from = StartedFrom::StepInto;
+    if (stepInto_ && waits) from = StartedFrom::StepInto;
     std::vector<VARIANT> arguments = WrittenOrder(params);
-    bool waits = id != kHandlerStart;
     HostCall call(id == kHandlerEvaluate);
     unit_->BeginHandlerCall();
+    // Inside a step the call is an evaluation: it must not stop the statement it is in.
+    Evaluation evaluation;
+    if (insideStep) context.PushEvaluation(evaluation);
+    uint32_t base = context.continuation ? context.continuation->Depth() : 0;
     bool started = StartHostCall(context, call, waits, prototype_->bound, prototype_->boundModule,
                                  arguments.data(), static_cast<int>(arguments.size()));
-    if (started && nested) RunNestedCall(context, call);
+    if (started && insideStep) RunInsideStep(context, call, base);
+    else if (started && betweenSteps) RunNestedCall(context, call);
     else if (started) ContinueAfterStart(context, from);
+    if (insideStep) context.PopEvaluation(evaluation);
     if (started && waits && !nested) WaitForCall(context, call);
     bool shutdown = unit_->EndHandlerCall();
     if (shutdown) return E_ABORT;
