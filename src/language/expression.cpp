@@ -21,7 +21,7 @@ namespace {
 constexpr int kMaxNesting = 200;
 
 void DestroyElements(std::vector<ExprNode *> &elements) {
-    for (auto it = elements.rbegin(); it != elements.rend(); ++it) DestroyCode(*it);
+    DestroyCodes(elements.data(), static_cast<uint32_t>(elements.size()));
     elements.clear();
 }
 
