@@ -212,6 +212,20 @@ void Kill(Token, Value *const *arguments, Value *) {
     if (failed || !killed) RaiseError(ErrorCode::FileCouldNotKilled);
 }
 
+// FileCopy source, target: a source that cannot be read is 10051, any other failure
+// (a target folder that is not there, a read-only target) 10059.
+void FileCopy(Token, Value *const *arguments, Value *) {
+    TextHolder source(PathArgument(arguments[0], ErrorCode::CouldNotOpenFile));
+    if (!source.Get()) return;
+    TextHolder target(PathArgument(arguments[1], ErrorCode::ErrorOccurredDuringFileOperation));
+    if (!target.Get()) return;
+    DWORD attributes = source.Length() ? GetFileAttributesW(source.Get()) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return RaiseError(ErrorCode::CouldNotOpenFile);
+    if (!target.Length() || !CopyFileW(source.Get(), target.Get(), FALSE))
+        RaiseError(ErrorCode::ErrorOccurredDuringFileOperation);
+}
+
 // ---- Folders and drives. ----
 
 void Folder(Token token, Value *const *arguments, Value *) {
@@ -308,6 +322,7 @@ constexpr BuiltinDescriptor kFileInstructionRows[] = {
     {Token::Reset, 0, "", 0, Reset, "Closes every open stream."},
     {Token::SetAttr, 0, "S%", 0, SetAttr, "Sets the attribute bits of a file."},
     {Token::Kill, 0, "S", 0, Kill, "Deletes the files that match a pattern."},
+    {Token::FileCopy, 0, "SS", 0, FileCopy, "Copies a file, replacing the target."},
     {Token::MkDir, 0, "S", 0, Folder, "Creates a folder."},
     {Token::RmDir, 0, "S", 0, Folder, "Removes an empty folder."},
     {Token::ChDir, 0, "S", 0, Folder, "Makes a folder the current one of its drive."},

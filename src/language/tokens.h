@@ -312,8 +312,9 @@
     X(DlgName, 292, "DlgName") \
     X(DlgNumber, 293, "DlgNumber") \
     X(DlgType, 294, "DlgType") \
-    /* Last entry. */ \
-    X(CallersLine, 295, "CallersLine")
+    X(CallersLine, 295, "CallersLine") \
+    /* Added after the first table: numbers are appended, never reused. */ \
+    X(FileCopy, 296, "FileCopy")
 
 namespace qv {
 
@@ -323,7 +324,7 @@ enum class Token : uint16_t {
 #undef X
 };
 
-constexpr int kTokenCount = 296;
+constexpr int kTokenCount = 297;
 
 // Tokens numbered from Id upwards can be declared as names; the ones below never can.
 constexpr int kFirstNameToken = static_cast<int>(Token::Id);
@@ -346,7 +347,7 @@ constexpr bool TokenNumbersAreIndexes() {
     return true;
 }
 static_assert(sizeof(kTokenNumbers) / sizeof(kTokenNumbers[0]) == kTokenCount,
-              "the token table has 296 entries");
+              "the token table has 297 entries");
 static_assert(TokenNumbersAreIndexes(), "tokens are listed in number order without gaps");
 }  // namespace detail
 

@@ -74,8 +74,9 @@ TEST(TokenTable, NumbersAndTextsOfTheFixedEntries) {
         EXPECT_EQ(static_cast<int>(row.token), row.number) << row.text;
         EXPECT_STREQ(qv::TokenText(row.token), row.text) << row.number;
     }
-    EXPECT_EQ(qv::kTokenCount, 296);
-    EXPECT_STREQ(qv::TokenText(296), L"");
+    EXPECT_EQ(qv::kTokenCount, 297);
+    EXPECT_STREQ(qv::TokenText(296), L"FileCopy");
+    EXPECT_STREQ(qv::TokenText(297), L"");
     EXPECT_STREQ(qv::TokenText(-1), L"");
     EXPECT_FALSE(qv::IsNameToken(Token::Xor));
     EXPECT_TRUE(qv::IsNameToken(Token::Id));
