@@ -153,7 +153,7 @@ TEST(KeywordHash, SlotsHoldEachKeywordOnceAlongItsProbe) {
         EXPECT_EQ(slotOf[number], -1) << "token " << number << " twice";
         slotOf[number] = slot;
     }
-    EXPECT_EQ(used, 264);
+    EXPECT_EQ(used, 265);
     for (int number = 31; number < qv::kTokenCount; ++number) {
         if (number == 146) continue;
         const wchar_t *text = qv::TokenText(number);
