@@ -8,6 +8,7 @@ its process id. Exits 77 (reported as skipped) when the printer cannot be set up
 
 Usage: print_test.py BUILD_DIR SOURCE_DIR
 """
+import fcntl
 import os
 import shutil
 import signal
@@ -71,6 +72,10 @@ def page_text(path, page):
 
 def main():
     build, source = sys.argv[1], sys.argv[2]
+    # Every daemon's cups-pdf writes into the one ~/PDF and names documents by title and
+    # job number: runs from other build trees on this machine must wait their turn.
+    lock = open(os.path.expanduser("~/.qvb-printing.lock"), "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
     for tool in TOOLS:
         if not shutil.which(tool):
             skip(f"{tool} is not installed")
