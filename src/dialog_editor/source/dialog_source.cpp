@@ -33,6 +33,14 @@ bool IsEndDialog(SourceTokens &tokens) {
     return tokens.Take().IsName(L"End") && tokens.Take().IsName(L"Dialog");
 }
 
+// The comment after the first apostrophe among the remaining tokens; tokens the
+// grammar does not expect before it are passed over so the comment is not lost.
+std::wstring_view CommentAfter(SourceTokens &tokens) {
+    for (SourceToken token = tokens.Take(); token.kind != Kind::None; token = tokens.Take())
+        if (token.Is(L'\'')) return tokens.Rest();
+    return {};
+}
+
 }  // namespace
 
 std::vector<std::wstring_view> MacroLines(std::wstring_view text) {
@@ -83,7 +91,7 @@ void DialogSource::ReadBlock(const std::vector<std::wstring_view> &lines, int ca
             if (tokens.Peek().IsName(L"End")) {
                 if (!IsEndDialog(tokens)) break;
                 lastLine = line;
-                if (tokens.Take().Is(L'\'')) dialog.endComment = tokens.Rest();
+                dialog.endComment = CommentAfter(tokens);
                 break;
             }
             // A line that cannot be read stays in the block's range, so writing the block
@@ -124,7 +132,7 @@ void DialogSource::ParseBegin(SourceTokens &tokens) {
             dialog.hadFunction = true;
         }
     }
-    if (tokens.Take().Is(L'\'')) dialog.beginComment = tokens.Rest();
+    dialog.beginComment = CommentAfter(tokens);
 }
 
 std::wstring DialogSource::NewGroupName() const {
@@ -165,7 +173,7 @@ bool DialogSource::ParseItem(const ItemKindRow &row, SourceTokens &tokens) {
         if (currentGroup.empty()) currentGroup = NewGroupName();
         item.optionGroup = currentGroup;
     }
-    if (tokens.Take().Is(L'\'')) item.comment = tokens.Rest();
+    item.comment = CommentAfter(tokens);
     items.push_back(std::move(item));
     return true;
 }
