@@ -173,6 +173,26 @@ TEST(Colouring, HeaderStatesFontColoursAndLayout) {
               "a\\{b\\}\\\\c}");
 }
 
+TEST(Colouring, StreamInCallbackFillsBuffersUntilTheEnd) {
+    ColourTable colours;
+    RtfLayout layout = TestLayout();
+    std::wstring text = L"Dim x ' note\r\nx = 1\r\n";
+    RtfStream stream(text, EngineSets(), colours, layout, true);
+    std::string streamed;
+    BYTE buffer[64];
+    LONG written = -1;
+    int calls = 0;
+    while (RTFStreamInCallback(reinterpret_cast<DWORD_PTR>(&stream), buffer, sizeof buffer,
+                               &written) == 0 && written > 0 && ++calls < 1000) {
+        EXPECT_LE(written, 64);
+        streamed.append(reinterpret_cast<char *>(buffer), written);
+    }
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(streamed, Stream(text, true, 4096));
+    EXPECT_NE(RTFStreamInCallback(0, buffer, sizeof buffer, &written), 0u);
+    EXPECT_EQ(written, 0);
+}
+
 TEST(Colouring, ColourTableDefaultsAndRange) {
     ColourTable colours;
     const COLORREF defaults[] = {RGB(0, 0, 192), RGB(0, 0, 128), RGB(0, 128, 128), RGB(0, 128, 0),

@@ -202,4 +202,18 @@ TEST(DialogSource, NewBlocksPastTheEndStartALineOfTheirOwn) {
     }
 }
 
+TEST(DialogSource, TheBlockRangeRunsToTheStartOfTheLineAfterIt) {
+    std::wstring macro = L"Sub Main\r\n\tBegin Dialog UserDialog 10,10\r\n\tEnd Dialog\r\nEnd Sub";
+    DialogSource source;
+    source.ReadBlock(MacroLines(macro), 3);
+    size_t start = 0, end = 0;
+    source.BlockRange(macro, &start, &end);
+    EXPECT_EQ(start, 10u);
+    EXPECT_EQ(end, macro.find(L"End Sub"));
+    source.ReadBlock(MacroLines(macro), 1);
+    source.BlockRange(macro, &start, &end);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 0u);
+}
+
 }  // namespace

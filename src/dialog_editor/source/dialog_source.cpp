@@ -269,9 +269,14 @@ size_t LineStart(std::wstring_view text, int line) {
 
 }  // namespace
 
+void DialogSource::BlockRange(std::wstring_view macro, size_t *start, size_t *end) const {
+    *start = LineStart(macro, firstLine);
+    *end = isNew ? *start : LineStart(macro, lastLine + 1);
+}
+
 std::wstring DialogSource::SaveIntoMacro(std::wstring_view macro, bool withSkeleton) const {
-    size_t start = LineStart(macro, firstLine);
-    size_t end = isNew ? start : LineStart(macro, lastLine + 1);
+    size_t start = 0, end = 0;
+    BlockRange(macro, &start, &end);
     std::wstring out(macro.substr(0, start));
     // Inserted past a last line that has no line end, the block starts a line of its own.
     if (start == macro.size() && !out.empty() && out.back() != L'\n' && out.back() != L'\r')

@@ -50,6 +50,10 @@ public:
     // the last; a new block is inserted at the start of the caret line.
     std::wstring SaveIntoMacro(std::wstring_view macro, bool withSkeleton) const;
 
+    // The character range of `macro` that the block text replaces (empty for a new
+    // block), as the editing area selects it before replacing the selection.
+    void BlockRange(std::wstring_view macro, size_t *start, size_t *end) const;
+
     // The item's line offset after the Begin line, OptionGroup lines counted.
     int ItemNumber(int index) const;
 
