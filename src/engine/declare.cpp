@@ -489,9 +489,10 @@ bool DeclaredProcedure::Run(int argumentCount) const {
 
 DeclaredProcedure *FindDeclared(const ModuleCode *module, const wchar_t *name) {
     if (!module) return nullptr;
-    for (uint32_t i = 0; i < module->items.Count(); ++i) {
-        auto *declared = dynamic_cast<DeclaredProcedure *>(module->items.At(i));
-        if (declared && SameName(declared->Name(), name)) return declared;
+    // A module declares few procedures; its other items are never walked.
+    for (uint32_t i = 0; i < module->declared.Count(); ++i) {
+        DeclaredProcedure *declared = module->declared.At(i);
+        if (SameName(declared->Name(), name)) return declared;
     }
     return nullptr;
 }

@@ -119,6 +119,8 @@ namespace {
 volatile LONG lockWaiters = 0;
 volatile LONG lockAcquisitions = 0;
 constexpr DWORD kGiveWayMilliseconds = 200;
+// How long a yield waits for the thread that asked for it to start waiting.
+constexpr DWORD kYieldWaitMilliseconds = 50;
 }  // namespace
 
 void EnterEngineLock() {
@@ -138,6 +140,11 @@ void LeaveEngineLock() {
     DWORD start = GetTickCount();
     while (lockAcquisitions == seen && lockWaiters > 0 && GetTickCount() - start < kGiveWayMilliseconds)
         Sleep(1);
+}
+
+void AwaitLockWaiter() {
+    DWORD start = GetTickCount();
+    while (lockWaiters == 0 && GetTickCount() - start < kYieldWaitMilliseconds) Sleep(1);
 }
 
 bool RegisterUnit(CodeUnit *unit) {

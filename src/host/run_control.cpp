@@ -203,6 +203,7 @@ void MacroContext::ConditionCheck() {
     if ((bits & (kRunTimeErrorPending | kEvaluationError)) && state != RunState::Idle)
         DispatchPendingError(*this);
     if ((bits & kYieldRequested) && owner && owner->innermostGuard) {
+        AwaitLockWaiter();
         if (owner->innermostGuard->Leave()) owner->innermostGuard->Enter();
     }
 }
