@@ -108,27 +108,22 @@ def main():
             daemon.wait()
 
 
-def listing(out_dir):
-    """Each file of the directory with its modification time."""
-    if not os.path.isdir(out_dir):
-        return {}
-    return {name: os.stat(os.path.join(out_dir, name)).st_mtime for name in os.listdir(out_dir)}
-
-
-def changed(out_dir, before):
-    """The files made or rewritten since the listing before."""
-    return [name for name, stamp in listing(out_dir).items() if before.get(name) != stamp]
-
-
 def run_and_check(build, source, root, env):
     sheets = {"LayoutSheet": layout_sheet(), "EmptySheet": []}
     for name, lines in sheets.items():
         with open(os.path.join(root, "sheets", name + ".txt"), "w", newline="") as f:
             f.write("".join(line + "\r\n" for line in lines))
     out_dir = os.path.expanduser("~/PDF")
-    # The private daemon numbers its jobs from 1 on every run, so a document may come out
-    # under the name of an earlier run's: a file counts as new when its time changed.
-    before = listing(out_dir)
+    # Job numbers start again with every daemon, so file names repeat: what is new is
+    # what was written after the jobs began.
+    started = time.time() - 1
+
+    def new_files():
+        if not os.path.isdir(out_dir):
+            return []
+        return sorted(n for n in os.listdir(out_dir)
+                      if os.path.getmtime(os.path.join(out_dir, n)) >= started)
+
     wine_sheets = "Z:" + os.path.join(root, "sheets").replace("/", "\\")
     run_env = dict(env, QV_PRINT_SHEETS=wine_sheets, QV_PRINTER="PDF")
     result = subprocess.run([os.path.join(source, "tests", "wine_run"),
@@ -143,7 +138,7 @@ def run_and_check(build, source, root, env):
     deadline = time.time() + 60
     while time.time() < deadline and len(found) < 2:
         time.sleep(1)
-        for name in sorted(changed(out_dir, before)):
+        for name in new_files():
             path = os.path.join(out_dir, name)
             if name in found.values() or not name.endswith(".pdf") or pdf_pages(path) == 0:
                 continue
@@ -154,7 +149,7 @@ def run_and_check(build, source, root, env):
     failures = []
     if set(found) != set(sheets):
         failures.append(f"documents found: {sorted(found)}")
-    for name in sorted(changed(out_dir, before)):
+    for name in new_files():
         path = os.path.join(out_dir, name)
         if any("CancelledSheet" in line for line in page_text(path, 1)):
             failures.append("the cancelled job was printed")
@@ -171,7 +166,7 @@ def run_and_check(build, source, root, env):
         subprocess.run(["pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile",
                         path, os.path.join(shots, "printed_layout_page1")])
         print(f"printing: LayoutSheet came out on {pdf_pages(path)} pages")
-    for name in sorted(changed(out_dir, before)):
+    for name in new_files():
         os.remove(os.path.join(out_dir, name))
     for failure in failures:
         print("printing: " + failure)
