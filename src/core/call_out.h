@@ -65,9 +65,15 @@ inline bool HoldsObject(const VARIANT *value) {
 
 void ClearObjectOut(VARIANT *value);
 
-// VariantClear for engine code: a Variant without an object is cleared where it is,
-// so the common case costs one test.
+// VariantClear for engine code: a Variant that owns nothing is cleared inline, one
+// without an object where it is, so the common cases cost a test or two.
 inline void ClearOut(VARIANT *value) {
+    VARTYPE type = V_VT(value);
+    if (type <= VT_DATE || type == VT_BOOL || type == VT_ERROR || type == VT_UI1 || (type & VT_BYREF)) {
+        // Empty, Null, numbers, Booleans, error codes and references own nothing.
+        V_VT(value) = VT_EMPTY;
+        return;
+    }
     if (HoldsObject(value)) ClearObjectOut(value);
     else VariantClear(value);
 }

@@ -140,8 +140,24 @@ void BasicEditor::Destroy() {
                             L"Please correct your QueryUnload event(s).";
         MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL);
     }
-    if (codeUnit) CU_SetCallBack(codeUnit, nullptr);
+    if (codeUnit) {
+        std::string help = Narrow(TakeAnsi(CU_HelpFile(codeUnit)));
+        if (!help.empty()) WinHelpA(window, help.c_str(), HELP_QUIT, 0);
+    }
+    ReleaseCodeUnit();
     if (TopLevel() && (Styles() & BES_APPLICATION)) PostQuitMessage(0);
+}
+
+// A closed control lets its code unit go; the callback object stays with the unit until
+// the unit lets go of it, answering nothing from then on.
+void BasicEditor::ReleaseCodeUnit() {
+    if (!codeUnit) return;
+    CU_SetCallBack(codeUnit, nullptr);
+    if (callBackObject) DetachEditorCallBack(callBackObject, callBackSink);
+    callBackObject = nullptr;
+    callBackSink = nullptr;
+    codeUnit->Release();
+    codeUnit = nullptr;
 }
 
 LayoutInput BasicEditor::LayoutNow() const {

@@ -129,6 +129,7 @@ public:
     // Closing (editor_window.cpp).
     bool CanClose();
     void Close();
+    void ReleaseCodeUnit();
 
     // Fonts.
     void ApplyFont(HFONT newFont, bool owned);
@@ -224,6 +225,9 @@ std::string Narrow(const std::wstring &text);
 std::wstring Widen(const char *text);
 std::wstring WidenLength(const char *text, int length);
 std::wstring TakeAnsi(BSTRA text);  // converts and frees an engine string
+
+// The editor's own DoEvents: up to 100 waiting messages (editor_run.cpp).
+void PumpMessages();
 
 // The callback object the editor installs on its code unit (editor_callback.cpp).
 // The sink is the implementation object, which outlives the editor while the engine

@@ -85,17 +85,7 @@ void WINAPI CallBack_AboutBox(HWND editor) {
     OA_QuorvelAboutBox(editor, title.c_str(), 0);
 }
 
-void WINAPI CallBack_DoEvents(HWND) {
-    MSG msg;
-    for (int i = 0; i < 100 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            break;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+void WINAPI CallBack_DoEvents(HWND) { qv::editor::PumpMessages(); }
 
 long WINAPI CallBack_Help(HWND, const wchar_t *) { return 0; }
 

@@ -189,10 +189,12 @@ void BasicEditor::DebugPrint(const std::wstring &text) {
 }
 
 void BasicEditor::DoEvents() {
-    if (callbacks.doEvents) {
-        callbacks.doEvents(window);
-        return;
-    }
+    if (callbacks.doEvents) callbacks.doEvents(window);
+    else PumpMessages();
+}
+
+// Up to 100 waiting messages; a quit message is posted again and ends the loop.
+void PumpMessages() {
     MSG msg;
     for (int i = 0; i < 100 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
         if (msg.message == WM_QUIT) {

@@ -95,11 +95,15 @@ bool SheetEditMessage(BasicEditor &editor, UINT message, WPARAM wParam, LPARAM l
         for (auto &pair : map)
             if (pair[0] == m) m = pair[1];
     }
-    Sheet *sheet = editor.AddressedSheet();
+    // Only the sheet messages take the sheet a host addressed, which lasts for one query.
     switch (m) {
-    case EM_GETMODIFY: result = sheet && sheet->modified; return true;
+    case EM_GETMODIFY: {
+        Sheet *sheet = editor.AddressedSheet();
+        result = sheet && sheet->modified;
+        return true;
+    }
     case EM_SETMODIFY:
-        if (sheet) editor.SetSheetModified(*sheet, wParam != 0);
+        if (Sheet *sheet = editor.AddressedSheet()) editor.SetSheetModified(*sheet, wParam != 0);
         result = 0;
         return true;
     case EM_CANUNDO: result = SendMessageW(editor.editWindow, EM_CANUNDO, 0, 0); return true;
@@ -220,6 +224,7 @@ void BasicEditor::Close() {
         ShowStatus(L"Macro was not saved.", true);
         return;
     }
+    ReleaseCodeUnit();
     if (TopLevel()) DestroyWindow(window);
 }
 

@@ -35,7 +35,7 @@ ExprNode **CopyElements(ExprNode *const *elements, uint32_t count) {
 
 void DestroyElements(ExprNode **elements, uint32_t count) {
     if (!elements) return;
-    for (uint32_t i = count; i-- > 0;) DestroyCode(elements[i]);
+    DestroyCodes(elements, count);
     Free(elements, count * sizeof(ExprNode *));
 }
 

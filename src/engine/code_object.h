@@ -75,4 +75,10 @@ inline void DestroyCode(CodeObject *code) {
     if (code) code->Destroy();
 }
 
+// Destroys count code objects (any may be null), the last first, as they were made.
+template <typename T>
+void DestroyCodes(T *const *codes, uint32_t count) {
+    for (uint32_t i = count; i-- > 0;) DestroyCode(codes[i]);
+}
+
 }  // namespace qv

@@ -16,10 +16,6 @@ namespace qv {
 
 namespace {
 
-void DestroyElements(ExprNode *const *elements, uint32_t count) {
-    for (uint32_t i = count; i-- > 0;) DestroyCode(elements[i]);
-}
-
 bool IsUnaryOperator(const ExprNode *element) {
     return element->ElementClass() == kUnaryOrSpecialElement && element->OperatorKind() >= 0;
 }
@@ -31,14 +27,14 @@ Expression *Expression::Create(TypeCode type, ExprNode *const *elements, uint32_
     if (count) {
         owned = static_cast<ExprNode **>(Allocate(count * sizeof(ExprNode *)));
         if (!owned) {
-            DestroyElements(elements, count);
+            DestroyCodes(elements, count);
             return nullptr;
         }
         for (uint32_t i = 0; i < count; ++i) owned[i] = elements[i];
     }
     Expression *expression = new Expression(type, owned, count);
     if (!expression) {
-        DestroyElements(owned, count);
+        DestroyCodes(owned, count);
         Free(owned, count * sizeof(ExprNode *));
     }
     return expression;
@@ -53,7 +49,7 @@ void Expression::Destroy() {
     if (elements) Free(elements, count * sizeof(ExprNode *));
 }
 
-Expression::~Expression() { DestroyElements(elements_, count_); }
+Expression::~Expression() { DestroyCodes(elements_, count_); }
 
 bool Expression::PushEmptyValue() const { return qv::PushDefault(type_) != nullptr; }
 

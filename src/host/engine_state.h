@@ -22,6 +22,9 @@ bool NewerSystem();
 // The engine lock exists from the first live CodeUnit to the last.
 void EnterEngineLock();
 void LeaveEngineLock();
+// A yield was asked for by a thread that may not be waiting for the lock yet (QV_Yield
+// comes before the call that needs the lock): waits a short while for a waiter to appear.
+void AwaitLockWaiter();
 
 // Creation and destruction bookkeeping. RegisterUnit answers false when the
 // process-wide parts of a first unit could not be created.

@@ -5,10 +5,11 @@
 #include <new>
 #include <vector>
 
+#include "engine/continuation_stack.h"
 #include "engine/runtime_error.h"
 #include "host/code_unit.h"
 #include "host/engine_guard.h"
-#include "host/engine_state.h"
+#include "host/fixed_dispatch.h"
 #include "host/host_call.h"
 #include "host/language_services.h"
 #include "host/macro_context.h"
@@ -18,13 +19,6 @@
 namespace qv {
 
 namespace {
-
-HRESULT Refuse(EXCEPINFO *exception, ErrorCode code) {
-    HostCall failed(false);
-    failed.errorNumber = static_cast<long>(code);
-    failed.errorText = ErrorText(failed.errorNumber);
-    return failed.Exception(exception);
-}
 
 HRESULT GiveBool(VARIANT *result, bool value) {
     VariantInit(result);
@@ -36,49 +30,14 @@ HRESULT GiveBool(VARIANT *result, bool value) {
 // The names of the members, by identifier (1 to 5).
 const wchar_t *const kMemberNames[] = {L"Busy", L"Call", L"Eval", L"Result", L"Succeeded"};
 
-class FireObject final : public IDispatch {
+class FireObject final : public FixedDispatch {
 public:
-    FireObject(CodeUnit &unit, short mode) : unit_(unit), queued_(mode != 0), call_(true) {
+    FireObject(CodeUnit &unit, short mode)
+        : FixedDispatch(kMemberNames, 5, kFireBusy, &IID_IQuorvelFire), unit_(unit),
+          queued_(mode != 0), call_(true) {
         unit.AddRef();
-        AddFireObject();
     }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) ||
-            IsEqualIID(iid, IID_IQuorvelFire)) {
-            *object = static_cast<IDispatch *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        LONG left = InterlockedDecrement(&references_);
-        if (left == 0) {
-            CodeUnit &unit = unit_;
-            RemoveFireObject();
-            delete this;
-            unit.Release();
-        }
-        return static_cast<ULONG>(left);
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID,
-                                            DISPID *ids) override {
-        if (!names || !ids) return E_POINTER;
-        HRESULT hr = S_OK;
-        for (UINT n = 0; n < count; ++n) {
-            ids[n] = DISPID_UNKNOWN;
-            for (DISPID id = 1; id <= 5; ++id)
-                if (n == 0 && names[n] && _wcsicmp(names[n], kMemberNames[id - 1]) == 0) ids[n] = id;
-            if (ids[n] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
-        }
-        return hr;
-    }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *params,
                                      VARIANT *result, EXCEPINFO *exception, UINT *) override {
         try {
@@ -97,13 +56,17 @@ public:
     }
 
 private:
-    ~FireObject() = default;
+    ~FireObject() override = default;
+    void Destroy() override {
+        CodeUnit &unit = unit_;
+        delete this;
+        unit.Release();
+    }
 
     HRESULT Method(DISPID id, WORD flags, DISPPARAMS *params, VARIANT *result, EXCEPINFO *exception);
     HRESULT Fire(MacroContext &context, bool function, const std::vector<VARIANT> &arguments,
                  EXCEPINFO *exception);
 
-    LONG references_ = 1;
     CodeUnit &unit_;
     bool queued_;
     HostCall call_;
@@ -130,16 +93,16 @@ HRESULT FireObject::Method(DISPID id, WORD flags, DISPPARAMS *params, VARIANT *r
 }
 
 // Mode 0 runs the call to its end inside Invoke, as an evaluation (break points do not
-// stop it). A queued call starts inside an evaluation too, and then belongs to the run:
+// stop it), also from inside a statement that called the host. A queued call starts inside an evaluation too, and then belongs to the run:
 // on an idle or stopped unit it takes one step and the unit stands stopped in it.
 HRESULT FireObject::Fire(MacroContext &context, bool function, const std::vector<VARIANT> &arguments,
                          EXCEPINFO *exception) {
     if (call_.busy) return E_FAIL;
-    if (context.stoppedByError) return Refuse(exception, ErrorCode::BasicHaltedDueUnrecoverableError);
-    if (queued_ && (context.Evaluating() || context.InsideStep()))
-        return Refuse(exception, ErrorCode::BasicBusyCannotProvideRequested);
-    if (context.InsideStep() || context.reporting)
-        return Refuse(exception, ErrorCode::BasicBusyCannotProvideRequested);
+    if (context.stoppedByError) return RefuseCall(exception, ErrorCode::BasicHaltedDueUnrecoverableError);
+    bool insideStep = context.InsideStep();
+    if (context.reporting || (queued_ && (context.Evaluating() || insideStep)) ||
+        (insideStep && !CanCallInsideStep(context)))
+        return RefuseCall(exception, ErrorCode::BasicBusyCannotProvideRequested);
     VARIANT name;
     VariantInit(&name);
     if (FAILED(VariantChangeType(&name, const_cast<VARIANT *>(&arguments[0]), 0, VT_BSTR)))
@@ -158,9 +121,11 @@ HRESULT FireObject::Fire(MacroContext &context, bool function, const std::vector
     Evaluation evaluation;
     if (!context.Evaluating()) context.errorRecord.Clear();
     context.PushEvaluation(evaluation);
+    uint32_t base = context.continuation ? context.continuation->Depth() : 0;
     bool started = StartHostCall(context, call_, true, procedure, module, arguments.data() + 1,
                                  static_cast<int>(arguments.size()) - 1);
-    if (started && !queued_) RunCallNow(context, call_);
+    if (started && insideStep) RunInsideStep(context, call_, base);
+    else if (started && !queued_) RunCallNow(context, call_);
     context.PopEvaluation(evaluation);
     if (!started) return call_.Exception(exception);
     if (!queued_) return call_.errorNumber ? call_.Exception(exception) : S_OK;

@@ -4,10 +4,11 @@
 #include <new>
 #include <vector>
 
+#include "engine/continuation_stack.h"
 #include "engine/runtime_error.h"
 #include "host/code_unit.h"
 #include "host/engine_guard.h"
-#include "host/engine_state.h"
+#include "host/fixed_dispatch.h"
 #include "host/host_call.h"
 #include "host/macro_context.h"
 #include "host/memory_reserve.h"
@@ -19,14 +20,6 @@ namespace qv {
 
 namespace {
 
-// The exception of a refusal or failure by error number, with its message.
-HRESULT Refuse(EXCEPINFO *exception, ErrorCode code) {
-    HostCall failed(false);
-    failed.errorNumber = static_cast<long>(code);
-    failed.errorText = ErrorText(failed.errorNumber);
-    return failed.Exception(exception);
-}
-
 // The arguments of a method call in written order (DISPPARAMS holds them reversed).
 std::vector<VARIANT> WrittenOrder(const DISPPARAMS *params) {
     std::vector<VARIANT> arguments;
@@ -35,59 +28,28 @@ std::vector<VARIANT> WrittenOrder(const DISPPARAMS *params) {
     return arguments;
 }
 
-// The names of the members, by identifier.
+// The names of the members, by identifier (0 to 4).
 const wchar_t *const kMemberNames[] = {L"Exists", L"Call", L"Evaluate", L"Start", L"StepInto"};
 
-class HandlerObject final : public IDispatch {
+class HandlerObject final : public FixedDispatch {
 public:
-    HandlerObject(CodeUnit &unit, HandlerPrototype *prototype) : unit_(&unit), prototype_(prototype) {
+    HandlerObject(CodeUnit &unit, HandlerPrototype *prototype)
+        : FixedDispatch(kMemberNames, 5, kHandlerExists, nullptr), unit_(&unit), prototype_(prototype) {
         unit.AddRef();
         prototype->owner = this;
-        AddFireObject();
     }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
-            *object = static_cast<IDispatch *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        LONG left = InterlockedDecrement(&references_);
-        if (left == 0) Destroy();
-        return static_cast<ULONG>(left);
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID,
-                                            DISPID *ids) override {
-        if (!names || !ids) return E_POINTER;
-        HRESULT hr = S_OK;
-        for (UINT n = 0; n < count; ++n) {
-            ids[n] = DISPID_UNKNOWN;
-            for (DISPID id = 0; id < 5; ++id)
-                if (n == 0 && names[n] && _wcsicmp(names[n], kMemberNames[id]) == 0) ids[n] = id;
-            if (ids[n] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
-        }
-        return hr;
-    }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *params,
                                      VARIANT *result, EXCEPINFO *exception, UINT *) override;
 
 private:
-    ~HandlerObject() = default;
+    ~HandlerObject() override = default;
 
-    void Destroy();
+    void Destroy() override;
     HRESULT Property(DISPID id, WORD flags, DISPPARAMS *params, VARIANT *result);
     HRESULT CallBound(DISPID id, DISPPARAMS *params, VARIANT *result, EXCEPINFO *exception);
     HRESULT Guarded(DISPID id, DISPPARAMS *params, VARIANT *result, EXCEPINFO *exception);
 
-    LONG references_ = 1;
     CodeUnit *unit_;
     HandlerPrototype *prototype_;
     bool stepInto_ = false;
@@ -102,7 +64,6 @@ void HandlerObject::Destroy() {
     }
     CodeUnit *unit = unit_;
     unit_ = nullptr;
-    RemoveFireObject();
     delete this;
     if (unit) unit->Release();
 }
@@ -117,7 +78,7 @@ HRESULT HandlerObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *p
         if (id == kHandlerCall && result) return E_INVALIDARG;
         if (id == kHandlerEvaluate && !result) return E_INVALIDARG;
         if (result) VariantInit(result);
-        if (!unit_) return Refuse(exception, ErrorCode::BasicCallFailed);
+        if (!unit_) return RefuseCall(exception, ErrorCode::BasicCallFailed);
         return Guarded(id, params, result, exception);
     } catch (...) {
         return E_OUTOFMEMORY;
@@ -160,36 +121,45 @@ HRESULT HandlerObject::Guarded(DISPID id, DISPPARAMS *params, VARIANT *result, E
     return hr;
 }
 
-// Call, Evaluate and Start. A call made between two steps of a running unit runs to its
-// end at once; inside a step none can run (the statement in progress holds the stacks).
-// Otherwise the call is added to the unit's run and the engine goes on by the unit's
-// state, the host's DoEvents turning until the call has completed.
+// Call, Evaluate and Start. A call made while the unit runs (between two steps, or from
+// inside a statement that called the host) runs to its end at once. Otherwise the call is
+// added to the unit's run and the engine goes on by the unit's state, the host's DoEvents
+// turning until the call has completed.
 HRESULT HandlerObject::CallBound(DISPID id, DISPPARAMS *params, VARIANT *result, EXCEPINFO *exception) {
     MacroContext &context = *unit_->Context();
-    if (context.stoppedByError) return Refuse(exception, ErrorCode::BasicHaltedDueUnrecoverableError);
-    bool nested = context.running == RunLoop::BetweenSteps && id != kHandlerStart;
-    if (context.InsideStep() || context.reporting || (!nested && context.Evaluating()))
-        return Refuse(exception, ErrorCode::BasicBusyCannotProvideRequested);
+    if (context.stoppedByError) return RefuseCall(exception, ErrorCode::BasicHaltedDueUnrecoverableError);
+    bool waits = id != kHandlerStart;
+    bool betweenSteps = context.running == RunLoop::BetweenSteps && waits;
+    bool insideStep = context.InsideStep() && waits;
+    bool nested = betweenSteps || insideStep;
+    if (context.reporting || (!nested && (context.Evaluating() || context.InsideStep())) ||
+        (insideStep && !CanCallInsideStep(context)))
+        return RefuseCall(exception, ErrorCode::BasicBusyCannotProvideRequested);
     StartedFrom from = context.state == RunState::Idle      ? StartedFrom::Idle
                        : context.state == RunState::Stopped ? StartedFrom::Stopped
                                                              : StartedFrom::Active;
-    if (stepInto_ && id != kHandlerStart) from = StartedFrom::StepInto;
+    if (stepInto_ && waits) from = StartedFrom::StepInto;
     std::vector<VARIANT> arguments = WrittenOrder(params);
-    bool waits = id != kHandlerStart;
     HostCall call(id == kHandlerEvaluate);
     unit_->BeginHandlerCall();
+    // Inside a step the call is an evaluation: it must not stop the statement it is in.
+    Evaluation evaluation;
+    if (insideStep) context.PushEvaluation(evaluation);
+    uint32_t base = context.continuation ? context.continuation->Depth() : 0;
     bool started = StartHostCall(context, call, waits, prototype_->bound, prototype_->boundModule,
                                  arguments.data(), static_cast<int>(arguments.size()));
-    if (started && nested) RunNestedCall(context, call);
+    if (started && insideStep) RunInsideStep(context, call, base);
+    else if (started && betweenSteps) RunNestedCall(context, call);
     else if (started) ContinueAfterStart(context, from);
+    if (insideStep) context.PopEvaluation(evaluation);
     if (started && waits && !nested) WaitForCall(context, call);
     bool shutdown = unit_->EndHandlerCall();
     if (shutdown) return E_ABORT;
     if (!started || call.errorNumber) {
-        if (!call.errorNumber) return Refuse(exception, ErrorCode::BasicCallFailed);
+        if (!call.errorNumber) return RefuseCall(exception, ErrorCode::BasicCallFailed);
         return call.Exception(exception);
     }
-    if (waits && !call.completed) return Refuse(exception, ErrorCode::BasicCallFailed);
+    if (waits && !call.completed) return RefuseCall(exception, ErrorCode::BasicCallFailed);
     if (result && id == kHandlerEvaluate) VariantCopy(result, &call.result);
     return S_OK;
 }

@@ -115,6 +115,13 @@ HRESULT HostCall::Exception(EXCEPINFO *exception) const {
     return DISP_E_EXCEPTION;
 }
 
+HRESULT RefuseCall(EXCEPINFO *exception, ErrorCode code) {
+    HostCall failed(false);
+    failed.errorNumber = static_cast<long>(code);
+    failed.errorText = ErrorText(failed.errorNumber);
+    return failed.Exception(exception);
+}
+
 bool StartHostCall(MacroContext &context, HostCall &call, bool waited, ProcedureSymbol *procedure,
                    RunModule *module, const VARIANT *arguments, int count) {
     ContinuationStack *stack = context.continuation;
@@ -174,6 +181,28 @@ void RunNestedCall(MacroContext &context, const HostCall &call) {
     context.pacing = pacing;
     context.targetDepth = targetDepth;
     context.stepMode = stepMode;
+}
+
+bool CanCallInsideStep(MacroContext &context) {
+    return context.continuation && context.continuation->PendingCount() == 0;
+}
+
+// No turns here: the run loop is in the middle of its step. Only errors are handled
+// between the call's steps; a deferred command or a yield waits for the step's end.
+void RunInsideStep(MacroContext &context, const HostCall &call, uint32_t base) {
+    ContinuationStack *stack = context.continuation;
+    while (call.busy && stack && stack->Depth() > base) {
+        if (ErrorPending()) {
+            ClearCondition(kRunTimeErrorPending);
+            DispatchPendingError(context);
+            if (!ErrorPending()) continue;
+            ClearCondition(kRunTimeErrorPending);   // the call ends with it, not the statement
+            break;
+        }
+        if (ConditionSet(kOutOfMemory)) break;
+        if (stack->StepInnermost() == ContinuationStack::StepResult::Failed) break;
+    }
+    if (stack && stack->Depth() > base) stack->PopTo(base);
 }
 
 void RunCallNow(MacroContext &context, const HostCall &call) {

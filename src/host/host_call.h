@@ -11,7 +11,9 @@
 
 #include <windows.h>
 #include <oleauto.h>
+#include <stdint.h>
 
+#include "core/error_codes_enum.h"
 #include "engine/runtime_error_frame.h"
 
 namespace qv {
@@ -44,6 +46,10 @@ public:
     VARIANT result;
 };
 
+// The exception of a call refused or failed with the error, with its message; answers
+// DISP_E_EXCEPTION.
+HRESULT RefuseCall(EXCEPINFO *exception, ErrorCode code);
+
 // Pushes the completion record and the call of the procedure with the host's arguments
 // (a RunRecord for its module first when no run is current) and runs the call's first
 // step, which binds the arguments (they are copied by then). A call that is waited for
@@ -56,6 +62,13 @@ bool StartHostCall(MacroContext &context, HostCall &call, bool waited, Procedure
 // Runs a started call to its end now (a call made between two steps of a running unit):
 // turns until its completion record has gone, and a run made for it with it.
 void RunNestedCall(MacroContext &context, const HostCall &call);
+
+// Whether a call can be added from inside the step in progress: the step has registered
+// nothing yet, so the call's records may lie on top of the one it holds.
+bool CanCallInsideStep(MacroContext &context);
+// Runs a call started from inside a step (the host reacting to a callback of a statement)
+// to its end, step by step, as an evaluation; the statement in progress then goes on.
+void RunInsideStep(MacroContext &context, const HostCall &call, uint32_t base);
 
 // Runs a started call to its end before answering, on a unit that is not running: a
 // stopped unit is continued for it and stopped again.

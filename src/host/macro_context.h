@@ -198,7 +198,7 @@ private:
     CommandResult Stop(int argument);
     CommandResult Continue(int argument);
     CommandResult Query(int argument);
-    CommandResult NoCommand(int argument);
+    CommandResult None(int argument);   // the empty pending command
 
     CommandResult StartRunLoop(int depth, StepMode mode);
     CommandResult EndCurrentRun(bool stopAtOuterRun);

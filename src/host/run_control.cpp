@@ -29,13 +29,31 @@ bool IsRunRecord(const Progress *record, const RunRecord *run) {
 
 }  // namespace
 
-// Indexed by CommandCode; the order of the rows is the order of the codes.
+// Indexed by CommandCode: generated from the command list, each row the step of the same
+// name, so row n is the step of code n as long as the list holds the codes in order.
 const MacroContext::CommandStep MacroContext::kCommandSteps[] = {
-    &MacroContext::RunToDepth, &MacroContext::StepLine, &MacroContext::Unwind,
-    &MacroContext::HaltAll,    &MacroContext::EndRun,   &MacroContext::Halt,
-    &MacroContext::Stop,       &MacroContext::Continue, &MacroContext::Query,
-    &MacroContext::NoCommand,
+#define X(name, code) &MacroContext::name,
+    QV_COMMANDS(X)
+#undef X
 };
+
+namespace {
+
+constexpr int kCommandCodes[] = {
+#define X(name, code) code,
+    QV_COMMANDS(X)
+#undef X
+};
+
+constexpr bool CodesInListOrder() {
+    for (int i = 0; i < static_cast<int>(sizeof kCommandCodes / sizeof kCommandCodes[0]); ++i)
+        if (kCommandCodes[i] != i) return false;
+    return true;
+}
+
+static_assert(CodesInListOrder(), "the command list must hold the codes 0, 1, 2 ... in order");
+
+}  // namespace
 
 CommandResult MacroContext::Command(CommandCode code, int argument) {
     int index = static_cast<int>(code);
@@ -185,6 +203,7 @@ void MacroContext::ConditionCheck() {
     if ((bits & (kRunTimeErrorPending | kEvaluationError)) && state != RunState::Idle)
         DispatchPendingError(*this);
     if ((bits & kYieldRequested) && owner && owner->innermostGuard) {
+        AwaitLockWaiter();
         if (owner->innermostGuard->Leave()) owner->innermostGuard->Enter();
     }
 }
@@ -329,6 +348,6 @@ CommandResult MacroContext::Continue(int) {
 }
 
 CommandResult MacroContext::Query(int) { return Answer(); }
-CommandResult MacroContext::NoCommand(int) { return Answer(); }
+CommandResult MacroContext::None(int) { return Answer(); }
 
 }  // namespace qv

@@ -10,6 +10,7 @@
 
 #include "core/engine_hooks.h"
 #include "engine/code_pool.h"
+#include "engine/declare.h"
 #include "core/current.h"
 #include "engine/runtime_error.h"
 #include "host/macro_context.h"
@@ -193,9 +194,12 @@ void Compiler::ParseModuleItem() {
         bool handled = false;
         Statement *item = (*handler)->ParseItem(scope, handled);
         if (!handled) continue;
+        auto *declared = dynamic_cast<DeclaredProcedure *>(item);
         if (item && lexer.Current() == Token::Apostrophe) item = WrapComment(item);
         if (item && !code().items.Append(item)) {
             item->Destroy();
+            Error(ErrorCode::OutOfMemory);
+        } else if (declared && !code().declared.Append(declared)) {
             Error(ErrorCode::OutOfMemory);
         }
         return;

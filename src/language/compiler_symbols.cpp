@@ -96,6 +96,7 @@ void ModuleCode::Release() {
         }
     for (uint32_t i = items.Count(); i > 0; --i) DestroyCode(items.At(i - 1));
     items.Reset();
+    declared.Reset();
 }
 
 // The compiler's lookups and declarations.

@@ -23,6 +23,8 @@
 
 namespace qv {
 
+class DeclaredProcedure;
+
 // Names of the language compare without regard to case.
 bool SameName(const wchar_t *a, const wchar_t *b);
 
@@ -184,6 +186,7 @@ public:
 struct ModuleCode {
     const wchar_t *name = nullptr;
     PoolList<Statement> items;                 // module-level items in source order
+    PoolList<DeclaredProcedure> declared;      // the Declare items among them
     PoolList<ProcedureSymbol> procedures;      // in source order (bodies in pass two)
     PoolList<ProcedureSymbol> publicProcedures;
     PoolList<ProcedureSymbol> privateProcedures;

@@ -21,7 +21,7 @@ namespace {
 constexpr int kMaxNesting = 200;
 
 void DestroyElements(std::vector<ExprNode *> &elements) {
-    for (auto it = elements.rbegin(); it != elements.rend(); ++it) DestroyCode(*it);
+    DestroyCodes(elements.data(), static_cast<uint32_t>(elements.size()));
     elements.clear();
 }
 
@@ -137,6 +137,7 @@ ExprNode *ExpressionParser::Finish(ElementList &output) {
         type = check.type;
         FoldConstants(output);
         if (failed_) return nullptr;
+        if (append_ && depth_ == 1 && SplitAppend(output)) return nullptr;
     }
     if (output.size() == 1) type = output[0]->TypeOf();
     ExprNode *expression = PackExpression(type, output.data(), static_cast<uint32_t>(output.size()));

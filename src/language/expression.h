@@ -19,6 +19,15 @@
 
 namespace qv {
 
+// The value of `v = v & a & b ...` split into the parts appended to v (see
+// ExpressionParser::ParseAssignedValue).
+struct AppendParts {
+    static constexpr int kMaxParts = 8;
+    ExprNode *parts[kMaxParts];
+    int count = 0;
+    bool plus = false;   // written `v + a` (a String part) instead of with &
+};
+
 class ExpressionParser {
 public:
     ExpressionParser(Lexer &lexer, ExpressionScope &scope, LexErrorSink &errors);
@@ -30,6 +39,11 @@ public:
     ExprNode *ParseExpression(bool required);
     // An expression whose type must be assignable to type (10080 "Type mismatch.").
     ExprNode *ParseExpressionOfType(TypeCode type);
+    // ParseExpressionOfType for the value assigned to the String variable target. A value
+    // that appends to the variable (target & a & b ..., at most kMaxParts parts; or
+    // target + a with a String a) is split instead: null, with the packed parts in
+    // *append. Otherwise append->count is 0 and the value is answered as usual.
+    ExprNode *ParseAssignedValue(TypeCode type, const qv::VariableSymbol *target, AppendParts *append);
     // One argument of a call at position index of callee (null when the callee is not
     // known). namedSeen tells, and is set when, a named argument has been given. An
     // omitted argument gives the empty Expression of the parameter's type.
@@ -68,6 +82,8 @@ private:
     ExprNode *ParseName();
     ExprNode *ContinueMembers(ExprNode *factor);
     ExprNode *Finish(ElementList &output);
+    bool SplitAppend(ElementList &output);
+    bool PackAppendPart(ExprNode **elements, size_t count);
     void FoldConstants(ElementList &output);
     bool FoldAt(ElementList &output, size_t index);
 
@@ -77,6 +93,8 @@ private:
     bool failed_ = false;
     bool pendingBang_ = false;
     int depth_ = 0;
+    const qv::VariableSymbol *appendTarget_ = nullptr;
+    AppendParts *append_ = nullptr;
 };
 
 // After a name (the lexer past it): takes its type character into name, except a `!`

@@ -34,8 +34,26 @@ constexpr KindToken kTokens[] = {
     {K::VariantConcatenate, Token::Plus},
 };
 
+// The kinds of the operator list in its order, then the internal kind: what the rows
+// above must follow one by one.
+constexpr K kListedKinds[] = {
+#define X(name, kind, arity, precedence, text) K::name,
+    QV_OPERATORS(X)
+#undef X
+    K::VariantConcatenate,
+};
+
+constexpr bool TokensFollowTheOperatorList() {
+    constexpr size_t rows = sizeof kTokens / sizeof kTokens[0];
+    if (rows != sizeof kListedKinds / sizeof kListedKinds[0]) return false;
+    for (size_t i = 0; i < rows; ++i)
+        if (kTokens[i].kind != kListedKinds[i]) return false;
+    return true;
+}
+
 static_assert(sizeof kTokens / sizeof kTokens[0] == kOperatorKindCount,
               "one token per operator kind");
+static_assert(TokensFollowTheOperatorList(), "row n of kTokens is the n-th operator of the list");
 
 // The elements by kind, and the unary and binary tables by token, built on first use
 // from the operator rows (so their order is the registration order).

@@ -52,12 +52,13 @@ DialogAnswer CallDialogFunction(UserDialog &dialog, short action, int item, shor
     FailedDialogCall failure;
     answer.ran = true;
     answer.failed = !dialog.services.CallFunction(function, arguments, 3, &answer.value, failure);
-    dialog.callAction = 0;
     SysFreeString(name);
+    // The box belongs to the call: no other call starts while it is open.
     if (answer.failed) {
         answer.value = 0;
         ShowFailure(dialog, failure);
     }
+    dialog.callAction = 0;
     return answer;
 }
 

@@ -190,7 +190,7 @@ int64_t ImpBits(int64_t a, int64_t b) { return ~a | b; }
 
 // Registration order; see QV_OPERATORS. The routine column is what BinaryOp computes
 // for two numbers; & , Like and Is have no numeric meaning.
-const OperatorRow kRows[] = {
+constexpr OperatorRow kRows[] = {
     {OperatorKind::UnaryPlus, 1, 900, L"+", nullptr, nullptr},
     {OperatorKind::Negate, 1, 900, L"-", nullptr, nullptr},
     {OperatorKind::Power, 2, 800, L"^", DoubleType, Power},
@@ -240,6 +240,41 @@ const KindIndex &Index() {
 }
 
 static_assert(sizeof kRows / sizeof kRows[0] == 25, "24 registered operators and the end row");
+
+// The operator list's own fields, which every row above repeats with its routines.
+struct ListedOperator {
+    OperatorKind kind;
+    int arity;
+    int precedence;
+    const wchar_t *text;
+};
+
+constexpr ListedOperator kListed[] = {
+#define X(name, kind, arity, precedence, text) {OperatorKind::name, arity, precedence, L"" text},
+    QV_OPERATORS(X)
+#undef X
+};
+
+constexpr bool SameText(const wchar_t *a, const wchar_t *b) {
+    for (; *a && *a == *b; ++a, ++b) {}
+    return *a == *b;
+}
+
+constexpr bool RowsFollowTheOperatorList() {
+    constexpr size_t count = sizeof kListed / sizeof kListed[0];
+    if (count + 1 != sizeof kRows / sizeof kRows[0]) return false;
+    for (size_t i = 0; i < count; ++i) {
+        const OperatorRow &row = kRows[i];
+        const ListedOperator &listed = kListed[i];
+        if (row.kind != listed.kind || row.arity != listed.arity ||
+            row.precedence != listed.precedence || !SameText(row.text, listed.text))
+            return false;
+    }
+    return true;
+}
+
+static_assert(RowsFollowTheOperatorList(),
+              "row n of kRows is the n-th operator of the list, with its arity, precedence and text");
 
 // Variant arithmetic widens a result that overflowed instead of raising; typed
 // arithmetic widens only a Single quotient.

@@ -18,4 +18,9 @@ bool OperatesOnVariant(Value *operand);
 void ApplyBinaryOperator(OperatorKind kind, Value *left, Value *right, VARIANT *result);
 void ApplyUnaryOperator(OperatorKind kind, Value *operand, VARIANT *result);
 
+// The typed fast path: both operands typed Boolean, Integer, Long or Double values (no
+// Variant), an operator whose result follows without any error or status. Writes the
+// result and answers true; false leaves *result untouched for the general rules.
+bool TypedNumberBinary(OperatorKind kind, Value *left, Value *right, VARIANT *result);
+
 }  // namespace qv

@@ -174,23 +174,6 @@ int CompareText(const wchar_t *left, UINT leftLength, const wchar_t *right, UINT
     return leftLength < rightLength ? -1 : leftLength > rightLength;
 }
 
-bool AppendText(BSTR *left, const wchar_t *right, UINT rightLength) {
-    if (rightLength == 0) return true;
-    UINT leftLength = SysStringLen(*left);
-    // The source may lie inside *left itself (a & a), so it is copied out of the old
-    // string before that string moves.
-    BSTR joined = SysAllocStringLen(nullptr, leftLength + rightLength);
-    if (!joined) {
-        RaiseError(ErrorCode::OutOfMemory);
-        return false;
-    }
-    if (leftLength) memcpy(joined, *left, leftLength * sizeof(wchar_t));
-    memcpy(joined + leftLength, right, rightLength * sizeof(wchar_t));
-    SysFreeString(*left);
-    *left = joined;
-    return true;
-}
-
 void StringBinary(OperatorKind kind, BSTR left, const VARIANT &right, VARIANT *result) {
     ClearOut(result);
     Scratch resolved;

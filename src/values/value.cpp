@@ -238,7 +238,8 @@ void Value::BinaryOp(OperatorKind kind, Value *target, bool popLeft) {
     VariantInit(&result);
     Value *right = StackTop(1);
     bool variantResult = ((KindFlags() | right->KindFlags()) & kKindVariantOrObject) != 0;
-    ApplyBinaryOperator(kind, this, right, &result);
+    if (variantResult || !TypedNumberBinary(kind, this, right, &result))
+        ApplyBinaryOperator(kind, this, right, &result);
     StackPop(1);
     if (target) {
         if (popLeft) StackPop(1);

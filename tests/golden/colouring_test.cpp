@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -172,6 +173,26 @@ TEST(Colouring, HeaderStatesFontColoursAndLayout) {
               "a\\{b\\}\\\\c}");
 }
 
+TEST(Colouring, StreamInCallbackFillsBuffersUntilTheEnd) {
+    ColourTable colours;
+    RtfLayout layout = TestLayout();
+    std::wstring text = L"Dim x ' note\r\nx = 1\r\n";
+    RtfStream stream(text, EngineSets(), colours, layout, true);
+    std::string streamed;
+    BYTE buffer[64];
+    LONG written = -1;
+    int calls = 0;
+    while (RTFStreamInCallback(reinterpret_cast<DWORD_PTR>(&stream), buffer, sizeof buffer,
+                               &written) == 0 && written > 0 && ++calls < 1000) {
+        EXPECT_LE(written, 64);
+        streamed.append(reinterpret_cast<char *>(buffer), written);
+    }
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(streamed, Stream(text, true, 4096));
+    EXPECT_NE(RTFStreamInCallback(0, buffer, sizeof buffer, &written), 0u);
+    EXPECT_EQ(written, 0);
+}
+
 TEST(Colouring, ColourTableDefaultsAndRange) {
     ColourTable colours;
     const COLORREF defaults[] = {RGB(0, 0, 192), RGB(0, 0, 128), RGB(0, 128, 128), RGB(0, 128, 0),
@@ -289,6 +310,42 @@ TEST(Colouring, CaretMovesRunsAndErrorsRestoreColour) {
     EXPECT_TRUE(RangeReachesEnd(9, 10, true));
     EXPECT_FALSE(RangeReachesEnd(9, 10, false));
     EXPECT_FALSE(RangeReachesEnd(8, 10, true));
+}
+
+// A 10,000-line macro streamed whole, as a sheet is loaded, and one line of it, as
+// typing recolours it. Run by hand (see bench/README.md); tests never assert on time.
+TEST(ColouringBench, DISABLED_TenThousandLines) {
+    std::wstring macro;
+    for (int i = 0; i < 1000; ++i) {
+        std::wstring n = std::to_wstring(i);
+        macro += L"Function Work" + n + L"(ByVal count As Integer) As String\r\n"
+                 L"\tDim text As String, k As Long ' the result\r\n"
+                 L"\tFor k = 1 To count Step 2\r\n"
+                 L"\t\ttext = text & Format$(k, \"0.00\") & \"{\\\\}\"\r\n"
+                 L"\t\tIf Len(text) > 80 Then Exit For\r\n"
+                 L"\tNext k\r\n"
+                 L"\tRem done with " + n + L"\r\n"
+                 L"\tWith obj: .Print [odd name] + 1.5E+3: End With\r\n"
+                 L"\tWork" + n + L" = text\r\n"
+                 L"End Function\r\n";
+    }
+    EngineSets();
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    size_t bytes = 0;
+    constexpr int kRuns = 10;
+    for (int run = 0; run < kRuns; ++run) bytes += Stream(macro, true, 4096).size();
+    QueryPerformanceCounter(&end);
+    double whole = double(end.QuadPart - start.QuadPart) / frequency.QuadPart / kRuns;
+    std::wstring line = L"\t\ttext = text & Format$(k, \"0.00\") & \"{\\\\}\"\r\n";
+    QueryPerformanceCounter(&start);
+    constexpr int kLines = 100000;
+    for (int run = 0; run < kLines; ++run) bytes += Stream(line, false, 4096).size();
+    QueryPerformanceCounter(&end);
+    double one = double(end.QuadPart - start.QuadPart) / frequency.QuadPart / kLines;
+    printf("10,000 lines: %.1f ms to stream whole; one line: %.2f us (%zu bytes)\n", whole * 1000,
+           one * 1e6, bytes);
 }
 
 }  // namespace

@@ -45,8 +45,9 @@ constexpr wchar_t kMacro[] =
 constexpr wchar_t kAllOutput[] =
     L"start\r\n1%\r\n2%\r\n3%\r\n24&\r\ninner\r\ninner done\r\ncase four\r\nend\r\n";
 
+// Public: the callback hooks reach the test through its user pointer.
 class BreakPointTest : public HostUnitTest {
-protected:
+public:
     void SetUp() override {
         HostUnitTest::SetUp();
         callback.macros[kName] = kMacro;
@@ -104,6 +105,16 @@ protected:
         Continue();
         Run();
         return Stopped() ? Line() : 0;
+    }
+    // Runs, and goes on from every stop until the end: the lines it stopped at.
+    std::vector<short> RunThroughStops() {
+        std::vector<short> stops;
+        Run();
+        for (int guard = 0; guard < 10 && Stopped(); ++guard) {
+            stops.push_back(Line());
+            ContinueToStop();
+        }
+        return stops;
     }
     std::wstring Printed() {
         std::wstring all;
@@ -185,12 +196,7 @@ TEST_F(BreakPointTest, ALoopBodyStopsAtEveryIteration) {
 TEST_F(BreakPointTest, ALoopHeadStopsWhenNextReturnsToIt) {
     ASSERT_TRUE(Start(kName));
     ASSERT_TRUE(Toggle(16));
-    Run();
-    std::vector<short> stops;
-    for (int guard = 0; guard < 10 && Stopped(); ++guard) {
-        stops.push_back(Line());
-        ContinueToStop();
-    }
+    std::vector<short> stops = RunThroughStops();
     // Entered once from above and three times from Next (the last ends the loop).
     EXPECT_EQ(stops, (std::vector<short>{16, 16, 16, 16}));
     EXPECT_EQ(Printed().substr(0, 19), L"start\r\n1%\r\n2%\r\n3%\r\n");
@@ -200,12 +206,7 @@ TEST_F(BreakPointTest, ACaseLineStopsBeforeItsTestWhenSelectHandsOver) {
     ASSERT_TRUE(Start(kName));
     ASSERT_TRUE(Toggle(22));
     ASSERT_TRUE(Toggle(24));
-    Run();
-    std::vector<short> stops;
-    for (int guard = 0; guard < 10 && Stopped(); ++guard) {
-        stops.push_back(Line());
-        ContinueToStop();
-    }
+    std::vector<short> stops = RunThroughStops();
     EXPECT_EQ(stops, (std::vector<short>{22, 24}));
     EXPECT_NE(Printed().find(L"case four\r\nend\r\n"), std::wstring::npos) << Printed();
     EXPECT_EQ(Printed().find(L"case one"), std::wstring::npos);
@@ -214,12 +215,7 @@ TEST_F(BreakPointTest, ACaseLineStopsBeforeItsTestWhenSelectHandsOver) {
 TEST_F(BreakPointTest, AnElseLineStopsWhenTheChainJumpsToIt) {
     ASSERT_TRUE(Start(kName));
     ASSERT_TRUE(Toggle(4));
-    Run();
-    std::vector<short> stops;
-    for (int guard = 0; guard < 10 && Stopped(); ++guard) {
-        stops.push_back(Line());
-        ContinueToStop();
-    }
+    std::vector<short> stops = RunThroughStops();
     // Fact(4), Fact(3) and Fact(2) jump to the Else branch; in Fact(1) the Then part
     // runs into the Else line, which then passes to End If.
     EXPECT_EQ(stops, (std::vector<short>{4, 4, 4, 4}));
@@ -244,6 +240,37 @@ TEST_F(BreakPointTest, SettingOneWhileStoppedIsSeenByTheNextLine) {
     ASSERT_TRUE(Toggle(9));
     EXPECT_EQ(ContinueToStop(), 9);
     EXPECT_EQ(Depth(), 2);
+}
+
+// Toggled from inside a statement (its Debug.Print calls the host), the break point is
+// seen by the next line that runs.
+TEST_F(BreakPointTest, TogglingWhileRunningIsSeenByTheNextLine) {
+    ASSERT_TRUE(Start(kName));
+    callback.user = this;
+    callback.onPrint = [](FakeCallBack &self) {
+        auto &test = *static_cast<BreakPointTest *>(self.user);
+        if (self.printed.size() == 1) EXPECT_TRUE(test.Toggle(17));
+    };
+    EXPECT_FALSE(Run());
+    callback.onPrint = nullptr;
+    EXPECT_TRUE(Stopped());
+    EXPECT_EQ(Line(), 17);
+    EXPECT_EQ(Printed(), L"start\r\n");
+}
+
+// StackDepth put unwinds to the depth: the caller's call line is then the current one.
+TEST_F(BreakPointTest, StackDepthPutUnwindsToTheCaller) {
+    ASSERT_TRUE(Start(kName));
+    ASSERT_TRUE(Toggle(9));
+    Run();
+    ASSERT_EQ(Depth(), 2);
+    EXPECT_EQ(unit->put_StackDepth(1), S_OK);
+    EXPECT_EQ(Depth(), 1);
+    EXPECT_EQ(Line(), 20);
+    EXPECT_EQ(ContinueToStop(), 0);
+    std::wstring out = Printed();
+    EXPECT_EQ(out.find(L"inner"), std::wstring::npos) << out;
+    EXPECT_NE(out.find(L"case four\r\nend\r\n"), std::wstring::npos) << out;
 }
 
 TEST_F(BreakPointTest, AHostCallRunsThroughABreakPointWithoutStopping) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "box_recorder.h"
 #include "gui_support.h"
@@ -544,6 +545,58 @@ TEST(EditorWindow, SheetsSwitchThroughTheirCommands) {
     EXPECT_EQ(host.Send(BEM_RUN, 0, 1), 1);
     ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) == 0; }, 8000));
     EXPECT_EQ(gui::TextOf(host.Child(102)), L"edited\r\n");
+}
+
+void Press(std::initializer_list<WORD> keys) {
+    std::vector<INPUT> inputs;
+    for (WORD key : keys) {
+        INPUT down = {};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wVk = key;
+        inputs.push_back(down);
+    }
+    for (auto key = keys.end(); key != keys.begin();) {
+        INPUT up = {};
+        up.type = INPUT_KEYBOARD;
+        up.ki.wVk = *--key;
+        up.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back(up);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// Keys typed into the editing area, with their modifiers, as a user types them.
+TEST(EditorWindow, TypedShortcutsRunTheirCommands) {
+    EditorHost host(kFullStyle);
+    SetForegroundWindow(host.editor);
+    host.Send(BEM_SETCHILDFOCUS);
+    ASSERT_TRUE(gui::WaitFor([&] {
+        GUITHREADINFO info = {sizeof info};
+        return GetGUIThreadInfo(GetWindowThreadProcessId(host.editor, nullptr), &info) &&
+               info.hwndFocus == host.Child(106);
+    }, 5000));
+    PostMessageW(host.editor, WM_COMMAND, 128, 0);  // View > Always Split
+    EXPECT_TRUE(gui::WaitFor([&] { return IsWindowVisible(host.Child(102)) != 0; }, 5000));
+    host.Send(BEM_SETCHILDFOCUS);
+    host.Settle();
+    // In design state Ctrl+E is enabled only while the split is kept, and hides it.
+    Press({VK_CONTROL, 'E'});
+    EXPECT_TRUE(gui::WaitFor([&] { return IsWindowVisible(host.Child(102)) == 0; }, 5000));
+    EXPECT_FALSE(GetWindowLongW(host.editor, GWL_STYLE) & BES_ALWAYSSPLIT);
+    Press({VK_CONTROL, 'E'});  // now disabled: a beep, nothing shown
+    host.Settle();
+    EXPECT_FALSE(IsWindowVisible(host.Child(102)));
+    std::wstring before = gui::TextOf(host.Child(106));
+    Press({VK_CONTROL, 'N'});  // New waits for the sheets: refused with a beep, text kept
+    host.Settle();
+    EXPECT_EQ(gui::TextOf(host.Child(106)), before);
+    Press({'Q'});  // a plain key is no shortcut and reaches the text
+    EXPECT_TRUE(gui::WaitFor([&] { return gui::TextOf(host.Child(106)).find(L'q') != std::wstring::npos; }, 5000));
+    host.Settle();
+    EXPECT_EQ(host.Caption(), L"(untitled 1) * - Quorvel Basic [design]");
+    // Several-sheet mode stays while a changed sheet would have to be closed.
+    host.Send(BEM_SETVIEW, BES_MULTISHEET, 0);
+    EXPECT_TRUE(GetWindowLongW(host.editor, GWL_STYLE) & BES_MULTISHEET);
 }
 
 // The context menu is tracked at the cursor; the test finds it, reads it and cancels it.

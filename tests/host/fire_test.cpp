@@ -205,27 +205,34 @@ TEST_F(FireTest, MalformedCallsAndRefusals) {
     fire->Release();
 }
 
-// From inside a statement (a callback of Debug.Print) a queued call is refused with 10201.
-TEST_F(FireTest, AQueuedCallFromInsideAStatementIsRefused) {
-    static IDispatch *queued;
-    static long refusal;
-    queued = Fire(1);
-    refusal = -1;
-    callback.onPrint = [](FakeCallBack &) {
-        if (refusal != -1) return;
-        VARIANT name = Text(L"Greet");
-        DISPPARAMS params = {&name, nullptr, 1, 0};
-        EXCEPINFO exception = {};
-        VARIANT ok;
-        HRESULT hr = queued->Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &params, &ok, &exception, nullptr);
-        refusal = hr == DISP_E_EXCEPTION ? exception.wCode : hr;
-        SysFreeString(exception.bstrSource);
-        SysFreeString(exception.bstrDescription);
+// From inside a statement (a callback of Debug.Print) a waited call runs there to its
+// end; a queued one is refused with 10201.
+TEST_F(FireTest, CallsFromInsideAStatement) {
+    static IDispatch *fires[2];
+    static long answers[2];
+    fires[0] = Fire(0);
+    fires[1] = Fire(1);
+    answers[0] = answers[1] = -1;
+    callback.onPrint = [](FakeCallBack &self) {
+        if (self.printed.size() != 1) return;
+        for (int i = 0; i < 2; ++i) {
+            VARIANT arguments[2] = {Text(L"from inside"), Text(L"Greet")};   // reversed
+            DISPPARAMS params = {arguments, nullptr, 2, 0};
+            EXCEPINFO exception = {};
+            VARIANT ok;
+            HRESULT hr = fires[i]->Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &params, &ok, &exception, nullptr);
+            answers[i] = hr == DISP_E_EXCEPTION ? exception.wCode : hr;
+            SysFreeString(exception.bstrSource);
+            SysFreeString(exception.bstrDescription);
+        }
     };
-    ASSERT_EQ(RunMain(L"    Debug.Print \"in\"\r\n"), 0);
+    ASSERT_EQ(RunMain(L"    Debug.Print \"in\"\r\n    Debug.Print \"after\"\r\n"), 0);
     callback.onPrint = nullptr;
-    EXPECT_EQ(refusal, 10201);
-    queued->Release();
+    EXPECT_EQ(answers[0], S_OK);
+    EXPECT_EQ(answers[1], 10201);
+    EXPECT_EQ(Printed(), L"in\r\nhello from inside\r\nafter\r\n");
+    fires[0]->Release();
+    fires[1]->Release();
 }
 
 // A fire object keeps the library in use after its unit's last reference is gone.

@@ -168,17 +168,8 @@ TEST_F(HandlerTest, AnErrorEndsTheCallWithItsNumberAndLine) {
 TEST_F(HandlerTest, RefusalsAnswerTheirErrors) {
     IDispatch *unbound = Handler("Sub Missing(X As Integer)");
     EXPECT_EQ(Call(unbound, 1), 10018);
-    // Inside a statement, where the host is called back, no call can run.
     IDispatch *click = Handler("Sub OnClick(X As Integer)");
     ASSERT_TRUE(Load(L"events.qvb"));
-    static long inside;
-    inside = -1;
-    callback.onPrint = [](FakeCallBack &self) {
-        if (inside == -1) inside = Of(self).Call(Of(self).handlers[1], 1);
-    };
-    ASSERT_EQ(RunMain(L"    Debug.Print \"in\"\r\n"), 0);
-    callback.onPrint = nullptr;
-    EXPECT_EQ(inside, 10201);
     // A unit stopped by an unhandled error refuses until it is halted.
     callback.macros[L"C:\\M\\bad.qvb"] = L"Sub Main\r\n    Error 5\r\nEnd Sub\r\n";
     ASSERT_TRUE(Start(L"C:\\M\\bad.qvb"));
@@ -186,6 +177,27 @@ TEST_F(HandlerTest, RefusalsAnswerTheirErrors) {
     unit->Run(0, &active);
     ASSERT_EQ(CU_IsStopped(unit), -1);
     EXPECT_EQ(Call(click, 1), 10200);
+}
+
+// A call from inside a statement (its Debug.Print calls the host) is nested: it runs to
+// its end there, errors included, and the statement goes on.
+TEST_F(HandlerTest, ACallFromInsideAStatementRunsNested) {
+    Handler("Sub OnClick(X As Integer)");
+    Handler("Sub OnFail(n As Integer)");
+    ASSERT_TRUE(Load(L"events.qvb"));
+    static long answers[2];
+    answers[0] = answers[1] = -1;
+    callback.onPrint = [](FakeCallBack &self) {
+        if (self.printed.size() != 1) return;
+        answers[0] = Of(self).Call(Of(self).handlers[0], 9);
+        answers[1] = Of(self).Call(Of(self).handlers[1], 6);
+    };
+    ASSERT_EQ(RunMain(L"    Debug.Print \"in\"\r\n    Debug.Print \"after\"\r\n"), 0);
+    callback.onPrint = nullptr;
+    EXPECT_EQ(answers[0], 0);
+    EXPECT_EQ(answers[1], 6);
+    EXPECT_EQ(Printed(), L"in\r\nclick 9\r\nafter\r\n");
+    EXPECT_EQ(CU_IsIdle(unit), -1);
 }
 
 // On a stopped unit the call takes one step and leaves the unit stopped in it; the

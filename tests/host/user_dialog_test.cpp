@@ -325,7 +325,7 @@ TEST(UserDialogWindow, IdleActionsAndTheDialogFunctionErrorBox) {
     DialogMacro macro(Macro({
         L"Dim ticks As Integer",
         L"Function Idle(item As String, action As Integer, supp As Integer) As Integer",
-        L"    If action = 5 Then ticks = ticks + 1: Debug.Print \"tick\": Idle = ticks < 3",
+        L"    If action = 5 Then ticks = ticks + 1: Debug.Print \"tick\": DlgText 2, CStr(ticks): Idle = ticks < 3",
         L"    If action = 2 And item = \"Fail\" Then Error 11",
         L"End Function",
         L"",
@@ -333,6 +333,7 @@ TEST(UserDialogWindow, IdleActionsAndTheDialogFunctionErrorBox) {
         L"    Begin Dialog UserDialog 160, 60, \"Idle\", .Idle",
         L"        PushButton 10, 10, 60, 16, \"Fail\"",
         L"        OKButton 80, 10, 60, 16",
+        L"        Text 10, 30, 60, 12, \"0\"",
         L"    End Dialog",
         L"    Dim dlg As UserDialog",
         L"    Dialog dlg",
@@ -340,7 +341,8 @@ TEST(UserDialogWindow, IdleActionsAndTheDialogFunctionErrorBox) {
     }));
     HWND dialog = gui::WaitForTopWindow(L"#32770", L"Idle", 10000);
     ASSERT_NE(dialog, nullptr);
-    Sleep(600);   // idle actions stop after the third
+    // Idle actions stop after the third; none comes while the error box is open.
+    ASSERT_TRUE(gui::WaitFor([&] { return gui::TextOf(Control(dialog, 1003)) == L"3"; }, 5000));
     PostMessageW(Control(dialog, 1001), BM_CLICK, 0, 0);
     HWND box = gui::WaitForTopWindow(nullptr, L"Dialog Function Error", 5000);
     ASSERT_NE(box, nullptr);
@@ -428,7 +430,7 @@ TEST(UserDialogWindow, DlgFunctionsInspectTheDialogAndHaltClosesIt) {
         L"        Debug.Print DlgListBoxArray(\"Pick\", other)",
         L"        Debug.Print \"err \" & CStr(Err)",
         L"    End If",
-        L"    If action = 4 Then Debug.Print \"focus \" & DlgFocus()",
+        L"    If action = 4 Then Debug.Print \"focus \" & DlgFocus(): DlgText 0, \"focus \" & DlgFocus()",
         L"End Function",
         L"",
         L"Dim other$(3)",
@@ -451,8 +453,8 @@ TEST(UserDialogWindow, DlgFunctionsInspectTheDialogAndHaltClosesIt) {
     EXPECT_FALSE(IsWindowVisible(Control(dialog, 1003)));
     EXPECT_EQ(SendMessageW(Control(dialog, 1004), BM_GETCHECK, 0, 0), BST_CHECKED);
     SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(dialog, IDOK)), TRUE);
-    // The focus notification is posted: give the dialog function time to see it.
-    Sleep(300);
+    // The focus notification is posted; the dialog function shows what it saw.
+    EXPECT_TRUE(gui::WaitFor([&] { return gui::TextOf(Control(dialog, 1001)) == L"focus OK"; }, 3000));
     gui::SaveScreenshot(dialog, "user_dialog_look");
     EXPECT_TRUE(macro.HaltAll());
     ASSERT_TRUE(macro.Join());
@@ -465,4 +467,48 @@ TEST(UserDialogWindow, DlgFunctionsInspectTheDialogAndHaltClosesIt) {
     auto opened = std::find(macro.notifications.begin(), macro.notifications.end(), 6);
     ASSERT_NE(opened, macro.notifications.end());
     EXPECT_NE(std::find(opened, macro.notifications.end(), 7), macro.notifications.end());
+}
+
+// The combo kinds: a drop-down list reports its new selection as a value change; a
+// simple combo box marks its typed text and commits it when the focus leaves.
+TEST(UserDialogWindow, ComboBoxesReportSelectionsAndCommittedText) {
+    DialogMacro macro(Macro({
+        L"Function Combo(item As String, action As Integer, supp As Integer) As Boolean",
+        L"    If action = 2 Or action = 3 Then Debug.Print CStr(action) & \" \" & item & \" \" & CStr(supp)",
+        L"End Function",
+        L"",
+        L"Sub Main",
+        L"    Dim sizes$(2)",
+        L"    sizes(0) = \"S\": sizes(1) = \"M\": sizes(2) = \"L\"",
+        L"    Begin Dialog UserDialog 200, 120, \"Combos\", .Combo",
+        L"        DropListBox 10, 10, 80, 60, sizes(), .Size",
+        L"        ComboBox 100, 10, 80, 60, sizes(), .Other",
+        L"        OKButton 10, 90, 60, 16",
+        L"    End Dialog",
+        L"    Dim dlg As UserDialog",
+        L"    dlg.Other = \"M\"",
+        L"    Dialog dlg",
+        L"    Debug.Print CStr(dlg.Size) & \" \" & dlg.Other",
+        L"End Sub",
+    }));
+    HWND dialog = gui::WaitForTopWindow(L"#32770", L"Combos", 10000);
+    ASSERT_NE(dialog, nullptr);
+    HWND drop = Control(dialog, 1001);
+    SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(drop), TRUE);
+    SendMessageW(drop, WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageW(drop, WM_KEYUP, VK_DOWN, 0);
+    HWND combo = Control(dialog, 1002);
+    HWND edit = GetWindow(combo, GW_CHILD);
+    while (edit && _wcsicmp(gui::ClassOf(edit).c_str(), L"Edit") != 0) edit = GetWindow(edit, GW_HWNDNEXT);
+    ASSERT_NE(edit, nullptr);
+    SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(combo), TRUE);
+    SendMessageW(edit, WM_CHAR, L'X', 1);
+    SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(dialog, IDOK)), TRUE);
+    gui::SaveScreenshot(dialog, "user_dialog_combos");
+    Click(dialog, IDOK);
+    ASSERT_TRUE(macro.Join());
+    EXPECT_EQ(macro.error, 0);
+    std::wstring calls = Joined(macro.printed);
+    // Down moves from S to M; the typed X replaced the selected M.
+    EXPECT_EQ(calls, L"2 Size 1|3 Other 1|2 OK 1|1 X|");
 }

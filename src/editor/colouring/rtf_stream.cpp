@@ -128,3 +128,18 @@ std::string RtfStream::All() {
 }
 
 }  // namespace qv::editor
+
+// Nothing may escape into the control: a failure ends the stream with an error code.
+extern "C" DWORD CALLBACK RTFStreamInCallback(DWORD_PTR cookie, LPBYTE buffer, LONG size,
+                                              LONG *written) {
+    if (written) *written = 0;
+    if (!cookie || !buffer || size <= 0 || !written) return ERROR_INVALID_PARAMETER;
+    try {
+        auto *stream = reinterpret_cast<qv::editor::RtfStream *>(cookie);
+        *written = static_cast<LONG>(stream->Fill(reinterpret_cast<char *>(buffer),
+                                                  static_cast<size_t>(size)));
+        return 0;
+    } catch (...) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+}

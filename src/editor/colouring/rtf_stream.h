@@ -8,6 +8,8 @@
 // stream for the control).
 #pragma once
 
+#include <windows.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -50,3 +52,8 @@ private:
 void AppendNumber(std::string &out, long number);
 
 }  // namespace qv::editor
+
+// The stream-in callback of the editing area's EM_STREAMIN: the cookie is the
+// qv::editor::RtfStream to read. Exported, as the control calls it by address.
+extern "C" DWORD CALLBACK RTFStreamInCallback(DWORD_PTR cookie, LPBYTE buffer, LONG size,
+                                              LONG *written);

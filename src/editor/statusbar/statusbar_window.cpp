@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "editor/bar_window.h"
 #include "editor/statusbar/statusbar.h"
 #include "quorvel.h"
 #include "quorvel/editor.h"
@@ -12,7 +13,7 @@ namespace qv::editor {
 
 namespace {
 
-constexpr COLORREF kLightGrey = RGB(192, 192, 192);
+
 HFONT statusFont = nullptr;
 
 std::wstring *TextOf(HWND bar) {
@@ -20,16 +21,13 @@ std::wstring *TextOf(HWND bar) {
 }
 
 void Paint(HWND bar, HDC dc) {
-    RECT client;
-    GetClientRect(bar, &client);
-    HBRUSH grey = CreateSolidBrush(kLightGrey);
-    FillRect(dc, &client, grey);
-    DeleteObject(grey);
-    RECT text = client;
+    FillBar(bar, dc);
+    RECT text;
+    GetClientRect(bar, &text);
     InflateRect(&text, -4, -3);
     HGDIOBJ oldFont = SelectObject(dc, statusFont);
     SetTextColor(dc, RGB(0, 0, 0));
-    SetBkColor(dc, kLightGrey);
+    SetBkColor(dc, kBarGrey);
     const std::wstring *value = TextOf(bar);
     TEXTMETRICW metrics = {};
     GetTextMetricsW(dc, &metrics);
@@ -61,6 +59,8 @@ LRESULT CopyText(HWND bar, WPARAM size, LPARAM buffer) {
 }
 
 LRESULT Dispatch(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (CommonBarMessage(bar, message, wParam, lParam, Paint, result)) return result;
     switch (message) {
     case WM_NCCREATE: {
         auto *text = new std::wstring;
@@ -84,20 +84,6 @@ LRESULT Dispatch(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXT: return CopyText(bar, wParam, lParam);
     case WM_GETTEXTLENGTH: return TextOf(bar) ? static_cast<LRESULT>(TextOf(bar)->size()) : 0;
     case SBM_NEEDEDHEIGHT: return StatusbarHeight();
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(bar, &ps);
-        Paint(bar, dc);
-        EndPaint(bar, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT: Paint(bar, reinterpret_cast<HDC>(wParam)); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_RBUTTONDOWN: case WM_RBUTTONUP: {
-        POINT point = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        MapWindowPoints(bar, GetParent(bar), &point, 1);
-        return SendMessageW(GetParent(bar), message, wParam, MAKELPARAM(point.x, point.y));
-    }
     }
     return DefWindowProcW(bar, message, wParam, lParam);
 }
@@ -115,16 +101,8 @@ int StatusbarHeight() {
 }
 
 bool RegisterStatusbarClass(HINSTANCE instance) {
-    statusFont = CreateFontW(-10, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0,
-                             VARIABLE_PITCH | FF_SWISS, L"MS Sans Serif");
-    WNDCLASSW type = {};
-    type.style = CS_GLOBALCLASS | CS_PARENTDC;
-    type.lpfnWndProc = StatusbarWndProc;
-    type.cbWndExtra = sizeof(LONG_PTR);
-    type.hInstance = instance;
-    type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    type.lpszClassName = QV_STATUSBAR_CLASS;
-    return RegisterClassW(&type) != 0;
+    statusFont = CreateBarFont(false);
+    return RegisterBarClass(instance, QV_STATUSBAR_CLASS, StatusbarWndProc, sizeof(LONG_PTR));
 }
 
 void UnregisterStatusbarClass(HINSTANCE instance) {

@@ -2,6 +2,7 @@
 // visible pane's tab on top, and selecting a pane with a left click.
 #include <windows.h>
 
+#include "editor/bar_window.h"
 #include "editor/tabbar/tabbar.h"
 #include "host/engine_state.h"
 #include "quorvel.h"
@@ -11,7 +12,7 @@ namespace qv::editor {
 
 namespace {
 
-constexpr COLORREF kLightGrey = RGB(192, 192, 192);
+
 
 TabMetrics metrics;
 HFONT normalFont = nullptr, boldFont = nullptr;
@@ -27,7 +28,7 @@ int BottomOf(HWND bar) {
 void DrawTab(HDC dc, int k, int bottom, bool visible) {
     POINT corners[4];
     TabPolygon(metrics, k, bottom, corners);
-    HBRUSH fill = CreateSolidBrush(visible ? RGB(255, 255, 255) : kLightGrey);
+    HBRUSH fill = CreateSolidBrush(visible ? RGB(255, 255, 255) : kBarGrey);
     HGDIOBJ oldBrush = SelectObject(dc, fill);
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
     Polygon(dc, corners, 4);
@@ -45,9 +46,7 @@ void DrawTab(HDC dc, int k, int bottom, bool visible) {
 void Paint(HWND bar, HDC dc) {
     RECT client;
     GetClientRect(bar, &client);
-    HBRUSH grey = CreateSolidBrush(kLightGrey);
-    FillRect(dc, &client, grey);
-    DeleteObject(grey);
+    FillBar(bar, dc);
     int bottom = BottomOf(bar);
     if (NewerSystem()) {
         HPEN white = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
@@ -81,26 +80,14 @@ void Click(HWND bar, LPARAM lParam) {
 }
 
 LRESULT Dispatch(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (CommonBarMessage(bar, message, wParam, lParam, Paint, result)) return result;
     switch (message) {
     case WM_NCCREATE:
         SetWindowLongPtrW(bar, 0, reinterpret_cast<LONG_PTR>(
                                       reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams));
         return DefWindowProcW(bar, message, wParam, lParam);
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(bar, &ps);
-        Paint(bar, dc);
-        EndPaint(bar, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT: Paint(bar, reinterpret_cast<HDC>(wParam)); return 0;
-    case WM_ERASEBKGND: return 1;
     case WM_LBUTTONDOWN: Click(bar, lParam); return 0;
-    case WM_RBUTTONDOWN: case WM_RBUTTONUP: {
-        POINT point = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        MapWindowPoints(bar, GetParent(bar), &point, 1);
-        return SendMessageW(GetParent(bar), message, wParam, MAKELPARAM(point.x, point.y));
-    }
     }
     return DefWindowProcW(bar, message, wParam, lParam);
 }
@@ -111,21 +98,12 @@ const TabMetrics &Tabs() { return metrics; }
 HFONT TabFont(bool bold) { return bold ? boldFont : normalFont; }
 
 bool RegisterTabbarClass(HINSTANCE instance) {
-    normalFont = CreateFontW(-10, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0,
-                             VARIABLE_PITCH | FF_SWISS, L"MS Sans Serif");
-    boldFont = CreateFontW(-10, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0,
-                           VARIABLE_PITCH | FF_SWISS, L"MS Sans Serif");
+    normalFont = CreateBarFont(false);
+    boldFont = CreateBarFont(true);
     HDC dc = GetDC(nullptr);
     metrics = MeasureTabs(dc, boldFont);
     ReleaseDC(nullptr, dc);
-    WNDCLASSW type = {};
-    type.style = CS_GLOBALCLASS | CS_PARENTDC;
-    type.lpfnWndProc = TabbarWndProc;
-    type.cbWndExtra = sizeof(LONG_PTR);
-    type.hInstance = instance;
-    type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    type.lpszClassName = QV_TABBAR_CLASS;
-    return RegisterClassW(&type) != 0;
+    return RegisterBarClass(instance, QV_TABBAR_CLASS, TabbarWndProc, sizeof(LONG_PTR));
 }
 
 void UnregisterTabbarClass(HINSTANCE instance) {

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "editor/bar_window.h"
 #include "editor/toolbar/toolbar.h"
 #include "editor/toolbar/toolbar_layout.h"
 #include "host/engine_state.h"
@@ -19,7 +20,7 @@ enum Slot { Visible = 0, Enabled = 1, Raised = 2, RowStarts = 3, Description = 4
 constexpr int kSlots = 6;
 constexpr int kCellWidth = 16;
 constexpr int kCellHeight = 15;
-constexpr COLORREF kLightGrey = RGB(192, 192, 192);
+
 constexpr COLORREF kGrey = RGB(128, 128, 128);
 
 UINT notifyMessage = 0;
@@ -102,8 +103,8 @@ void Frame(HDC dc, const RECT &r, bool raised) {
     if (raised) {
         Line(dc, RGB(255, 255, 255), l, b, l, t);
         Line(dc, RGB(255, 255, 255), l, t, rr, t);
-        Line(dc, kLightGrey, l + 1, b - 1, l + 1, t + 1);
-        Line(dc, kLightGrey, l + 1, t + 1, rr - 1, t + 1);
+        Line(dc, kBarGrey, l + 1, b - 1, l + 1, t + 1);
+        Line(dc, kBarGrey, l + 1, t + 1, rr - 1, t + 1);
         Line(dc, RGB(0, 0, 0), l, b, rr, b);
         Line(dc, RGB(0, 0, 0), rr, b, rr, t - 1);
         Line(dc, kGrey, l + 1, b - 1, rr - 1, b - 1);
@@ -166,9 +167,7 @@ void DrawCell(HDC dc, HBITMAP bitmap, int cell, int x, int y, bool enabled) {
 void Paint(HWND toolbar, HDC dc) {
     RECT client;
     GetClientRect(toolbar, &client);
-    HBRUSH grey = CreateSolidBrush(kLightGrey);
-    FillRect(dc, &client, grey);
-    DeleteObject(grey);
+    FillBar(toolbar, dc);
     if (GetWindowLongW(toolbar, GWL_STYLE) & kToolbarEtched) {
         Line(dc, kGrey, 0, 0, client.right, 0);
         Line(dc, RGB(255, 255, 255), 0, 1, client.right, 1);
@@ -241,14 +240,6 @@ void LeftUp(HWND toolbar, POINT point) {
     if (ButtonAt(toolbar, point) == done.index) Notify(toolbar, CommandAt(toolbar, done.index), -1);
 }
 
-// Right-button messages belong to the owner, in its coordinates.
-void PassToParent(HWND toolbar, UINT message, WPARAM wParam, LPARAM lParam) {
-    POINT point = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-    HWND parent = GetParent(toolbar);
-    MapWindowPoints(toolbar, parent, &point, 1);
-    SendMessageW(parent, message, wParam, MAKELPARAM(point.x, point.y));
-}
-
 LRESULT StateMessage(HWND toolbar, UINT message, WPARAM wParam, LPARAM lParam) {
     int index = IndexOf(toolbar, wParam);
     switch (message) {
@@ -272,18 +263,11 @@ LRESULT StateMessage(HWND toolbar, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT Dispatch(HWND toolbar, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (CommonBarMessage(toolbar, message, wParam, lParam, Paint, result)) return result;
     POINT point = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     switch (message) {
     case WM_CREATE: SetSlot(toolbar, Width, kToolbarMaxWidth); return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(toolbar, &ps);
-        Paint(toolbar, dc);
-        EndPaint(toolbar, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT: Paint(toolbar, reinterpret_cast<HDC>(wParam)); return 0;
-    case WM_ERASEBKGND: return 1;
     case WM_LBUTTONDOWN: LeftDown(toolbar, point); return 0;
     case WM_MOUSEMOVE: MouseMove(toolbar, point); return 0;
     case WM_LBUTTONUP: LeftUp(toolbar, point); return 0;
@@ -294,9 +278,6 @@ LRESULT Dispatch(HWND toolbar, UINT message, WPARAM wParam, LPARAM lParam) {
             press = {};
             Notify(toolbar, static_cast<WPARAM>(-1), 0);
         }
-        return 0;
-    case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK:
-        PassToParent(toolbar, message, wParam, lParam);
         return 0;
     case WM_COMMAND: Notify(toolbar, LOWORD(wParam), -1); return 0;
     case WM_INITMENU: case WM_INITMENUPOPUP: case WM_MENUSELECT:
@@ -333,15 +314,8 @@ UINT ToolbarNotifyMessage() {
 }
 
 bool RegisterToolbarClass(HINSTANCE instance) {
-    WNDCLASSW type = {};
-    type.style = CS_GLOBALCLASS | CS_PARENTDC;
-    type.lpfnWndProc = ToolbarWndProc;
-    type.cbWndExtra = kSlots * 4;
-    type.hInstance = instance;
-    type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    type.lpszClassName = QV_TOOLBAR_CLASS;
     ToolbarNotifyMessage();
-    return RegisterClassW(&type) != 0;
+    return RegisterBarClass(instance, QV_TOOLBAR_CLASS, ToolbarWndProc, kSlots * 4);
 }
 
 void UnregisterToolbarClass(HINSTANCE instance) { UnregisterClassW(QV_TOOLBAR_CLASS, instance); }

@@ -18,6 +18,7 @@
 #include "language/statements/calls_output.h"
 #include "language/statements/procedures.h"
 #include "language/statements/procedures_scope.h"
+#include "values/string_append.h"
 #include "values/user_type.h"
 #include "values/variant_conversion.h"
 
@@ -90,7 +91,108 @@ void AssignmentStatement::List(TextBuffer &out) const {
     value_->List(out);
 }
 
+// ---- AppendStatement. ----
+
 namespace {
+
+// target = target & part ...: the parts are evaluated in order, then their texts are
+// appended to the variable's own text in one step, where the text has room for them.
+class AppendStatement final : public Statement {
+public:
+    // Takes ownership of target and of the parts.
+    static AppendStatement *Create(ExprNode *target, const AppendParts &parts) {
+        AppendStatement *statement = new AppendStatement(target, parts);
+        if (!statement) {
+            DestroyCode(target);
+            for (int i = 0; i < parts.count; ++i) DestroyCode(parts.parts[i]);
+        }
+        return statement;
+    }
+
+    void Destroy() override {
+        DestroyCode(target_);
+        for (int i = count_; i-- > 0;) DestroyCode(parts_[i]);
+        delete this;
+    }
+
+    // State: the index of the next part, then count_ for the target, then the append.
+    bool Step(Progress &progress) override {
+        while (progress.state - kStateStart <= count_) {
+            int index = progress.state++ - kStateStart;
+            if (index > 0 && ErrorPending()) return false;
+            if (!(index < count_ ? parts_[index] : target_)->Execute()) return false;
+        }
+        ValueStack *values = current::valueStack;
+        if (!ErrorPending()) Append(values);
+        values->Pop(count_ + 1);
+        return StepFinished();
+    }
+
+    void List(TextBuffer &out) const override {
+        target_->List(out);
+        out.Append(L" = ");
+        target_->List(out);
+        for (int i = 0; i < count_; ++i) {
+            out.Append(plus_ ? L" + " : L" & ");
+            parts_[i]->List(out);
+        }
+    }
+
+private:
+    AppendStatement(ExprNode *target, const AppendParts &parts)
+        : target_(target), count_(parts.count), plus_(parts.plus) {
+        for (int i = 0; i < count_; ++i) parts_[i] = parts.parts[i];
+    }
+
+    // The parts lie below the target's storage, the first deepest.
+    void Append(ValueStack *values) const {
+        TextPiece pieces[AppendParts::kMaxParts];
+        VARIANT scratch[AppendParts::kMaxParts];
+        int read = 0;
+        bool ok = true;
+        for (; ok && read < count_; ++read) {
+            VariantInit(&scratch[read]);
+            ok = ConcatenationPiece(values->Top(count_ + 1 - read), &scratch[read], &pieces[read]);
+        }
+        if (ok) AppendTo(values->Top(1), pieces);
+        for (int i = 0; i < read; ++i) ClearOut(&scratch[i]);
+    }
+
+    // A String parameter may refer to a fixed-length string (or another holder of text)
+    // of the caller: that one takes the joined text as any assignment gives it.
+    void AppendTo(Value *target, const TextPiece *pieces) const {
+        if (target->KindFlags() == 0 && target->VarType() == VT_BSTR && target->Address()) {
+            AppendPieces(static_cast<BSTR *>(target->Address()), pieces, count_);
+            return;
+        }
+        BSTR text = target->GetString(true);
+        if (!ErrorPending() && AppendPieces(&text, pieces, count_)) return target->StoreString(text);
+        SysFreeString(text);
+    }
+
+    ExprNode *target_;
+    ExprNode *parts_[AppendParts::kMaxParts];
+    int count_;
+    bool plus_;
+};
+
+// The value of a Let to a String variable, split when it appends to the variable.
+Statement *AssignString(ExpressionParser &parser, ExprNode *target) {
+    AppendParts append;
+    ExprNode *value = parser.ParseAssignedValue(type_code::String, target->VariableSymbol(), &append);
+    Statement *statement = nullptr;
+    if (append.count > 0) {
+        statement = AppendStatement::Create(target, append);
+    } else if (value) {
+        statement = AssignmentStatement::Create(target, value, AssignMode::Let);
+    } else {
+        DestroyCode(target);
+        return nullptr;
+    }
+    if (!statement) CurrentCompiler().Error(ErrorCode::OutOfMemory);
+    return statement;
+}
+
 
 Statement *Failed() { return nullptr; }
 
@@ -128,6 +230,7 @@ Statement *AssignVariable(ExpressionParser &parser, ExprNode *target, AssignMode
         compiler.Error(ErrorCode::ExpectingObjectExpression);
         return Failed();
     }
+    if (mode == AssignMode::Let && type == type_code::String && symbol) return AssignString(parser, target);
     ExprNode *value = ParseValue(parser, type);
     if (!value) {
         DestroyCode(target);

@@ -132,7 +132,7 @@ int PresentCount(ExprNode *const *nodes, int count) {
 // node first, absent nodes null) to Apply.
 class DialogLineStatement : public BlockStatement {
 public:
-    static constexpr int kMaxNodes = 6;
+    static constexpr int kMaxNodes = 5;   // x, y, width, height, caption
     void Destroy() override {
         for (ExprNode *node : nodes) DestroyCode(node);
         delete this;
@@ -555,6 +555,16 @@ bool ParseBeginArguments(Compiler &compiler, BeginDialogStatement &statement) {
     return ok;
 }
 
+// `.` name of the dialog function after the numbers and caption.
+void ParseFunctionName(Compiler &compiler, BeginDialogStatement &statement) {
+    Lexer &lexer = compiler.Lex();
+    lexer.Advance();
+    if (!IsNameToken(lexer.Current())) return compiler.Error(ErrorCode::InvalidFunctionArgumentValue);
+    statement.functionName = PoolCopyText(lexer.Text());
+    statement.type->function = CheckDialogFunction(compiler, lexer.Text());
+    lexer.Advance();
+}
+
 Statement *BeginHandler::ParseLine() const {
     Compiler &compiler = CurrentCompiler();
     Lexer &lexer = compiler.Lex();
@@ -562,35 +572,20 @@ Statement *BeginHandler::ParseLine() const {
     EndCompile();   // the state of a block an End Sub left unterminated
     auto *type = static_cast<DialogType *>(Allocate(sizeof(DialogType)));
     auto *statement = type ? new BeginDialogStatement() : nullptr;
-    if (!statement) {
+    compiling = statement ? new (std::nothrow) BlockCompile() : nullptr;
+    if (!compiling) {
+        if (statement) statement->Destroy();
         compiler.Error(ErrorCode::OutOfMemory);
         return nullptr;
     }
     new (type) DialogType();
     statement->type = type;
-    bool ok = ParseBeginArguments(compiler, *statement);
-    if (ok && statement->nodes[4] && statement->nodes[0] && lexer.Current() == Token::Comma) lexer.Advance();
-    bool named = ok && lexer.Current() == Token::Dot;
-    if (named) {
-        lexer.Advance();
-        if (IsNameToken(lexer.Current())) {
-            statement->functionName = PoolCopyText(lexer.Text());
-            type->function = CheckDialogFunction(compiler, lexer.Text());
-            lexer.Advance();
-            ok = type->function != nullptr;
-        } else {
-            compiler.Error(ErrorCode::InvalidFunctionArgumentValue);
-            ok = false;
-        }
-    }
-    compiling = new (std::nothrow) BlockCompile();
-    if (!compiling) {
-        compiler.Error(ErrorCode::OutOfMemory);
-        statement->Destroy();
-        return nullptr;
-    }
     compiling->type = type;
-    (void)ok;
+    // A Begin line with an error still opens the block, so that its item lines are read
+    // as items rather than reported as statements.
+    if (!ParseBeginArguments(compiler, *statement)) return statement;
+    if (statement->nodes[4] && statement->nodes[0] && lexer.Current() == Token::Comma) lexer.Advance();
+    if (lexer.Current() == Token::Dot) ParseFunctionName(compiler, *statement);
     return statement;
 }
 
@@ -720,6 +715,7 @@ private:
     DialogNode *call_;
 };
 
+// Dialog variable [, default]   (also written Dialog(variable [, default]))
 class DialogHandler final : public KeywordHandler {
 public:
     int Keyword() const override { return static_cast<int>(Token::Dialog); }

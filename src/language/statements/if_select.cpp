@@ -10,6 +10,7 @@
 #include "language/expression.h"
 #include "language/statements/jumps.h"
 #include "language/statements/procedures_scope.h"
+#include "language/statements/statement_support.h"
 #include "values/value.h"
 #include "values/variant_conversion.h"
 
@@ -17,37 +18,11 @@ namespace qv {
 
 namespace {
 
-bool AtLineEnd(Lexer &lexer) {
-    return lexer.Current() == Token::EndOfLine || lexer.Current() == Token::Apostrophe;
-}
-
-// Text after a keyword that stands alone on its line.
-bool ExpectLineEnd(Compiler &compiler) {
-    if (AtLineEnd(compiler.Lex())) return true;
-    compiler.Error(ErrorCode::UnexpectedText);
-    return false;
-}
-
 ExprNode *ParseCondition(Compiler &compiler) {
     ExpressionParser parser(compiler.Lex(), BodyScope(), compiler);
     return parser.ParseExpressionOfType(type_code::Boolean);
 }
 
-// Reads the Boolean on top of the ValueStack and pops it; false after an error.
-bool TakeCondition(bool *value) {
-    Value *top = current::valueStack->Top();
-    *value = top->GetBoolean() != VARIANT_FALSE;
-    current::valueStack->Pop();
-    return !ErrorPending();
-}
-
-void ListKeyword(TextBuffer &out, Token keyword) { out.Append(TokenText(keyword)); }
-
-void ListKeywordPair(TextBuffer &out, Token first, Token second) {
-    out.Append(TokenText(first));
-    out.Append(L' ');
-    out.Append(TokenText(second));
-}
 
 // A closer that does nothing when reached: End If, End Select.
 class Closer final : public Statement {

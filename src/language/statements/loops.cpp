@@ -17,6 +17,7 @@
 #include "language/expression.h"
 #include "language/statements/jumps.h"
 #include "language/statements/procedures_scope.h"
+#include "language/statements/statement_support.h"
 #include "values/temporaries.h"
 #include "values/value.h"
 #include "values/variant_conversion.h"
@@ -25,24 +26,6 @@ namespace qv {
 
 namespace {
 
-bool AtLineEnd(Lexer &lexer) {
-    return lexer.Current() == Token::EndOfLine || lexer.Current() == Token::Apostrophe;
-}
-
-bool ExpectLineEnd(Compiler &compiler) {
-    if (AtLineEnd(compiler.Lex())) return true;
-    compiler.Error(ErrorCode::UnexpectedText);
-    return false;
-}
-
-bool TakeCondition(bool *value) {
-    Value *top = current::valueStack->Top();
-    *value = top->GetBoolean() != VARIANT_FALSE;
-    current::valueStack->Pop();
-    return !ErrorPending();
-}
-
-void ListKeyword(TextBuffer &out, Token keyword) { out.Append(TokenText(keyword)); }
 
 // An optional While or Until condition of Do and Loop.
 struct LoopCondition {

@@ -293,7 +293,10 @@ void CheckUnique(Compiler &compiler, const Procedure &procedure) {
     if (!module) return;
     if (FindDeclared(module, procedure.name))
         return compiler.Error(ErrorCode::SubFunctionPropertyAlreadyDefined);
-    for (uint32_t i = 0; i < module->procedures.Count(); ++i) {
+    // Only a name already taken needs the walk over the procedures sharing it; the hashed
+    // lookup keeps a module of many procedures from comparing each with all before it.
+    bool taken = module->procedures.Find(procedure.name) != nullptr;
+    for (uint32_t i = 0; taken && i < module->procedures.Count(); ++i) {
         auto *other = AsProcedure(module->procedures.At(i));
         if (!SameName(other->name, procedure.name)) continue;
         bool pair = procedure.propertyKind && other->propertyKind &&

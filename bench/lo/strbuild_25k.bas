@@ -1,0 +1,8 @@
+' String building: 25000 appends of a number and a comma to one String.
+Sub Main
+    Dim s As String, i As Long
+    For i = 1 To 25000
+        s = s & CStr(i) & ","
+    Next i
+    Report Len(s)
+End Sub

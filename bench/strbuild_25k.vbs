@@ -1,0 +1,7 @@
+' String building: 25000 appends of a number and a comma to one string.
+Dim s, i
+s = ""
+For i = 1 To 25000
+    s = s & CStr(i) & ","
+Next
+WScript.Echo Len(s)

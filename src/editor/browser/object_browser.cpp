@@ -1,0 +1,389 @@
+// The object browser dialog: the type list (each entry referencing its type
+// information), the member list read through OA_GetTypeDescA, the details of the
+// selected member and following a member's value or result type.
+#include "editor/browser/object_browser.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/library_instance.h"
+#include "editor/browser/browser_ids.h"
+#include "editor/browser/member_text.h"
+
+namespace qv::browser {
+
+const char kNoTypesMessage[] = "No specialized object data types to browse.";
+const char kNoMembersMessage[] = "Object doesn't support browsing.";
+const char kBrowserTitle[] = "Object Browser";
+
+namespace {
+
+constexpr size_t kMaxExpression = 78;
+constexpr long kMaxMembers = 200;
+constexpr int kNameTabStop = 1000;  // dialog units: only the names are visible
+
+struct TypeEntry {
+    std::string name;
+    ITypeInfo *type = nullptr;  // referenced; null for an object without one
+    std::string interfaceName;  // the name of its dispatch interface
+};
+
+struct Browser {
+    CODEUNIT unit = nullptr;
+    std::string expression;
+    long depth = 0;
+    bool active = false;
+    std::vector<TypeEntry> types;
+    int shownType = -1;
+    std::vector<MemberText> members;  // in the order of the member list
+    int followType = -1;
+    int startType = 0;
+    int startMember = -1;
+    std::string paste;
+    HWND window = nullptr;
+
+    ~Browser() {
+        for (TypeEntry &t : types)
+            if (t.type) t.type->Release();
+    }
+};
+
+std::string Take(BSTRA text) {
+    std::string result = text ? std::string(reinterpret_cast<const char *>(text),
+                                            SysStringByteLen(reinterpret_cast<BSTR>(text)))
+                              : std::string();
+    if (text) SysFreeString(reinterpret_cast<BSTR>(text));
+    return result;
+}
+
+void SetText(HWND dialog, int id, const std::string &text) {
+    SetDlgItemTextA(dialog, id, text.c_str());
+}
+
+void Show(HWND dialog, int id, bool shown) {
+    ShowWindow(GetDlgItem(dialog, id), shown ? SW_SHOWNA : SW_HIDE);
+}
+
+int FindType(const Browser &b, const std::string &name) {
+    for (size_t i = 0; i < b.types.size(); ++i)
+        if (SameName(b.types[i].name, name)) return static_cast<int>(i);
+    return -1;
+}
+
+// The entry a member's value or result type leads to: the entry of that name, or the
+// class entry whose dispatch interface it names (results are typed by interfaces).
+int FollowedType(const Browser &b, const std::string &name) {
+    int named = FindType(b, name);
+    if (named >= 0 || name.empty()) return named;
+    for (size_t i = 0; i < b.types.size(); ++i)
+        if (SameName(b.types[i].interfaceName, name)) return static_cast<int>(i);
+    return -1;
+}
+
+std::string TypeName(ITypeInfo *type) {
+    if (!type) return std::string();
+    BSTR name = nullptr;
+    type->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr);
+    std::string text = SysStringLen(name) ? Take(OA_AsciiFromBSTRW(name)) : std::string();
+    SysFreeString(name);
+    return text;
+}
+
+std::string InterfaceName(ITypeInfo *type) {
+    ITypeInfo *dispatch = OA_GetDispatchType(type);
+    std::string name = TypeName(dispatch);
+    if (dispatch) dispatch->Release();
+    return name;
+}
+
+// The member descriptions of a type, hidden ones left out and a property described
+// twice (get and let) kept once, as its later entry.
+std::vector<MemberText> ReadMembers(ITypeInfo *type, bool *none) {
+    std::vector<MemberText> members;
+    *none = true;
+    for (long i = 0; type && i < kMaxMembers; ++i) {
+        std::string text = Take(OA_GetTypeDescA(type, i, 1));
+        if (text.empty()) break;
+        *none = false;
+        MemberText member;
+        if (!ParseMemberText(text, &member) || member.hidden) continue;
+        if (FollowsValue(member.kind)) {
+            members.erase(std::remove_if(members.begin(), members.end(),
+                                         [&](const MemberText &m) {
+                                             return FollowsValue(m.kind) &&
+                                                    SameName(m.name, member.name);
+                                         }),
+                          members.end());
+        }
+        members.push_back(member);
+    }
+    return members;
+}
+
+int FindMember(const std::vector<MemberText> &members, const std::string &name) {
+    for (size_t i = 0; i < members.size(); ++i)
+        if (SameName(members[i].name, name)) return static_cast<int>(i);
+    return -1;
+}
+
+void ClearDetails(HWND dialog) {
+    for (int id : {QV_BROWSER_KIND, QV_BROWSER_NAME, QV_BROWSER_TYPE_NAME, QV_BROWSER_ID,
+                   QV_BROWSER_HELP_STRING, QV_BROWSER_HELP_HOLDER})
+        SetText(dialog, id, "");
+    SendDlgItemMessageA(dialog, QV_BROWSER_PARAMS, LB_RESETCONTENT, 0, 0);
+    for (int id : {QV_BROWSER_FOLLOW, QV_BROWSER_TYPE_LABEL, QV_BROWSER_PARAMS_LABEL,
+                   QV_BROWSER_PARAMS, QV_BROWSER_ID_LABEL})
+        Show(dialog, id, false);
+    EnableWindow(GetDlgItem(dialog, QV_BROWSER_HELP), FALSE);
+    SetWindowLongPtrA(GetDlgItem(dialog, QV_BROWSER_HELP_HOLDER), GWLP_USERDATA, 0);
+}
+
+void SelectMember(Browser &b, int index) {
+    HWND dialog = b.window;
+    ClearDetails(dialog);
+    b.followType = -1;
+    if (index < 0 || index >= static_cast<int>(b.members.size())) return;
+    SendDlgItemMessageA(dialog, QV_BROWSER_MEMBERS, LB_SETCURSEL, index, 0);
+    const MemberText &m = b.members[index];
+    Show(dialog, QV_BROWSER_ID_LABEL, true);
+    SetText(dialog, QV_BROWSER_ID, DispatchIdText(m.id));
+    SetText(dialog, QV_BROWSER_NAME, m.name);
+    std::vector<std::string> parameters = SplitParameters(m.parameters);
+    for (const std::string &p : parameters)
+        SendDlgItemMessageA(dialog, QV_BROWSER_PARAMS, LB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>(p.c_str()));
+    Show(dialog, QV_BROWSER_PARAMS_LABEL, !parameters.empty());
+    Show(dialog, QV_BROWSER_PARAMS, !parameters.empty());
+    SetText(dialog, QV_BROWSER_KIND, KindLabel(m.kind));
+    if (m.kind != MemberKind::Sub) {
+        bool value = FollowsValue(m.kind);
+        SetText(dialog, QV_BROWSER_FOLLOW, value ? "&Follow Value" : "&Follow Result");
+        SetText(dialog, QV_BROWSER_TYPE_LABEL, value ? "Value:" : "Result:");
+        SetText(dialog, QV_BROWSER_TYPE_NAME, m.typeName);
+        b.followType = FollowedType(b, m.typeName);
+        Show(dialog, QV_BROWSER_FOLLOW, b.followType >= 0);
+        Show(dialog, QV_BROWSER_TYPE_LABEL, b.followType < 0);
+    }
+    ITypeInfo *type = b.types[b.shownType].type;
+    DWORD context = 0;
+    BSTRA helpString = nullptr;
+    std::string file = Take(OA_GetTypeHelpFileA(type, m.id, &context, &helpString));
+    SetText(dialog, QV_BROWSER_HELP_STRING, Take(helpString));
+    SetText(dialog, QV_BROWSER_HELP_HOLDER, file);
+    SetWindowLongPtrA(GetDlgItem(dialog, QV_BROWSER_HELP_HOLDER), GWLP_USERDATA, context);
+    EnableWindow(GetDlgItem(dialog, QV_BROWSER_HELP), !file.empty());
+}
+
+void ShowType(Browser &b, int index) {
+    HWND dialog = b.window;
+    SendDlgItemMessageA(dialog, QV_BROWSER_MEMBERS, LB_RESETCONTENT, 0, 0);
+    ClearDetails(dialog);
+    b.members.clear();
+    b.followType = -1;
+    b.shownType = index;
+    if (index < 0 || index >= static_cast<int>(b.types.size())) return;
+    SendDlgItemMessageA(dialog, QV_BROWSER_TYPES, CB_SETCURSEL, index, 0);
+    ITypeInfo *type = b.types[index].type;
+    if (!type) return;
+    bool none = true;
+    b.members = ReadMembers(type, &none);
+    for (const MemberText &m : b.members) {
+        std::string entry = m.name + "\t" + m.rest;
+        LRESULT at = SendDlgItemMessageA(dialog, QV_BROWSER_MEMBERS, LB_ADDSTRING, 0,
+                                         reinterpret_cast<LPARAM>(entry.c_str()));
+        SendDlgItemMessageA(dialog, QV_BROWSER_MEMBERS, LB_SETITEMDATA, at, m.id);
+    }
+    if (none) MessageBoxA(dialog, kNoMembersMessage, kBrowserTitle, MB_OK | MB_ICONINFORMATION);
+}
+
+// The member the design-state expression names: "Prefix.Member.Member..." through the
+// listed type of the prefix, or a plain name among the global extensions' members.
+void FindStart(Browser &b) {
+    const std::string &e = b.expression;
+    b.startType = 0;
+    b.startMember = -1;
+    size_t dot = e.find('.');
+    if (dot != std::string::npos) {
+        int type = FindType(b, e.substr(0, dot + 1));
+        size_t at = dot + 1;
+        while (type >= 0 && at <= e.size()) {
+            size_t next = e.find('.', at);
+            std::string part = e.substr(at, next == std::string::npos ? std::string::npos
+                                                                     : next - at);
+            bool none = true;
+            std::vector<MemberText> members = ReadMembers(b.types[type].type, &none);
+            int member = FindMember(members, part);
+            if (member < 0) break;
+            b.startType = type;
+            b.startMember = member;
+            if (next == std::string::npos) return;
+            type = FollowedType(b, members[member].typeName);
+            at = next + 1;
+        }
+        if (b.startMember >= 0) return;
+    } else {
+        for (size_t t = 0; t < b.types.size(); ++t) {
+            if (b.types[t].name != "(extensions)") continue;
+            bool none = true;
+            int member = FindMember(ReadMembers(b.types[t].type, &none), e);
+            if (member >= 0) {
+                b.startType = static_cast<int>(t);
+                b.startMember = member;
+                return;
+            }
+        }
+    }
+    int named = FindType(b, e);
+    b.startType = named >= 0 ? named : 0;
+}
+
+// While a macro is active: the object the expression evaluates to becomes an entry.
+void AddEvaluated(Browser &b) {
+    OA_InvokeErrorSilent();
+    IDispatch *object = CU_EvaluateObject(b.unit, b.expression.c_str(), b.depth);
+    TypeEntry entry;
+    std::string name = "<Nothing>";
+    if (object) {
+        entry.type = OA_GetDispatchType(object);
+        name = "<No typeinfo>";
+        if (entry.type) {
+            name = TypeName(entry.type);
+            if (name.empty()) name = "<No typename>";
+            entry.interfaceName = name;
+        }
+        object->Release();
+    }
+    entry.name = name + " (" + b.expression + ")";
+    b.types.push_back(entry);
+    b.startType = static_cast<int>(b.types.size()) - 1;
+    b.startMember = -1;
+}
+
+void Centre(HWND dialog) {
+    RECT r;
+    GetWindowRect(dialog, &r);
+    int width = r.right - r.left, height = r.bottom - r.top;
+    SetWindowPos(dialog, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void OpenHelp(Browser &b) {
+    HWND holder = GetDlgItem(b.window, QV_BROWSER_HELP_HOLDER);
+    char file[MAX_PATH] = "";
+    GetWindowTextA(holder, file, MAX_PATH);
+    DWORD context = static_cast<DWORD>(GetWindowLongPtrA(holder, GWLP_USERDATA));
+    if (!*file) return;
+    if (GetFileAttributesA(file) == INVALID_FILE_ATTRIBUTES ||
+        !WinHelpA(b.window, file, HELP_CONTEXT, context)) {
+        std::string text = std::string("Help file ") + file + " not found.";
+        MessageBoxA(b.window, text.c_str(), kBrowserTitle, MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+void Initialise(Browser &b, HWND dialog) {
+    b.window = dialog;
+    Centre(dialog);
+    int stop = kNameTabStop;
+    SendDlgItemMessageA(dialog, QV_BROWSER_MEMBERS, LB_SETTABSTOPS, 1,
+                        reinterpret_cast<LPARAM>(&stop));
+    for (const TypeEntry &t : b.types)
+        SendDlgItemMessageA(dialog, QV_BROWSER_TYPES, CB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>(t.name.c_str()));
+    ShowType(b, b.startType);
+    SelectMember(b, b.startMember);
+}
+
+void Command(Browser &b, int id, int code) {
+    HWND dialog = b.window;
+    switch (id) {
+    case QV_BROWSER_TYPES:
+        if (code == CBN_SELCHANGE)
+            ShowType(b, static_cast<int>(SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0)));
+        break;
+    case QV_BROWSER_MEMBERS:
+        if (code == LBN_SELCHANGE)
+            SelectMember(b, static_cast<int>(SendDlgItemMessageA(dialog, id, LB_GETCURSEL, 0, 0)));
+        else if (code == LBN_DBLCLK && IsWindowVisible(GetDlgItem(dialog, QV_BROWSER_FOLLOW)))
+            Command(b, QV_BROWSER_FOLLOW, BN_CLICKED);
+        break;
+    case QV_BROWSER_FOLLOW:
+        if (b.followType >= 0) ShowType(b, b.followType);
+        break;
+    case QV_BROWSER_HELP:
+        OpenHelp(b);
+        break;
+    case IDOK: {
+        int member = static_cast<int>(SendDlgItemMessageA(dialog, QV_BROWSER_MEMBERS,
+                                                          LB_GETCURSEL, 0, 0));
+        if (member >= 0 && member < static_cast<int>(b.members.size()) && b.shownType >= 0)
+            b.paste = PasteText(b.types[b.shownType].name, b.members[member].name);
+        EndDialog(dialog, IDOK);
+        break;
+    }
+    case IDCANCEL:
+        EndDialog(dialog, IDCANCEL);
+        break;
+    }
+}
+
+INT_PTR CALLBACK BrowserDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        Initialise(*reinterpret_cast<Browser *>(lParam), dialog);
+        return TRUE;
+    }
+    auto *b = reinterpret_cast<Browser *>(GetWindowLongPtrA(dialog, DWLP_USER));
+    if (!b) return FALSE;
+    if (message == WM_COMMAND) {
+        Command(*b, LOWORD(wParam), HIWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void SendOwnerMessage(HWND owner, const char *text) {
+    if (!owner) return;
+    if (IsWindowUnicode(owner)) {
+        wchar_t wide[128];
+        MultiByteToWideChar(CP_ACP, 0, text, -1, wide, 128);
+        SendMessageW(owner, BEM_MESSAGE, 0, reinterpret_cast<LPARAM>(wide));
+    } else {
+        SendMessageA(owner, BEM_MESSAGE, 0, reinterpret_cast<LPARAM>(text));
+    }
+}
+
+}  // namespace
+
+std::string BrowseObjects(CODEUNIT unit, const char *expression, long depth, HWND owner) {
+    if (!unit) return std::string();
+    Browser b;
+    b.unit = unit;
+    b.expression = expression ? expression : "";
+    if (b.expression.size() > kMaxExpression) b.expression.resize(kMaxExpression);
+    b.depth = depth;
+    for (long i = 0;; ++i) {
+        OA_InvokeErrorSilent();
+        ITypeInfo *type = CU_ExtensionType(unit, i);
+        if (!type) break;
+        OA_InvokeErrorSilent();
+        b.types.push_back({Take(CU_ExtensionTypeName(unit, i)), type, InterfaceName(type)});
+    }
+    OA_InvokeErrorSilent();
+    b.active = CU_IsIdle(unit) == 0;
+    if (b.active) {
+        AddEvaluated(b);
+    } else {
+        if (b.types.empty()) {
+            SendOwnerMessage(owner, kNoTypesMessage);
+            return std::string();
+        }
+        FindStart(b);
+    }
+    DialogBoxParamA(LibraryInstance(), MAKEINTRESOURCEA(QV_BROWSER_DIALOG), owner,
+                    BrowserDlgProc, reinterpret_cast<LPARAM>(&b));
+    return b.paste;
+}
+
+}  // namespace qv::browser

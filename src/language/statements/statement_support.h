@@ -1,0 +1,23 @@
+// Small pieces the statement families share: the end of a line, a condition taken off the
+// ValueStack, keywords in listings.
+#pragma once
+
+#include "language/tokens.h"
+
+namespace qv {
+
+class Compiler;
+class Lexer;
+class TextBuffer;
+
+// At the end of the line or at its comment.
+bool AtLineEnd(Lexer &lexer);
+// Text after a keyword that stands alone on its line reports 10564 "Unexpected text".
+bool ExpectLineEnd(Compiler &compiler);
+// Reads the Boolean on top of the ValueStack and pops it; false after an error.
+bool TakeCondition(bool *value);
+// A keyword as its token's text, and two of them with one blank between.
+void ListKeyword(TextBuffer &out, Token keyword);
+void ListKeywordPair(TextBuffer &out, Token first, Token second);
+
+}  // namespace qv
