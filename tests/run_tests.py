@@ -126,7 +126,7 @@ def locale_environment(build, locale):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     env = dict(os.environ, LOCPATH=locales, LC_ALL=unix_name,
                WINEPREFIX=os.path.join(build, "wineprefix-" + locale),
-               WINEDEBUG="-all", WINEARCH="win32", WINEDLLOVERRIDES="mscoree,mshtml=")
+               WINEDEBUG="-all", WINEARCH="win32", WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d")
     marker = os.path.join(env["WINEPREFIX"], ".qvb-ready")
     if not os.path.exists(marker):
         subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,

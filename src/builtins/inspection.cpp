@@ -188,6 +188,9 @@ void ErrorInstruction(Token, Value *const *arguments, Value *) {
     long number = arguments[0] ? arguments[0]->GetLong() : 0;
     if (ErrorPending()) return;
     if (number < 0) return RaiseError(ErrorCode::Overflow);
+    // Number 0 is no error: raising it would stop the macro with a report the host reads
+    // as none.
+    if (number == 0) return;
     RaiseError(static_cast<int>(number));
 }
 

@@ -46,7 +46,10 @@ void ClearCondition(uint8_t bits) {
 void BindConditionBits(uint8_t *contextBits) {
     Locked lock;
     boundBits = contextBits;
-    uint8_t kept = static_cast<uint8_t>(processConditions & kOutOfMemory);
+    // A yield asked for by another thread while no context was bound (the running one was
+    // in a host callback) stays asked for, as the memory condition does: dropping it here
+    // left a waiting thread waiting.
+    uint8_t kept = static_cast<uint8_t>(processConditions & (kOutOfMemory | kYieldRequested));
     processConditions = static_cast<uint8_t>((contextBits ? *contextBits : 0) | kept);
 }
 

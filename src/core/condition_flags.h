@@ -39,7 +39,7 @@ void ClearCondition(uint8_t bits);
 
 // Makes contextBits (the current context's own byte, or null for none) the byte that
 // SetCondition and ClearCondition update, and copies it into the process-wide copy,
-// keeping an out-of-memory bit that is already set there. The EngineGuard calls it on
+// keeping an out-of-memory bit or a yield request that is already set there. The EngineGuard calls it on
 // every entry and exit.
 void BindConditionBits(uint8_t *contextBits);
 

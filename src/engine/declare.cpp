@@ -193,8 +193,18 @@ bool DeclaredProcedure::Resolve() const {
 // ---- The call. ----
 
 // What the call passes and what it must undo afterwards.
+// A String or Variant variable passed As Any is memory the library may overwrite with
+// anything. If it changed, the new contents are read under the guard; what cannot be read
+// is put back as it was, and the call fails.
+struct WatchedSlot {
+    void *address;
+    bool variant;
+    unsigned char before[sizeof(VARIANT)];
+};
+
 struct ArgumentBlock {
     std::vector<uint32_t> words;
+    std::vector<WatchedSlot> watched;         // String and Variant variables passed As Any
     std::vector<VARIANT> variants;            // Variants passed by value
     std::vector<BSTR *> ansiSlots;            // String variables converted to ANSI
     std::vector<BSTR> temporaries;            // strings made for the call
@@ -253,8 +263,33 @@ struct ForeignVariant {
     HRESULT status;
 };
 
+// The library's Variant is cleared here too: clearing a garbage one frees through its
+// garbage pointers.
 uint32_t WINAPI CopyForeignVariant(ForeignVariant *variant) {
     variant->status = VariantCopyInd(&variant->copy, variant->given);
+    if (SUCCEEDED(variant->status)) VariantClear(variant->given);
+    return 0;
+}
+
+struct SlotCheck {
+    const WatchedSlot *slot;
+    bool readable;
+};
+
+// A Variant of a type the platform does not know counts as unreadable too.
+uint32_t WINAPI ReadChangedSlot(SlotCheck *check) {
+    const WatchedSlot &slot = *check->slot;
+    if (slot.variant) {
+        VARIANT copy;
+        VariantInit(&copy);
+        check->readable = SUCCEEDED(VariantCopy(&copy, static_cast<VARIANT *>(slot.address)));
+        VariantClear(&copy);
+        return 0;
+    }
+    BSTR text = *static_cast<BSTR *>(slot.address);
+    UINT length = SysStringLen(text);
+    volatile OLECHAR last = text && length ? text[length - 1] : 0;
+    (void)last;
     return 0;
 }
 
@@ -264,6 +299,20 @@ bool Guarded(uint32_t(WINAPI *copy)(Data *), Data *data) {
     uint32_t word = static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(data));
     DllResult ignored{};
     return QvCallStdcall(reinterpret_cast<const void *>(copy), &word, 1, &ignored, 0) == 0;
+}
+
+// False when a watched variable was left unreadable (it is put back as it was).
+bool CheckWatchedSlots(const ArgumentBlock &block) {
+    bool readable = true;
+    for (const WatchedSlot &slot : block.watched) {
+        size_t size = slot.variant ? sizeof(VARIANT) : sizeof(BSTR);
+        if (memcmp(slot.before, slot.address, size) == 0) continue;
+        SlotCheck check{&slot, true};
+        if (Guarded(ReadChangedSlot, &check) && check.readable) continue;
+        memcpy(slot.address, slot.before, size);
+        readable = false;
+    }
+    return readable;
 }
 
 // A String variable passed to an ANSI entry: converted in place, converted back after
@@ -371,7 +420,15 @@ bool PassByReference(ArgumentBlock &block, Value *argument, const DllParameter &
         PassStringSlot(block, static_cast<BSTR *>(argument->Address()), ansi, false);
         return true;
     }
-    block.words.push_back(static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(argument->Address())));
+    void *address = argument->Address();
+    bool variant = argument->VariantStorage() != nullptr;
+    if (parameter.any && (variant || (argument->VarType() == VT_BSTR &&
+                                      !(argument->KindFlags() & kKindFixedString)))) {
+        WatchedSlot slot{address, variant, {}};
+        memcpy(slot.before, address, variant ? sizeof(VARIANT) : sizeof(BSTR));
+        block.watched.push_back(slot);
+    }
+    block.words.push_back(static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(address)));
     return true;
 }
 
@@ -450,7 +507,6 @@ void DeclaredProcedure::StoreResult(const DllResult &result, ArgumentBlock &bloc
         VariantInit(&variant.copy);
         if (!Guarded(CopyForeignVariant, &variant)) return RaiseError(ErrorCode::DeclaredProcedureFault);
         if (FAILED(variant.status)) return RaiseError(ErrorCode::TypeMismatch);
-        ClearOut(v);
         slot->StoreVariant(&variant.copy);
         ClearOut(&variant.copy);
         return;
@@ -480,6 +536,7 @@ bool DeclaredProcedure::Run(int argumentCount) const {
         faulted = QvCallStdcall(reinterpret_cast<const void *>(entry_), block.words.data(),
                                 static_cast<uint32_t>(block.words.size()), &result, floating);
     }
+    if (!faulted) faulted = !CheckWatchedSlots(block);
     Undo(block);
     if (faulted) RaiseError(ErrorCode::DeclaredProcedureFault);
     else if (built && isFunction_) StoreResult(result, block, values->Top(static_cast<uint32_t>(argumentCount) + 1));

@@ -114,11 +114,11 @@ bool NewerSystem() { return engine.newerSystem; }
 // run loop at every yield and DoEvents) takes it back before a waiting thread wakes, so a
 // host's watchdog thread could wait for ever to halt a looping macro. Waiters are counted,
 // and a thread that leaves while others wait gives way until one of them has the lock
-// (or a short while has passed).
+// (or a few seconds have passed).
 namespace {
 volatile LONG lockWaiters = 0;
 volatile LONG lockAcquisitions = 0;
-constexpr DWORD kGiveWayMilliseconds = 200;
+constexpr DWORD kGiveWayMilliseconds = 5000;   // a bound for a waiter that never runs
 // How long a yield waits for the thread that asked for it to start waiting.
 constexpr DWORD kYieldWaitMilliseconds = 50;
 }  // namespace
@@ -126,6 +126,9 @@ constexpr DWORD kYieldWaitMilliseconds = 50;
 void EnterEngineLock() {
     if (!TryEnterCriticalSection(&engine.engineLock)) {
         InterlockedIncrement(&lockWaiters);
+        // A running macro gives the lock up at its next yield; ask for one, so a waiter
+        // never depends on the host's pacing or on a yield someone else requested.
+        SetCondition(kYieldRequested);
         EnterCriticalSection(&engine.engineLock);
         InterlockedDecrement(&lockWaiters);
     }

@@ -119,6 +119,92 @@ struct MessageOwner {
     ~MessageOwner() { DestroyWindow(window); }
 };
 
+// A dispatch interface with a help file, a help context and a help string, made with
+// the platform's type library builder (a type description carries no help).
+ITypeInfo *WidgetType(const wchar_t *helpFile) {
+    ICreateTypeLib2 *library = nullptr;
+    if (FAILED(CreateTypeLib2(SYS_WIN32, L"widgets.tlb", &library))) return nullptr;
+    const GUID libraryId = {0x5a3c0d11, 0x2b7e, 0x4c19, {0x9f, 0x41, 0x6d, 0x2e, 0x1a, 0x77, 0x30, 0x01}};
+    const GUID typeId = {0x5a3c0d11, 0x2b7e, 0x4c19, {0x9f, 0x41, 0x6d, 0x2e, 0x1a, 0x77, 0x30, 0x02}};
+    library->SetGuid(libraryId);
+    library->SetName(const_cast<LPOLESTR>(L"Widgets"));
+    library->SetHelpFileName(const_cast<LPOLESTR>(helpFile));
+    ICreateTypeInfo *created = nullptr;
+    library->CreateTypeInfo(const_cast<LPOLESTR>(L"IWidget"), TKIND_DISPATCH, &created);
+    ITypeInfo *result = nullptr;
+    if (created) {
+        created->SetGuid(typeId);
+        ITypeLib *ole = nullptr;
+        ITypeInfo *dispatch = nullptr;
+        HREFTYPE ref = 0;
+        if (SUCCEEDED(LoadTypeLib(L"stdole2.tlb", &ole))) {
+            ole->GetTypeInfoOfGuid(IID_IDispatch, &dispatch);
+            ole->Release();
+        }
+        if (dispatch && SUCCEEDED(created->AddRefTypeInfo(dispatch, &ref))) created->AddImplType(0, ref);
+        if (dispatch) dispatch->Release();
+        FUNCDESC f = {};
+        f.memid = 1;
+        f.funckind = FUNC_DISPATCH;
+        f.invkind = INVOKE_FUNC;
+        f.callconv = CC_STDCALL;
+        f.elemdescFunc.tdesc.vt = VT_I4;
+        created->AddFuncDesc(0, &f);
+        LPOLESTR names[] = {const_cast<LPOLESTR>(L"Spin")};
+        created->SetFuncAndParamNames(0, names, 1);
+        created->SetFuncDocString(0, const_cast<LPOLESTR>(L"Spins the widget."));
+        created->SetFuncHelpContext(0, 42);
+        created->LayOut();
+        created->QueryInterface(IID_ITypeInfo, reinterpret_cast<void **>(&result));
+        created->Release();
+    }
+    library->Release();
+    return result;
+}
+
+// An object whose only part is its type information.
+class TypedObject : public IDispatch {
+public:
+    explicit TypedObject(ITypeInfo *type) : type(type) { type->AddRef(); }
+    ~TypedObject() { type->Release(); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
+            *object = this;
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        ULONG left = --references;
+        if (!left) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *count) override {
+        *count = 1;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo **out) override {
+        type->AddRef();
+        *out = type;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID,
+                                            DISPID *ids) override {
+        return type->GetIDsOfNames(names, count, ids);
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *,
+                                     EXCEPINFO *, UINT *) override {
+        return E_NOTIMPL;
+    }
+
+private:
+    ITypeInfo *type;
+    ULONG references = 1;
+};
+
 class ObjectBrowserTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -155,14 +241,15 @@ protected:
         ASSERT_FALSE(OA_InvokeError());
     }
 
-    // Opens the browser on a worker thread and waits for its window.
-    HWND Open(const std::string &expression, long depth = 0) {
+    // Opens the browser on a worker thread and waits for its window (or another one).
+    HWND Open(const std::string &expression, long depth = 0,
+              const wchar_t *caption = L"OLE Automation Members") {
         worker = std::make_unique<gui::Worker>([this, expression, depth] {
             CoInitialize(nullptr);
             paste = BrowseObjects(unit, expression.c_str(), depth, nullptr);
             CoUninitialize();
         });
-        return gui::WaitForTopWindow(L"#32770", L"OLE Automation Members", 10000);
+        return gui::WaitForTopWindow(L"#32770", caption, 10000);
     }
     // Closes it with the button and waits for the worker.
     void Close(HWND dialog, int button = IDOK) {
@@ -296,6 +383,60 @@ TEST_F(ObjectBrowserTest, FollowsAResultTypeThatIsListed) {
     SelectMember(dialog, "ParentFolder");
     EXPECT_EQ(Read(dialog).label, "&Follow Value");
     Close(dialog);
+}
+
+TEST_F(ObjectBrowserTest, ATypeWithoutMembersSaysSoAndADoubleClickFollows) {
+    Add("Bare.", "=Bare\n");
+    AddServer("+FS.", L"Scripting.FileSystemObject");
+    // The box comes while the dialog opens, before it is shown.
+    HWND box = Open("Bare.", 0, L"Object Browser");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Item(box, 0xFFFF), "Object doesn't support browsing.");
+    gui::SaveScreenshot(box, "object_browser_no_members");
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    HWND dialog = gui::WaitForTopWindow(L"#32770", L"OLE Automation Members", 10000);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(MemberNames(dialog).empty());
+    // Double clicking a member with a listed result type follows it.
+    HWND typeList = GetDlgItem(dialog, QV_BROWSER_TYPES);
+    std::vector<std::string> typeNames = ListItems(typeList, true);
+    auto fs = std::find(typeNames.begin(), typeNames.end(), "FS.");
+    ASSERT_NE(fs, typeNames.end());
+    SendMessageA(typeList, CB_SETCURSEL, fs - typeNames.begin(), 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(QV_BROWSER_TYPES, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(typeList));
+    SelectMember(dialog, "GetDrive");
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(QV_BROWSER_MEMBERS, LBN_DBLCLK),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, QV_BROWSER_MEMBERS)));
+    EXPECT_EQ(ListItems(typeList, true)[SendMessageA(typeList, CB_GETCURSEL, 0, 0)], "Drive");
+    std::vector<std::string> names = MemberNames(dialog);
+    EXPECT_NE(std::find(names.begin(), names.end(), "DriveLetter"), names.end());
+    gui::SaveScreenshot(dialog, "object_browser_followed");
+    Close(dialog, IDCANCEL);
+}
+
+TEST_F(ObjectBrowserTest, HelpStringAndAMissingHelpFile) {
+    ITypeInfo *type = WidgetType(L"C:\\nowhere\\widgets.hlp");
+    ASSERT_NE(type, nullptr);
+    IDispatch *widget = new TypedObject(type);
+    type->Release();
+    objects.push_back(widget);
+    CU_AddExtension(unit, "Widget.", widget);
+    ASSERT_FALSE(OA_InvokeError());
+    HWND dialog = Open("Widget.Spin");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Item(dialog, QV_BROWSER_NAME), "Spin");
+    EXPECT_EQ(Item(dialog, QV_BROWSER_HELP_STRING), "Spins the widget.");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, QV_BROWSER_HELP)));
+    gui::SaveScreenshot(dialog, "object_browser_help");
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(QV_BROWSER_HELP, BN_CLICKED), 0);
+    HWND box = gui::WaitForTopWindow(L"#32770", L"Object Browser", 10000);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Item(box, 0xFFFF), "Help file C:\\nowhere\\widgets.hlp not found.");
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(gui::WaitFor([&] { return !IsWindow(box); }));
+    Close(dialog);
+    EXPECT_EQ(paste, "Widget.Spin");
 }
 
 TEST_F(ObjectBrowserTest, WhileActiveTheEvaluatedObjectIsAnEntry) {

@@ -599,6 +599,21 @@ TEST(EditorWindow, TypedShortcutsRunTheirCommands) {
     EXPECT_TRUE(GetWindowLongW(host.editor, GWL_STYLE) & BES_MULTISHEET);
 }
 
+TEST(EditorWindow, ClosingKeepsChangedTextAndOtherwiseEnds) {
+    EditorHost host(kFullStyle);
+    host.Send(EM_SETMODIFY, 1);
+    PostMessageW(host.editor, WM_CLOSE, 0, 0);
+    host.Settle();
+    // The save prompt is not part of this build, so changed text keeps the window open.
+    ASSERT_TRUE(IsWindow(host.editor));
+    EXPECT_EQ(host.Status(), L"Macro was not saved.");
+    EXPECT_EQ(host.Send(WM_QUERYENDSESSION), 0);
+    host.Send(EM_SETMODIFY, 0);
+    EXPECT_EQ(host.Send(WM_QUERYENDSESSION), 1);
+    PostMessageW(host.editor, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(gui::WaitFor([&] { return !IsWindow(host.editor); }, 5000));
+}
+
 // The context menu is tracked at the cursor; the test finds it, reads it and cancels it.
 TEST(EditorWindow, ContextMenuFollowsTheState) {
     EditorHost host(kFullStyle | BES_CONTEXTMENUS);

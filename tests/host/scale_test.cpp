@@ -51,10 +51,12 @@ TEST_F(ScaleTest, WatchdogThreadHaltsAnEndlessLoop) {
         QV_Yield();
         looping->HaltAll(&halted);
     });
-    bool watchdogDone = watchdog.Join(10000);
-    bool runnerDone = runner.Join(10000);
+    bool watchdogDone = watchdog.Join(30000);
+    bool runnerDone = runner.Join(30000);
     if (!watchdogDone || !runnerDone) {
-        ADD_FAILURE() << "the halt never got the engine lock";
+        ADD_FAILURE() << "the halt never got the engine lock (watchdog "
+                      << (watchdogDone ? "done" : "waiting") << ", run "
+                      << (runnerDone ? "done" : "going on") << ")";
         ExitProcess(3);   // the threads still hold the unit: end here rather than hang
     }
     // The halt is carried out by the run it interrupts, which then ends.

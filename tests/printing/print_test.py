@@ -114,7 +114,16 @@ def run_and_check(build, source, root, env):
         with open(os.path.join(root, "sheets", name + ".txt"), "w", newline="") as f:
             f.write("".join(line + "\r\n" for line in lines))
     out_dir = os.path.expanduser("~/PDF")
-    before = set(os.listdir(out_dir)) if os.path.isdir(out_dir) else set()
+    # Job numbers start again with every daemon, so file names repeat: what is new is
+    # what was written after the jobs began.
+    started = time.time() - 1
+
+    def new_files():
+        if not os.path.isdir(out_dir):
+            return []
+        return sorted(n for n in os.listdir(out_dir)
+                      if os.path.getmtime(os.path.join(out_dir, n)) >= started)
+
     wine_sheets = "Z:" + os.path.join(root, "sheets").replace("/", "\\")
     run_env = dict(env, QV_PRINT_SHEETS=wine_sheets, QV_PRINTER="PDF")
     result = subprocess.run([os.path.join(source, "tests", "wine_run"),
@@ -129,8 +138,7 @@ def run_and_check(build, source, root, env):
     deadline = time.time() + 60
     while time.time() < deadline and len(found) < 2:
         time.sleep(1)
-        now = set(os.listdir(out_dir)) if os.path.isdir(out_dir) else set()
-        for name in sorted(now - before):
+        for name in new_files():
             path = os.path.join(out_dir, name)
             if name in found.values() or not name.endswith(".pdf") or pdf_pages(path) == 0:
                 continue
@@ -141,7 +149,7 @@ def run_and_check(build, source, root, env):
     failures = []
     if set(found) != set(sheets):
         failures.append(f"documents found: {sorted(found)}")
-    for name in sorted(set(os.listdir(out_dir)) - before) if os.path.isdir(out_dir) else []:
+    for name in new_files():
         path = os.path.join(out_dir, name)
         if any("CancelledSheet" in line for line in page_text(path, 1)):
             failures.append("the cancelled job was printed")
@@ -158,7 +166,7 @@ def run_and_check(build, source, root, env):
         subprocess.run(["pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile",
                         path, os.path.join(shots, "printed_layout_page1")])
         print(f"printing: LayoutSheet came out on {pdf_pages(path)} pages")
-    for name in sorted(set(os.listdir(out_dir)) - before) if os.path.isdir(out_dir) else []:
+    for name in new_files():
         os.remove(os.path.join(out_dir, name))
     for failure in failures:
         print("printing: " + failure)

@@ -3,13 +3,13 @@
 // selected member and following a member's value or result type.
 #include "editor/browser/object_browser.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/library_instance.h"
 #include "editor/browser/browser_ids.h"
 #include "editor/browser/member_text.h"
+#include "editor/browser/type_list.h"
 
 namespace qv::browser {
 
@@ -20,42 +20,20 @@ const char kBrowserTitle[] = "Object Browser";
 namespace {
 
 constexpr size_t kMaxExpression = 78;
-constexpr long kMaxMembers = 200;
 constexpr int kNameTabStop = 1000;  // dialog units: only the names are visible
-
-struct TypeEntry {
-    std::string name;
-    ITypeInfo *type = nullptr;  // referenced; null for an object without one
-    std::string interfaceName;  // the name of its dispatch interface
-};
 
 struct Browser {
     CODEUNIT unit = nullptr;
     std::string expression;
     long depth = 0;
-    bool active = false;
-    std::vector<TypeEntry> types;
+    TypeList types;
     int shownType = -1;
     std::vector<MemberText> members;  // in the order of the member list
     int followType = -1;
-    int startType = 0;
-    int startMember = -1;
+    StartPoint start;
     std::string paste;
     HWND window = nullptr;
-
-    ~Browser() {
-        for (TypeEntry &t : types)
-            if (t.type) t.type->Release();
-    }
 };
-
-std::string Take(BSTRA text) {
-    std::string result = text ? std::string(reinterpret_cast<const char *>(text),
-                                            SysStringByteLen(reinterpret_cast<BSTR>(text)))
-                              : std::string();
-    if (text) SysFreeString(reinterpret_cast<BSTR>(text));
-    return result;
-}
 
 void SetText(HWND dialog, int id, const std::string &text) {
     SetDlgItemTextA(dialog, id, text.c_str());
@@ -63,68 +41,6 @@ void SetText(HWND dialog, int id, const std::string &text) {
 
 void Show(HWND dialog, int id, bool shown) {
     ShowWindow(GetDlgItem(dialog, id), shown ? SW_SHOWNA : SW_HIDE);
-}
-
-int FindType(const Browser &b, const std::string &name) {
-    for (size_t i = 0; i < b.types.size(); ++i)
-        if (SameName(b.types[i].name, name)) return static_cast<int>(i);
-    return -1;
-}
-
-// The entry a member's value or result type leads to: the entry of that name, or the
-// class entry whose dispatch interface it names (results are typed by interfaces).
-int FollowedType(const Browser &b, const std::string &name) {
-    int named = FindType(b, name);
-    if (named >= 0 || name.empty()) return named;
-    for (size_t i = 0; i < b.types.size(); ++i)
-        if (SameName(b.types[i].interfaceName, name)) return static_cast<int>(i);
-    return -1;
-}
-
-std::string TypeName(ITypeInfo *type) {
-    if (!type) return std::string();
-    BSTR name = nullptr;
-    type->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr);
-    std::string text = SysStringLen(name) ? Take(OA_AsciiFromBSTRW(name)) : std::string();
-    SysFreeString(name);
-    return text;
-}
-
-std::string InterfaceName(ITypeInfo *type) {
-    ITypeInfo *dispatch = OA_GetDispatchType(type);
-    std::string name = TypeName(dispatch);
-    if (dispatch) dispatch->Release();
-    return name;
-}
-
-// The member descriptions of a type, hidden ones left out and a property described
-// twice (get and let) kept once, as its later entry.
-std::vector<MemberText> ReadMembers(ITypeInfo *type, bool *none) {
-    std::vector<MemberText> members;
-    *none = true;
-    for (long i = 0; type && i < kMaxMembers; ++i) {
-        std::string text = Take(OA_GetTypeDescA(type, i, 1));
-        if (text.empty()) break;
-        *none = false;
-        MemberText member;
-        if (!ParseMemberText(text, &member) || member.hidden) continue;
-        if (FollowsValue(member.kind)) {
-            members.erase(std::remove_if(members.begin(), members.end(),
-                                         [&](const MemberText &m) {
-                                             return FollowsValue(m.kind) &&
-                                                    SameName(m.name, member.name);
-                                         }),
-                          members.end());
-        }
-        members.push_back(member);
-    }
-    return members;
-}
-
-int FindMember(const std::vector<MemberText> &members, const std::string &name) {
-    for (size_t i = 0; i < members.size(); ++i)
-        if (SameName(members[i].name, name)) return static_cast<int>(i);
-    return -1;
 }
 
 void ClearDetails(HWND dialog) {
@@ -161,11 +77,11 @@ void SelectMember(Browser &b, int index) {
         SetText(dialog, QV_BROWSER_FOLLOW, value ? "&Follow Value" : "&Follow Result");
         SetText(dialog, QV_BROWSER_TYPE_LABEL, value ? "Value:" : "Result:");
         SetText(dialog, QV_BROWSER_TYPE_NAME, m.typeName);
-        b.followType = FollowedType(b, m.typeName);
+        b.followType = b.types.Followed(m.typeName);
         Show(dialog, QV_BROWSER_FOLLOW, b.followType >= 0);
         Show(dialog, QV_BROWSER_TYPE_LABEL, b.followType < 0);
     }
-    ITypeInfo *type = b.types[b.shownType].type;
+    ITypeInfo *type = b.types.At(b.shownType).type;
     DWORD context = 0;
     BSTRA helpString = nullptr;
     std::string file = Take(OA_GetTypeHelpFileA(type, m.id, &context, &helpString));
@@ -182,9 +98,9 @@ void ShowType(Browser &b, int index) {
     b.members.clear();
     b.followType = -1;
     b.shownType = index;
-    if (index < 0 || index >= static_cast<int>(b.types.size())) return;
+    if (index < 0 || index >= b.types.Count()) return;
     SendDlgItemMessageA(dialog, QV_BROWSER_TYPES, CB_SETCURSEL, index, 0);
-    ITypeInfo *type = b.types[index].type;
+    ITypeInfo *type = b.types.At(index).type;
     if (!type) return;
     bool none = true;
     b.members = ReadMembers(type, &none);
@@ -197,67 +113,20 @@ void ShowType(Browser &b, int index) {
     if (none) MessageBoxA(dialog, kNoMembersMessage, kBrowserTitle, MB_OK | MB_ICONINFORMATION);
 }
 
-// The member the design-state expression names: "Prefix.Member.Member..." through the
-// listed type of the prefix, or a plain name among the global extensions' members.
-void FindStart(Browser &b) {
-    const std::string &e = b.expression;
-    b.startType = 0;
-    b.startMember = -1;
-    size_t dot = e.find('.');
-    if (dot != std::string::npos) {
-        int type = FindType(b, e.substr(0, dot + 1));
-        size_t at = dot + 1;
-        while (type >= 0 && at <= e.size()) {
-            size_t next = e.find('.', at);
-            std::string part = e.substr(at, next == std::string::npos ? std::string::npos
-                                                                     : next - at);
-            bool none = true;
-            std::vector<MemberText> members = ReadMembers(b.types[type].type, &none);
-            int member = FindMember(members, part);
-            if (member < 0) break;
-            b.startType = type;
-            b.startMember = member;
-            if (next == std::string::npos) return;
-            type = FollowedType(b, members[member].typeName);
-            at = next + 1;
-        }
-        if (b.startMember >= 0) return;
-    } else {
-        for (size_t t = 0; t < b.types.size(); ++t) {
-            if (b.types[t].name != "(extensions)") continue;
-            bool none = true;
-            int member = FindMember(ReadMembers(b.types[t].type, &none), e);
-            if (member >= 0) {
-                b.startType = static_cast<int>(t);
-                b.startMember = member;
-                return;
-            }
-        }
-    }
-    int named = FindType(b, e);
-    b.startType = named >= 0 ? named : 0;
-}
-
 // While a macro is active: the object the expression evaluates to becomes an entry.
 void AddEvaluated(Browser &b) {
     OA_InvokeErrorSilent();
     IDispatch *object = CU_EvaluateObject(b.unit, b.expression.c_str(), b.depth);
-    TypeEntry entry;
+    ITypeInfo *type = nullptr;
     std::string name = "<Nothing>";
     if (object) {
-        entry.type = OA_GetDispatchType(object);
-        name = "<No typeinfo>";
-        if (entry.type) {
-            name = TypeName(entry.type);
-            if (name.empty()) name = "<No typename>";
-            entry.interfaceName = name;
-        }
+        type = OA_GetDispatchType(object);
+        name = type ? TypeName(type) : "<No typeinfo>";
+        if (name.empty()) name = "<No typename>";
         object->Release();
     }
-    entry.name = name + " (" + b.expression + ")";
-    b.types.push_back(entry);
-    b.startType = static_cast<int>(b.types.size()) - 1;
-    b.startMember = -1;
+    b.types.Add(name + " (" + b.expression + ")", type);
+    b.start = {b.types.Count() - 1, -1};
 }
 
 void Centre(HWND dialog) {
@@ -288,11 +157,11 @@ void Initialise(Browser &b, HWND dialog) {
     int stop = kNameTabStop;
     SendDlgItemMessageA(dialog, QV_BROWSER_MEMBERS, LB_SETTABSTOPS, 1,
                         reinterpret_cast<LPARAM>(&stop));
-    for (const TypeEntry &t : b.types)
+    for (int i = 0; i < b.types.Count(); ++i)
         SendDlgItemMessageA(dialog, QV_BROWSER_TYPES, CB_ADDSTRING, 0,
-                            reinterpret_cast<LPARAM>(t.name.c_str()));
-    ShowType(b, b.startType);
-    SelectMember(b, b.startMember);
+                            reinterpret_cast<LPARAM>(b.types.At(i).name.c_str()));
+    ShowType(b, b.start.type);
+    SelectMember(b, b.start.member);
 }
 
 void Command(Browser &b, int id, int code) {
@@ -318,7 +187,7 @@ void Command(Browser &b, int id, int code) {
         int member = static_cast<int>(SendDlgItemMessageA(dialog, QV_BROWSER_MEMBERS,
                                                           LB_GETCURSEL, 0, 0));
         if (member >= 0 && member < static_cast<int>(b.members.size()) && b.shownType >= 0)
-            b.paste = PasteText(b.types[b.shownType].name, b.members[member].name);
+            b.paste = PasteText(b.types.At(b.shownType).name, b.members[member].name);
         EndDialog(dialog, IDOK);
         break;
     }
@@ -363,23 +232,16 @@ std::string BrowseObjects(CODEUNIT unit, const char *expression, long depth, HWN
     b.expression = expression ? expression : "";
     if (b.expression.size() > kMaxExpression) b.expression.resize(kMaxExpression);
     b.depth = depth;
-    for (long i = 0;; ++i) {
-        OA_InvokeErrorSilent();
-        ITypeInfo *type = CU_ExtensionType(unit, i);
-        if (!type) break;
-        OA_InvokeErrorSilent();
-        b.types.push_back({Take(CU_ExtensionTypeName(unit, i)), type, InterfaceName(type)});
-    }
+    b.types.AddExtensionTypes(unit);
     OA_InvokeErrorSilent();
-    b.active = CU_IsIdle(unit) == 0;
-    if (b.active) {
+    if (CU_IsIdle(unit) == 0) {
         AddEvaluated(b);
     } else {
-        if (b.types.empty()) {
+        if (b.types.Count() == 0) {
             SendOwnerMessage(owner, kNoTypesMessage);
             return std::string();
         }
-        FindStart(b);
+        b.start = b.types.Locate(b.expression);
     }
     DialogBoxParamA(LibraryInstance(), MAKEINTRESOURCEA(QV_BROWSER_DIALOG), owner,
                     BrowserDlgProc, reinterpret_cast<LPARAM>(&b));
