@@ -6,6 +6,7 @@
 #include "core/allocation_failure.h"
 #include "core/condition_flags.h"
 #include "core/current.h"
+#include "core/raise.h"
 #include "engine/value_stack.h"
 
 namespace qv {
@@ -83,12 +84,12 @@ void *AllocateTemporary(size_t n) {
     if (!stack || !arena) return nullptr;
     // Room on the stack first, so a temporary is never allocated without its push.
     if (!stack->Reserve(1)) {
-        SetCondition(kOutOfMemory);
+        RaiseError(ErrorCode::OutOfMemory);
         return nullptr;
     }
     void *p = arena->Allocate(n);
     if (!p) {
-        SetCondition(kOutOfMemory);
+        RaiseError(ErrorCode::OutOfMemory);
         return nullptr;
     }
     stack->Push(static_cast<Value *>(p));

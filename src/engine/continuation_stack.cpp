@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include "core/raise.h"
 #include "engine/code_object.h"
 #include "core/condition_flags.h"
 
@@ -23,8 +24,10 @@ bool ContinuationStack::Grow(Progress *&array, uint32_t &capacity, uint32_t need
         size *= 2;
     }
     void *raw = ::operator new(size * sizeof(Progress), std::nothrow);
+    // One failed growth is this operation's 10001; the out-of-memory condition belongs to
+    // the memory reserve alone, and would stop every unit of the process.
     if (!raw) {
-        SetCondition(kOutOfMemory);
+        RaiseError(ErrorCode::OutOfMemory);
         return false;
     }
     Progress *grown = static_cast<Progress *>(raw);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/condition_flags.h"
+#include "core/raise.h"
 #include "values/value.h"
 
 namespace qv {
@@ -23,7 +24,7 @@ bool ValueStack::Grow(uint32_t needed) {
     }
     void *raw = ::operator new(capacity * sizeof(Value *), std::nothrow);
     if (!raw) {
-        SetCondition(kOutOfMemory);
+        RaiseError(ErrorCode::OutOfMemory);
         return false;
     }
     Value **entries = static_cast<Value **>(raw);

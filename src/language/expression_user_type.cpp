@@ -20,12 +20,19 @@ namespace {
 
 using ElementStep = UserTypeElementNode::Access;
 
-void DestroySteps(std::vector<ElementStep> &steps) {
-    for (ElementStep &step : steps) {
+// Destroying allocates nothing: a destructor that ran out of memory here would end the
+// process.
+void DestroySteps(const ElementStep *steps, size_t count) {
+    for (size_t s = 0; s < count; ++s) {
+        const ElementStep &step = steps[s];
         if (!step.indexes) continue;
         for (int i = step.element->dimensionCount; i-- > 0;) DestroyCode(step.indexes[i]);
         Free(step.indexes, step.element->dimensionCount * sizeof(ExprNode *));
     }
+}
+
+void DestroySteps(std::vector<ElementStep> &steps) {
+    DestroySteps(steps.data(), steps.size());
     steps.clear();
 }
 
@@ -127,15 +134,13 @@ UserTypeElementNode *UserTypeElementNode::Create(ExprNode *base, const Access *s
         return node;
     }
     if (copy) Free(copy, count * sizeof(Access));
-    std::vector<ElementStep> owned(steps, steps + count);
-    DestroySteps(owned);
+    DestroySteps(steps, static_cast<size_t>(count));
     DestroyCode(base);
     return nullptr;
 }
 
 UserTypeElementNode::~UserTypeElementNode() {
-    std::vector<ElementStep> owned(steps_, steps_ + count_);
-    DestroySteps(owned);
+    DestroySteps(steps_, static_cast<size_t>(count_));
     DestroyCode(base_);
 }
 

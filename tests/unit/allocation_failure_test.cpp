@@ -1,8 +1,8 @@
 // Every allocation an operation makes may fail. For each macro of a table, the n-th
 // allocation of compiling and running it is made to fail, for every n: the process
-// survives and nothing is thrown out of the unit; the strict walk also asks for a clean
-// 10001 (or the normal end where the failure was absorbed), every block given back, and
-// the same unit, and a new one, running the macro normally afterwards.
+// survives, nothing is thrown out of the unit, and a new unit runs the macro normally
+// afterwards; the strict walk also asks for a clean 10001 (or the normal end where the
+// failure was absorbed), every block given back, and the same unit running it again.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -122,7 +122,8 @@ long CountAllocations(const MacroCase &macro) {
 }
 
 // Walks every allocation of every macro of the table. Each attempt must end without a
-// crash and without anything thrown out of the unit; strict adds what the engine does
+// crash and without anything thrown out of the unit, and a new unit runs the macro
+// normally after the walk; strict adds what the engine does
 // not keep yet on every path: a clean outcome (10001, or the normal output where the
 // failure was absorbed), no block left behind, and a normal run of the same unit after.
 void WalkFailures(bool strict) {
@@ -172,8 +173,8 @@ void WalkFailures(bool strict) {
             }
         }
         injection::Disarm();
-        if (!strict) continue;
-        // Whatever the walk met, a new unit runs the macro as before.
+        // Whatever the walk met, a new unit runs the macro as before: no failure leaves
+        // the process's shared state (type layouts, conditions) broken.
         Attempt after(macro.text);
         after.Run();
         EXPECT_EQ(after.error, 0) << macro.name << ": a new unit after the walk";

@@ -218,6 +218,11 @@ UserTypeDefinition *BuildDefinition(Compiler &compiler, const wchar_t *name, int
     new (type) UserTypeDefinition();
     type->elements = PoolCopy(builder.elements, builder.elementCount);
     type->elementBounds = PoolCopy(builder.bounds, builder.elementCount);
+    // A layout is only registered whole: a reference made from its code reads it.
+    if (builder.elementCount && (!type->elements || !type->elementBounds)) {
+        compiler.Error(ErrorCode::OutOfMemory);
+        return nullptr;
+    }
     type->alignment = builder.alignment;
     type->scope = static_cast<int8_t>(scope);
     type->number = TakeTypeNumber();
@@ -231,7 +236,13 @@ UserTypeDefinition *BuildDefinition(Compiler &compiler, const wchar_t *name, int
     type->layout.elementCount = builder.elementCount;
     type->layout.elements = type->elements;
     layouts[type->number] = &type->layout;
-    if (!compiler.AddUserType(type)) compiler.Error(ErrorCode::OutOfMemory);
+    // The module's list is what gives the number back when the module goes.
+    if (!compiler.AddUserType(type)) {
+        UnregisterTypeLayout(type->number);
+        ReturnTypeNumber(type->number);
+        compiler.Error(ErrorCode::OutOfMemory);
+        return nullptr;
+    }
     return type;
 }
 
