@@ -39,9 +39,12 @@ PrintRequest Request(const std::string &name, const std::string &text) {
     return r;
 }
 
-// A remembered choice naming a printer that does not exist.
-void RememberMissingPrinter() {
-    const char driver[] = "winspool", device[] = "No Such Printer", port[] = "";
+// A remembered choice naming that device.
+void RememberDevice(const char *driverName, const char *deviceName) {
+    char driver[16] = "", device[64] = "";
+    strncpy(driver, driverName, sizeof driver - 1);
+    strncpy(device, deviceName, sizeof device - 1);
+    const char port[] = "";
     size_t size = sizeof(DEVNAMES) + sizeof driver + sizeof device + sizeof port;
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
     auto *names = static_cast<DEVNAMES *>(GlobalLock(block));
@@ -55,16 +58,29 @@ void RememberMissingPrinter() {
     qv::printing::RememberedPrinter() = {nullptr, block};
 }
 
-TEST(PrintJobTest, AMissingPrinterShowsCannotPrint) {
+// Without a printer the job never starts: a printer that does not exist, and a device
+// that has a context but takes no documents (the screen).
+TEST(PrintJobTest, FailuresAreShownWithTheSheetName) {
+    struct Case {
+        const char *driver, *device;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"winspool", "No Such Printer", "Cannot print Missing.qvb"},
+        {"DISPLAY", "DISPLAY", "Unable to start print job"},
+    };
     qv::printing::PrinterChoice saved = qv::printing::RememberedPrinter();
-    RememberMissingPrinter();
-    BoxRecorder boxes;
-    ASSERT_TRUE(boxes.Installed());
-    EXPECT_EQ(PrintSheet(Request("Missing.qvb", "Sub Main\r\nEnd Sub\r\n")), PrintResult::Failed);
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].caption, kTitle);
-    EXPECT_EQ(boxes.boxes[0].text.substr(0, 24), "Cannot print Missing.qvb");
-    GlobalFree(qv::printing::RememberedPrinter().devNames);
+    for (const Case &c : cases) {
+        RememberDevice(c.driver, c.device);
+        BoxRecorder boxes;
+        ASSERT_TRUE(boxes.Installed());
+        EXPECT_EQ(PrintSheet(Request("Missing.qvb", "Sub Main\r\nEnd Sub\r\n")),
+                  PrintResult::Failed);
+        ASSERT_EQ(boxes.boxes.size(), 1u) << c.device;
+        EXPECT_EQ(boxes.boxes[0].caption, kTitle);
+        EXPECT_EQ(boxes.boxes[0].text.substr(0, c.shown.size()), c.shown) << c.device;
+        GlobalFree(qv::printing::RememberedPrinter().devNames);
+    }
     qv::printing::RememberedPrinter() = saved;
 }
 
