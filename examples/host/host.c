@@ -71,26 +71,22 @@ static const CB_FUNCTIONS kCallBack = {HostDebugPrint, HostDoEvents, HostNotify,
 
 /* The type description: one member a line. Note takes a String; Count is a Long
  * property that can be read and written. */
-static const OLECHAR kHostType[] = L"=Host\nNote&(Text$)\nCount& = NewCount&\n";
+static const OLECHAR kHostType[] = L"=Host\nNote Text$\nCount& = NewCount&\n";
 
 /* The implementation: a structure whose first member points at the functions of the
  * description's entries, in their order (a property put is an entry of its own). */
 typedef struct HostObject HostObject;
 typedef struct HostMethods {
-    long(WINAPI *Note)(HostObject *self, BSTR text);
+    void(WINAPI *Note)(HostObject *self, BSTR text);
     long(WINAPI *GetCount)(HostObject *self);
     void(WINAPI *PutCount)(HostObject *self, long value);
 } HostMethods;
 struct HostObject {
     const HostMethods *methods;
     long count;
-    long notes;
 };
 
-static long WINAPI HostNote(HostObject *self, BSTR text) {
-    printf("host note: %ls\n", text);
-    return ++self->notes;
-}
+static void WINAPI HostNote(HostObject *self, BSTR text) { printf("host note: %ls\n", text); }
 static long WINAPI HostGetCount(HostObject *self) { return self->count; }
 static void WINAPI HostPutCount(HostObject *self, long value) { self->count = value; }
 
@@ -170,11 +166,11 @@ int main(void) {
     CU_SetCallBack(unit, callback);
     IDispatch_Release(callback); /* the unit holds its own reference */
 
-    static HostObject host = {&kHostMethods, 0, 0};
+    static HostObject host = {&kHostMethods, 0};
     ITypeInfo *hostType = OA_CreateTypeW(kHostType);
     IDispatch *hostObject = OA_CreateDispatch(hostType, HostDestroy, &host, NULL);
-    /* "Host." : macros write Host.Note and Host.Count; without the "." the members
-     * would be global names (Note, Count). */
+    /* "Host.": macros write Host.Note and Host.Count ("Host" alone would make them
+     * HostNote and HostCount, "" plain Note and Count). */
     CU_AddExtension(unit, "Host.", hostObject);
 
     /* A handler binds to the matching procedure of a macro compiled after it. */

@@ -246,7 +246,9 @@ bool MemberCall::CallOnStack(int count, const wchar_t *member, WORD flags) {
         V_DISPATCH(&result) = object;
         object->AddRef();
     } else if (ok && (ok = Identify(object, member, &id))) {
-        HRESULT hr = TryInvoke(object, id, flags, &result);
+        // A call statement (method only) drops the value, so it asks for none: a
+        // method without a result refuses a result slot with a type mismatch.
+        HRESULT hr = TryInvoke(object, id, flags, flags == DISPATCH_METHOD ? nullptr : &result);
         if (SUCCEEDED(hr)) ok = true;
         else if (Refused(hr) && count_ > 0 && (flags & DISPATCH_PROPERTYGET))
             ok = RetryGet(object, id, flags, hr, &result, &pushed);

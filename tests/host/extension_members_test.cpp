@@ -45,6 +45,36 @@ TEST_F(ExtensionMembersTest, UnqualifiedMembersAreGlobalNames) {
     EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"2\r\n"}));
 }
 
+// A host object whose method has no result, as C hosts often write them.
+const wchar_t kBellType[] = L"=Bell\nRing Times%\nRung& = NewRung&";
+
+class Bell {
+public:
+    virtual void STDMETHODCALLTYPE Ring(short times) { rung += times; }
+    virtual long STDMETHODCALLTYPE GetRung() { return rung; }
+    virtual void STDMETHODCALLTYPE PutRung(long value) { rung = value; }
+    long rung = 0;
+};
+
+TEST_F(ExtensionMembersTest, MethodWithoutResultIsAStatement) {
+    ITypeInfo *type = OA_CreateTypeW(kBellType);
+    ASSERT_NE(type, nullptr);
+    Bell bell;
+    IDispatch *object = OA_CreateDispatch(type, ForgetTally, &bell, nullptr);
+    AddExtension(L"Bell.", object);
+    EXPECT_EQ(RunMain(L"Bell.Ring 2\r\n"
+                      L"Bell.Ring(3)\r\n"
+                      L"With Bell\r\n"
+                      L"    .Ring 1\r\n"
+                      L"End With\r\n"
+                      L"Debug.Print CStr(Bell.Rung)\r\n"),
+              0);
+    EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"6\r\n"}));
+    EXPECT_EQ(bell.rung, 6);
+    object->Release();
+    type->Release();
+}
+
 TEST_F(ExtensionMembersTest, PrefixedExtensionNamesItsMembers) {
     Add(L"Tally");
     EXPECT_EQ(RunMain(L"TallyAdd 6\r\nDebug.Print CStr(TallyTotal)\r\n"), 0);

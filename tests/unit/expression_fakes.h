@@ -92,9 +92,18 @@ public:
         }
         return hr;
     }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *params,
-                                     VARIANT *result, EXCEPINFO *, UINT *) override {
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID locale, WORD flags,
+                                     DISPPARAMS *params, VARIANT *result, EXCEPINFO *exception,
+                                     UINT *argError) override {
         if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) return Put(id, flags, params);
+        // A call statement asks for no result, as automation lets a caller.
+        if (!result) {
+            VARIANT dropped;
+            VariantInit(&dropped);
+            HRESULT hr = Invoke(id, iid, locale, flags, params, &dropped, exception, argError);
+            VariantClear(&dropped);
+            return hr;
+        }
         if (id == 1) {
             if (!name.empty()) {
                 V_VT(result) = VT_BSTR;
