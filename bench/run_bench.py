@@ -20,6 +20,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -43,19 +44,22 @@ def run_once(command, outcome, check=None):
     the command waited for (the Wine process of a Windows program)."""
     if outcome.problem:
         return
-    start = time.perf_counter()
-    proc = RusagePopen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    try:
-        _, err = proc.communicate(timeout=TIME_LIMIT)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.communicate()
-        outcome.problem = "over %d s" % TIME_LIMIT
-        return
-    elapsed = time.perf_counter() - start
+    # stderr goes to a file, not a pipe: a Wine service started by the run inherits the
+    # pipe and would hold its end open long after the program has finished.
+    with tempfile.TemporaryFile() as errors:
+        start = time.perf_counter()
+        proc = RusagePopen(["timeout", str(TIME_LIMIT)] + command, stdout=subprocess.DEVNULL,
+                           stderr=errors)
+        proc.wait()
+        elapsed = time.perf_counter() - start
+        errors.seek(0)
+        err = errors.read()
     usage = getattr(proc, "rusage", None)
     if usage:
         outcome.peak_kib = max(outcome.peak_kib, usage.ru_maxrss)
+    if proc.returncode == 124:
+        outcome.problem = "over %d s" % TIME_LIMIT
+        return
     if proc.returncode != 0:
         lines = err.decode("latin-1").strip().splitlines()
         outcome.problem = lines[-1] if lines else "exit %d" % proc.returncode
@@ -311,6 +315,10 @@ def main():
     args = parser.parse_intermixed_args()
     args.build = os.path.abspath(args.build)
 
+    # One wineserver for the whole run: otherwise each Wine process after a pause starts
+    # its own, and that start-up lands in the times. The display wrapper ends it.
+    subprocess.run(["wineserver", "-p"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run([WINE_RUN, "cmd.exe", "/c", "exit"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     scratch = os.path.join(args.build, "bench", "programs")
     os.makedirs(scratch, exist_ok=True)
     names = args.names or (sorted(f[:-4] for f in os.listdir(HERE) if f.endswith(".qvb")) +
