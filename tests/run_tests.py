@@ -124,9 +124,15 @@ def locale_environment(build, locale):
         subprocess.run(["localedef", "-i", locale.replace("-", "_"), "-f", "UTF-8",
                         os.path.join(locales, unix_name)], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    env = dict(os.environ, LOCPATH=locales, LC_ALL=unix_name,
-               WINEPREFIX=os.path.join(build, "wineprefix-" + locale),
-               WINEDEBUG="-all", WINEARCH="win32", WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d")
+    return prefix_environment(build, locale, LOCPATH=locales, LC_ALL=unix_name)
+
+
+def prefix_environment(build, name, **settings):
+    """The environment of a Wine prefix of its own (build/wineprefix-NAME) with the given
+    extra variables, the prefix created before anything shares it."""
+    env = dict(os.environ, WINEPREFIX=os.path.join(os.path.abspath(build), "wineprefix-" + name),
+               WINEDEBUG="-all", WINEARCH="win32", WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d",
+               **settings)
     marker = os.path.join(env["WINEPREFIX"], ".qvb-ready")
     if not os.path.exists(marker):
         subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,

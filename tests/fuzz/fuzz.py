@@ -32,6 +32,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+import run_tests  # noqa: E402  (the shared Wine prefix set-up)
 REPORT = re.compile(r"^(.*)\((\d+)\): error (\d+): (.+)$")
 BATCH = 16
 BATCH_SECONDS = 20
@@ -233,15 +235,7 @@ def make_case(seed, files):
 def fuzz_environment(build):
     """A Wine prefix of the fuzzer's own: a case that hangs is ended with its whole process
     group, which may hold the prefix's server, and no other test may share that."""
-    env = dict(os.environ, WINEPREFIX=os.path.join(os.path.abspath(build), "wineprefix-fuzz"),
-               WINEDEBUG="-all", WINEARCH="win32", WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d")
-    marker = os.path.join(env["WINEPREFIX"], ".qvb-ready")
-    if not os.path.exists(marker):
-        subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-w"], env=env)
-        open(marker, "w").close()
-    return env
+    return run_tests.prefix_environment(build, "fuzz")
 
 
 def run_batch(build, paths, seconds, env=None):

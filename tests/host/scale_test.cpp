@@ -11,26 +11,26 @@ namespace {
 class ScaleTest : public HostUnitTest {};
 
 // The matching arm is the last of 100,000: every failing arm hands over to the next.
-TEST_F(ScaleTest, SelectCaseMatchingItsLastArm) {
-    const int arms = 100000;
-    std::wstring body = L"x = " + std::to_wstring(arms - 1) + L"\r\nSelect Case x\r\n";
-    for (int i = 0; i < arms; ++i)
-        body += L"Case " + std::to_wstring(i) + L"\r\nDebug.Print \"arm " + std::to_wstring(i) + L"\"\r\n";
-    body += L"End Select\r\n";
-    EXPECT_EQ(RunMain(body), 0);
-    ASSERT_EQ(callback.printed.size(), 1u);
-    EXPECT_EQ(callback.printed[0], L"arm 99999\r\n");
-}
+struct Chain {
+    const char *name;
+    const wchar_t *head, *arm, *afterNumber, *tail;
+};
+const Chain kChains[] = {
+    {"Select Case", L"Select Case x\r\n", L"Case ", L"", L"End Select\r\n"},
+    {"ElseIf", L"If x = -1 Then\r\n", L"ElseIf x = ", L" Then", L"End If\r\n"},
+};
 
-TEST_F(ScaleTest, ElseIfChainMatchingItsLastArm) {
+TEST_F(ScaleTest, ChainMatchingItsLastArm) {
     const int arms = 100000;
-    std::wstring body = L"x = " + std::to_wstring(arms - 1) + L"\r\nIf x = -1 Then\r\n";
-    for (int i = 0; i < arms; ++i)
-        body += L"ElseIf x = " + std::to_wstring(i) + L" Then\r\nDebug.Print \"arm " + std::to_wstring(i) + L"\"\r\n";
-    body += L"End If\r\n";
-    EXPECT_EQ(RunMain(body), 0);
-    ASSERT_EQ(callback.printed.size(), 1u);
-    EXPECT_EQ(callback.printed[0], L"arm 99999\r\n");
+    for (const Chain &chain : kChains) {
+        std::wstring body = L"x = " + std::to_wstring(arms - 1) + L"\r\n" + chain.head;
+        for (int i = 0; i < arms; ++i)
+            body += chain.arm + std::to_wstring(i) + chain.afterNumber + L"\r\nDebug.Print \"arm " + std::to_wstring(i) + L"\"\r\n";
+        body += chain.tail;
+        callback.printed.clear();
+        EXPECT_EQ(RunMain(body), 0) << chain.name;
+        EXPECT_EQ(callback.printed, (std::vector<std::wstring>{L"arm 99999\r\n"})) << chain.name;
+    }
 }
 
 }  // namespace
