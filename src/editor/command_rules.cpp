@@ -56,8 +56,8 @@ constexpr Row kRows[kCommandCount] = {
     {Modified, false},            // 103 Save
     {nullptr, false},             // 104 Save As
     {nullptr, false},             // 105 Save All
-    {nullptr, false},             // 106 Print
-    {nullptr, false},             // 107 Print Setup
+    {nullptr, true},              // 106 Print
+    {nullptr, true},              // 107 Print Setup
     {nullptr, true},              // 108 Exit
     {CanUndo, true},              // 109 Undo
     {Selection, true},            // 110 Cut
@@ -89,7 +89,7 @@ constexpr Row kRows[kCommandCount] = {
     {RichEditArea, false},        // 136 Toggle Break
     {EvaluableText, false},       // 137 Quick Watch
     {BreakText, false},           // 138 Add Watch
-    {BrowseRule, false},          // 139 Browse
+    {BrowseRule, true},           // 139 Browse
     {BreakText, false},           // 140 Set Next Statement
     {Break, false},               // 141 Show Next Statement
     {nullptr, false},             // 142 Open Uses

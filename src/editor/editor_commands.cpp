@@ -7,6 +7,8 @@
 #include <richedit.h>
 
 #include "editor/basic_editor.h"
+#include "editor/browser/object_browser.h"
+#include "editor/printing/print_job.h"
 #include "editor/toolbar/toolbar.h"
 
 namespace qv::editor {
@@ -109,6 +111,61 @@ std::wstring WordAtCaret(BasicEditor &e) {
     return lineText.substr(from, to - from);
 }
 
+// The expression at the caret: the selection when it lies within one line, otherwise the
+// word under the caret extended over letters, digits, "_" and "." (or the single
+// character there when it is none of these).
+std::wstring ExpressionAtCaret(BasicEditor &e) {
+    HWND text = Focused(e);
+    DWORD start = 0, end = 0;
+    SendMessageW(text, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    LRESULT line = SendMessageW(text, EM_LINEFROMCHAR, start, 0);
+    LRESULT first = SendMessageW(text, EM_LINEINDEX, line, 0);
+    wchar_t buffer[1024];
+    *reinterpret_cast<WORD *>(buffer) = 1023;
+    LRESULT n = SendMessageW(text, EM_GETLINE, line, reinterpret_cast<LPARAM>(buffer));
+    std::wstring lineText(buffer, n > 0 ? n : 0);
+    size_t caret = start - first;
+    if (caret > lineText.size()) return L"";
+    if (end != start && end - first <= lineText.size())
+        return lineText.substr(caret, end - start);
+    auto partChar = [](wchar_t c) { return IsCharAlphaNumericW(c) || c == L'_' || c == L'.'; };
+    size_t from = caret, to = caret;
+    while (from > 0 && partChar(lineText[from - 1])) --from;
+    while (to < lineText.size() && partChar(lineText[to])) ++to;
+    if (from == to && caret < lineText.size()) to = caret + 1;
+    return lineText.substr(from, to - from);
+}
+
+void Browse(BasicEditor &e, int) {
+    std::string expression = Narrow(ExpressionAtCaret(e));
+    e.BeginModal();
+    std::string paste = qv::browser::BrowseObjects(e.codeUnit, expression.c_str(), e.evalDepth, e.window);
+    e.EndModal();
+    // A paused macro's text stays as it runs: nothing is pasted into a locked sheet.
+    if (paste.empty() || (e.Styles() & BES_EDITLOCKED)) return;
+    std::wstring wide = Widen(paste.c_str());
+    SetFocus(e.editWindow);
+    SendMessageW(e.editWindow, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
+}
+
+void BeginModalOf(void *editor) { static_cast<BasicEditor *>(editor)->BeginModal(); }
+void EndModalOf(void *editor) { static_cast<BasicEditor *>(editor)->EndModal(); }
+
+qv::printing::ModalBracket Bracket(BasicEditor &e) { return {BeginModalOf, EndModalOf, &e}; }
+
+void Print(BasicEditor &e, int) {
+    qv::printing::PrintRequest request;
+    request.owner = e.OwnerWindow();
+    request.title = Narrow(e.title);
+    request.sheetName = Narrow(e.sheets.Current().name);
+    request.text = Narrow(e.EditText());
+    request.font = e.font;
+    request.modal = Bracket(e);
+    qv::printing::PrintSheet(request);
+}
+
+void PrintSetup(BasicEditor &e, int) { qv::printing::PrintSetup(e.OwnerWindow(), Bracket(e)); }
+
 void TopicSearch(BasicEditor &e, int) {
     std::wstring word = WordAtCaret(e);
     if (e.callbacks.help && e.callbacks.help(e.window, word.c_str())) return;
@@ -137,14 +194,14 @@ void NotAvailable(BasicEditor &e, int) {
 // The actions, one per command from 100 to 156.
 constexpr Action kActions[kCommandCount] = {
     NotAvailable, NotAvailable, NotAvailable, NotAvailable,  // 100 to 103
-    NotAvailable, NotAvailable, NotAvailable, NotAvailable,  // 104 to 107
+    NotAvailable, NotAvailable, Print, PrintSetup,           // 104 to 107
     Exit, Undo, Cut, Copy, Paste, Delete, CutLine, SelectAll,  // 108 to 115
     NotAvailable, NotAvailable, NotAvailable, NotAvailable,  // 116 to 119
     Font, Immediate, ShowPaneCommand, ShowPaneCommand, ShowPaneCommand,  // 120 to 124
     ToggleStyle, ToggleStyle, ToggleStyle, ToggleStyle,      // 125 to 128
     Run, Pause, End,                                         // 129 to 131
     NotAvailable, NotAvailable, NotAvailable, NotAvailable,  // 132 to 135
-    NotAvailable, NotAvailable, NotAvailable, NotAvailable,  // 136 to 139
+    NotAvailable, NotAvailable, NotAvailable, Browse,        // 136 to 139
     NotAvailable, NotAvailable, NotAvailable, NotAvailable,  // 140 to 143
     ShowSheet, ShowSheet, ShowSheet, ShowSheet, ShowSheet,   // 144 to 148
     ShowSheet, ShowSheet, ShowSheet, ShowSheet,              // 149 to 152

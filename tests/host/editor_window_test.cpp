@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,14 @@ constexpr UINT kToolbarWidth = WM_USER + 10;
 // An editor window on its own thread with a message loop, as an application runs it.
 class EditorHost {
 public:
-    explicit EditorHost(DWORD style, int width = 760, int height = 540, bool child = false)
+    // `closeBoxes`: every box and dialog shown on the editor's thread is recorded and ended
+    // at once; without it the test meets the dialogs itself.
+    explicit EditorHost(DWORD style, int width = 760, int height = 540, bool child = false,
+                        bool closeBoxes = true)
         : ready(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-          worker([this, style, width, height, child] { Run(style, width, height, child); }) {
+          worker([this, style, width, height, child, closeBoxes] {
+              Run(style, width, height, child, closeBoxes);
+          }) {
         WaitForSingleObject(ready, 10000);
     }
     ~EditorHost() {
@@ -59,8 +65,10 @@ public:
     }
 
 private:
-    void Run(DWORD style, int width, int height, bool child) {
-        BoxRecorder boxes;
+    void Run(DWORD style, int width, int height, bool child, bool closeBoxes) {
+        std::optional<BoxRecorder> recorder;
+        if (closeBoxes) recorder.emplace();
+        static const std::vector<BoxRecorder::Box> none;
         DWORD windowStyle = style | WS_VISIBLE | (child ? WS_CHILD : WS_OVERLAPPEDWINDOW);
         if (child) {
             frame = CreateWindowExW(0, L"#32770", L"Host frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
@@ -76,8 +84,9 @@ private:
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
-            boxesShown = static_cast<int>(boxes.boxes.size());
-            if (!boxes.boxes.empty()) lastBox = boxes.boxes.back().caption + "|" + boxes.boxes.back().text;
+            const auto &boxes = recorder ? recorder->boxes : none;
+            boxesShown = static_cast<int>(boxes.size());
+            if (!boxes.empty()) lastBox = boxes.back().caption + "|" + boxes.back().text;
         }
         if (IsWindow(editor)) DestroyWindow(editor);
         if (frame) DestroyWindow(frame);
@@ -89,7 +98,8 @@ private:
 
 // Host command list indexes of some commands.
 enum HostIndex { kNew = 0, kRun = 6, kPause = 7, kEnd = 8, kStepInto = 9, kToggleBreak = 12,
-                 kFind = 26, kFont = 29, kCopy = 24, kSelectAll = 31, kTopic = 20, kAbout = 21 };
+                 kFind = 26, kFont = 29, kCopy = 24, kSelectAll = 31, kTopic = 20, kAbout = 21,
+                 kPrint = 4, kPrintSetup = 5, kBrowse = 15 };
 
 std::wstring WriteMacro(const std::wstring &name, const char *text) {
     std::wstring path = std::wstring(L"" QV_BINARY_DIR) + L"\\" + name;
@@ -651,3 +661,64 @@ TEST(EditorWindow, ChildControlWithoutCodeUnitOrMenus) {
 }
 
 }  // namespace
+
+// Browse on a paused macro opens the browser on the object named at the caret; the text
+// of the paused macro is not changed by what the browser answers.
+TEST(EditorWindow, BrowseOpensTheBrowserOnTheExpressionAtTheCaret) {
+    EditorHost host(kFullStyle, 760, 540, false, false);
+    const char *text = "Sub Main\r\n"
+                       "    Dim table As Object\r\n"
+                       "    Set table = CreateObject(\"Scripting.Dictionary\")\r\n"
+                       "    Do\r\n"
+                       "        Wait 0.01\r\n"
+                       "    Loop\r\n"
+                       "End Sub\r\n";
+    ASSERT_TRUE(Open(host, WriteMacro(L"editor_browse.qvb", text)));
+    EXPECT_TRUE(host.Enabled(kBrowse));
+    host.Send(BEM_COMMAND, kRun, 1);
+    ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) != 0; }, 8000));
+    EXPECT_FALSE(host.Enabled(kBrowse));
+    host.Send(BEM_PAUSE, 0, 1);
+    ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISBREAK) != 0; }, 8000));
+    host.Settle();
+    EXPECT_TRUE(host.Enabled(kBrowse));
+    // The caret inside "table" on line 3.
+    HWND edit = host.Child(106);
+    LRESULT line3 = SendMessageW(edit, EM_LINEINDEX, 2, 0);
+    SendMessageW(edit, EM_SETSEL, line3 + 10, line3 + 10);
+    std::wstring before = gui::TextOf(edit);
+    PostMessageW(host.editor, WM_COMMAND, 139, 0);
+    HWND browser = gui::WaitForTopWindow(L"#32770", L"OLE Automation Members", 8000);
+    ASSERT_NE(browser, nullptr);
+    HWND types = GetDlgItem(browser, 110), members = GetDlgItem(browser, 111);
+    wchar_t entry[200] = L"";
+    SendMessageW(types, CB_GETLBTEXT, SendMessageW(types, CB_GETCURSEL, 0, 0),
+                 reinterpret_cast<LPARAM>(entry));
+    EXPECT_NE(std::wstring(entry).find(L"(table)"), std::wstring::npos) << entry;
+    EXPECT_GT(SendMessageW(members, LB_GETCOUNT, 0, 0), 0);
+    SendMessageW(members, LB_SETCURSEL, 0, 0);
+    EXPECT_FALSE(gui::SaveScreenshot(browser, "editor_browse").empty());
+    PostMessageW(browser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(gui::WaitFor([&] { return !IsWindow(browser); }, 8000));
+    host.Settle();
+    EXPECT_EQ(gui::TextOf(edit), before);
+    host.Send(BEM_COMMAND, kEnd, 1);
+    ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) == 0; }, 8000));
+}
+
+// Print Setup and Print are offered with the file commands; Print Setup opens the
+// platform's dialog, which here, without a printer, says that one must be installed.
+TEST(EditorWindow, PrintSetupOpensThePrintDialog) {
+    EditorHost host(kFullStyle, 760, 540, false, false);
+    EXPECT_TRUE(host.Enabled(kPrint));
+    EXPECT_TRUE(host.Enabled(kPrintSetup));
+    PostMessageW(host.editor, WM_COMMAND, 107, 0);
+    HWND dialog = gui::WaitForTopWindow(L"#32770", nullptr, 8000);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(gui::SaveScreenshot(dialog, "editor_print_setup").empty());
+    std::wstring caption = gui::TextOf(dialog);
+    EXPECT_TRUE(caption == L"Print Setup" || caption == L"Print") << caption;
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    ASSERT_TRUE(gui::WaitFor([&] { return !IsWindow(dialog); }, 8000));
+    host.Settle();
+}
