@@ -186,7 +186,7 @@ void About(BasicEditor &e, int) {
 }
 
 // The commands whose subsystems come with the sheets, colouring, debugging, find and
-// print, browser and dialog editor work; they are disabled until then.
+// dialog editor work; they are disabled until then.
 void NotAvailable(BasicEditor &e, int) {
     e.ShowStatus(e.HelpText(kNotImplementedMessage), true);
 }
