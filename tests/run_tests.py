@@ -35,6 +35,7 @@ SKIP = re.compile(r"'\s*skip:\s*(.*)$")
 REPORT = re.compile(r"^(.*)\((\d+)\): error (\d+): (.*)$")
 LOCALE_FOLDER = re.compile(r"^[a-z]{2,3}-[A-Z]{2}$")
 CASES_PER_PROCESS = 12
+BATCH_SECONDS = 300
 
 
 class Case:
@@ -175,8 +176,15 @@ def run_batches(build, paths, env=None):
     shards = [paths[i:i + CASES_PER_PROCESS] for i in range(0, len(paths), CASES_PER_PROCESS)]
 
     def run(shard):
-        proc = subprocess.run([emulator, qvbrun, "--batch"], capture_output=True, env=env,
-                              input=("\n".join(shard) + "\n").encode("latin-1"))
+        # A case that waits for ever (a window nobody answers) fails its batch instead of
+        # holding the whole suite.
+        try:
+            proc = subprocess.run([emulator, qvbrun, "--batch"], capture_output=True, env=env,
+                                  input=("\n".join(shard) + "\n").encode("latin-1"),
+                                  timeout=BATCH_SECONDS)
+        except subprocess.TimeoutExpired as expired:
+            out = (expired.stdout or b"").decode("latin-1")
+            return parse_batch(out, shard, -1, "the batch did not end in %d s" % BATCH_SECONDS)
         return parse_batch(proc.stdout.decode("latin-1"), shard, proc.returncode,
                            proc.stderr.decode("latin-1"))
 
