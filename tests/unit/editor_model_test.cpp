@@ -157,6 +157,9 @@ TEST(CommandRules, DesignRunningAndBreakStates) {
         {115, true, true, true},     // Select All: the focused child holds text
         {127, true, true, true},     // Edit Buttons: the toolbar is shown
         {155, true, true, true},     // Topic Search
+        {139, true, false, true},    // Browse: evaluable
+        {106, true, true, true},     // Print keeps its state
+        {107, true, true, true},     // Print Setup keeps its state
     };
     CommandSet all = ~CommandSet{0};
     for (const auto &c : cases) {
@@ -171,8 +174,8 @@ TEST(CommandRules, CommandsWaitingForTheirSubsystemStayDisabled) {
     c.sheetModified = true;
     c.styles = BES_MULTISHEET;
     CommandSet set = RefreshCommands(c, ~CommandSet{0});
-    for (int number : {100, 101, 102, 103, 104, 105, 106, 107, 116, 117, 118, 119, 132, 133, 134,
-                       135, 136, 137, 138, 139, 140, 141, 142, 143}) {
+    for (int number : {100, 101, 102, 103, 104, 105, 116, 117, 118, 119, 132, 133, 134,
+                       135, 136, 137, 138, 140, 141, 142, 143}) {
         EXPECT_FALSE(On(set, number)) << number;
         EXPECT_FALSE(IsBuilt(number)) << number;
     }
