@@ -92,29 +92,14 @@ void LanguageHelp(BasicEditor &e, int) {
     if (!file.empty()) WinHelpA(e.window, file.c_str(), HELP_CONTENTS, 0);
 }
 
-// The word at the caret: letters, digits and "_" on both sides of it.
-std::wstring WordAtCaret(BasicEditor &e) {
-    HWND text = Focused(e);
-    DWORD start = 0;
-    SendMessageW(text, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
-    LRESULT line = SendMessageW(text, EM_LINEFROMCHAR, start, 0);
-    LRESULT first = SendMessageW(text, EM_LINEINDEX, line, 0);
-    wchar_t buffer[1024];
-    *reinterpret_cast<WORD *>(buffer) = 1023;
-    LRESULT n = SendMessageW(text, EM_GETLINE, line, reinterpret_cast<LPARAM>(buffer));
-    std::wstring lineText(buffer, n > 0 ? n : 0);
-    auto wordChar = [](wchar_t c) { return IsCharAlphaNumericW(c) || c == L'_'; };
-    size_t caret = start - first, from = caret, to = caret;
-    if (caret > lineText.size()) return L"";
-    while (from > 0 && wordChar(lineText[from - 1])) --from;
-    while (to < lineText.size() && wordChar(lineText[to])) ++to;
-    return lineText.substr(from, to - from);
-}
+// The caret line of the focused child (at most 1023 characters), the caret's and the
+// selection end's columns in it.
+struct CaretLine {
+    std::wstring text;
+    size_t caret = 0, end = 0;
+};
 
-// The expression at the caret: the selection when it lies within one line, otherwise the
-// word under the caret extended over letters, digits, "_" and "." (or the single
-// character there when it is none of these).
-std::wstring ExpressionAtCaret(BasicEditor &e) {
+CaretLine ReadCaretLine(BasicEditor &e) {
     HWND text = Focused(e);
     DWORD start = 0, end = 0;
     SendMessageW(text, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
@@ -123,17 +108,38 @@ std::wstring ExpressionAtCaret(BasicEditor &e) {
     wchar_t buffer[1024];
     *reinterpret_cast<WORD *>(buffer) = 1023;
     LRESULT n = SendMessageW(text, EM_GETLINE, line, reinterpret_cast<LPARAM>(buffer));
-    std::wstring lineText(buffer, n > 0 ? n : 0);
-    size_t caret = start - first;
-    if (caret > lineText.size()) return L"";
-    if (end != start && end - first <= lineText.size())
-        return lineText.substr(caret, end - start);
-    auto partChar = [](wchar_t c) { return IsCharAlphaNumericW(c) || c == L'_' || c == L'.'; };
+    return {std::wstring(buffer, n > 0 ? n : 0), start - first, end - first};
+}
+
+// The run of `partChar` characters around column `caret` of `line`.
+template <typename Pred>
+std::wstring RunAround(const std::wstring &line, size_t caret, Pred partChar) {
     size_t from = caret, to = caret;
-    while (from > 0 && partChar(lineText[from - 1])) --from;
-    while (to < lineText.size() && partChar(lineText[to])) ++to;
-    if (from == to && caret < lineText.size()) to = caret + 1;
-    return lineText.substr(from, to - from);
+    while (from > 0 && partChar(line[from - 1])) --from;
+    while (to < line.size() && partChar(line[to])) ++to;
+    return line.substr(from, to - from);
+}
+
+// The word at the caret: letters, digits and "_" on both sides of it.
+std::wstring WordAtCaret(BasicEditor &e) {
+    CaretLine line = ReadCaretLine(e);
+    if (line.caret > line.text.size()) return L"";
+    return RunAround(line.text, line.caret, [](wchar_t c) { return IsCharAlphaNumericW(c) || c == L'_'; });
+}
+
+// The expression at the caret: the selection when it lies within one line, otherwise the
+// word under the caret extended over letters, digits, "_" and "." (or the single
+// character there when it is none of these).
+std::wstring ExpressionAtCaret(BasicEditor &e) {
+    CaretLine line = ReadCaretLine(e);
+    if (line.caret > line.text.size()) return L"";
+    if (line.end != line.caret && line.end <= line.text.size())
+        return line.text.substr(line.caret, line.end - line.caret);
+    std::wstring run = RunAround(line.text, line.caret, [](wchar_t c) {
+        return IsCharAlphaNumericW(c) || c == L'_' || c == L'.';
+    });
+    if (run.empty() && line.caret < line.text.size()) run = line.text.substr(line.caret, 1);
+    return run;
 }
 
 void Browse(BasicEditor &e, int) {
