@@ -159,13 +159,8 @@ void LayoutString(FormatText section, BSTR text, FormatOutput &out) {
     UINT remaining = placeholders;
     for (UINT i = 0; i < section.length; ++i) {
         wchar_t c = section.text[i];
-        if (c == L'"') {
-            UINT end = i + 1;
-            while (end < section.length && section.text[end] != L'"') ++end;
-            out.Append(section.text + i + 1, end - i - 1);
-            i = end;
-        } else if (c == L'\\') {
-            if (i + 1 < section.length) out.Append(section.text[++i]);
+        if (UINT after = AppendQuotedOrEscaped(section, i, out); after != i) {
+            i = after - 1;   // the loop steps past the last character taken
         } else if (c == L'@' || c == L'&') {
             bool take = fromLeft ? next < n : n - next == remaining;
             if (take) out.Append(text[next++]);

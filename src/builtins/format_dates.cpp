@@ -161,14 +161,8 @@ void DateLayout::User(FormatText section, bool twelveHour) {
     for (UINT i = 0; i < section.length && !ErrorPending();) {
         wchar_t c = s[i];
         UINT rest = section.length - i, length = 0;
-        if (c == L'"') {
-            UINT end = i + 1;
-            while (end < section.length && s[end] != L'"') ++end;
-            out_.Append(s + i + 1, end - i - 1);
-            i = end + 1;
-        } else if (c == L'\\') {
-            if (rest > 1) out_.Append(s[i + 1]);
-            i += 2;
+        if (UINT after = AppendQuotedOrEscaped(section, i, out_); after != i) {
+            i = after;
         } else if (c == L'/' || c == L':') {
             LocaleItem(c == L'/' ? LOCALE_SDATE : LOCALE_STIME);
             ++i;

@@ -303,19 +303,26 @@ bool HasDigitPlaceholder(FormatText section) {
     return false;
 }
 
+UINT AppendQuotedOrEscaped(FormatText section, UINT i, FormatOutput &out) {
+    wchar_t c = section.text[i];
+    if (c == L'"') {
+        UINT end = i + 1;
+        while (end < section.length && section.text[end] != L'"') ++end;
+        out.Append(section.text + i + 1, end - i - 1);
+        return end + 1;
+    }
+    if (c == L'\\') {
+        if (i + 1 < section.length) out.Append(section.text[i + 1]);
+        return i + 2;
+    }
+    return i;
+}
+
 void AppendLiteralSection(FormatText section, FormatOutput &out) {
-    for (UINT i = 0; i < section.length; ++i) {
-        wchar_t c = section.text[i];
-        if (c == L'"') {
-            UINT end = i + 1;
-            while (end < section.length && section.text[end] != L'"') ++end;
-            out.Append(section.text + i + 1, end - i - 1);
-            i = end;
-        } else if (c == L'\\') {
-            if (i + 1 < section.length) out.Append(section.text[++i]);
-        } else {
-            out.Append(c);
-        }
+    for (UINT i = 0; i < section.length;) {
+        UINT after = AppendQuotedOrEscaped(section, i, out);
+        if (after == i) out.Append(section.text[i++]);
+        else i = after;
     }
 }
 

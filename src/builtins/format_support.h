@@ -71,6 +71,9 @@ void LayoutNumberSection(FormatText section, double magnitude, bool minus, Forma
 // Whether a number section has a digit placeholder outside quoted text and escapes;
 // one without is shown as it stands.
 bool HasDigitPlaceholder(FormatText section);
+// At a quote or a backslash of a section: appends the quoted text without its quotes, or
+// the escaped character, and answers the index after it; any other character answers i.
+UINT AppendQuotedOrEscaped(FormatText section, UINT i, FormatOutput &out);
 // A section shown as it stands: quoted text without its quotes, escaped characters
 // without their backslash.
 void AppendLiteralSection(FormatText section, FormatOutput &out);
