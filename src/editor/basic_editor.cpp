@@ -69,6 +69,7 @@ bool BasicEditor::Create(const CREATESTRUCTW &create) {
         callBackObject = CreateEditorCallBack(this, &callBackSink);
         CU_SetCallBack(codeUnit, callBackObject);
     }
+    BuildKeywordSets();
     SetView(0xFFFFu, style);
     NewMacroText(sheets.Current());
     if (create.lpszName && !IS_INTRESOURCE(create.lpszName)) SetTitle(create.lpszName);
@@ -373,21 +374,7 @@ void BasicEditor::ApplyFont(HFONT newFont, bool owned) {
         SendMessageW(editWindow, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabStop));
         return;
     }
-    LOGFONTW logical = {};
-    GetObjectW(font, sizeof logical, &logical);
-    CHARFORMATW format = {};
-    format.cbSize = sizeof format;
-    format.dwMask = CFM_FACE | CFM_SIZE | CFM_CHARSET | CFM_BOLD | CFM_ITALIC;
-    HDC dc = GetDC(window);
-    int height = logical.lfHeight < 0 ? -logical.lfHeight : logical.lfHeight;
-    format.yHeight = MulDiv(height, 1440, GetDeviceCaps(dc, LOGPIXELSY));
-    ReleaseDC(window, dc);
-    format.bCharSet = logical.lfCharSet;
-    format.bPitchAndFamily = logical.lfPitchAndFamily;
-    lstrcpynW(format.szFaceName, logical.lfFaceName, LF_FACESIZE);
-    if (logical.lfWeight >= FW_BOLD) format.dwEffects |= CFE_BOLD;
-    SendMessageW(editWindow, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
-    SendMessageW(editWindow, EM_SETCHARFORMAT, 0, reinterpret_cast<LPARAM>(&format));
+    ApplyRichFormats();
 }
 
 }  // namespace qv::editor

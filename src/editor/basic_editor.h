@@ -5,9 +5,13 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "editor/caption.h"
+#include "editor/colouring/colour_table.h"
+#include "editor/colouring/keyword_set.h"
+#include "editor/colouring/recolour_plan.h"
 #include "editor/command_rules.h"
 #include "editor/editor_layout.h"
 #include "editor/sheets/sheet.h"
@@ -116,6 +120,28 @@ public:
     void TextChanged();
     void UpdateEditLock();
 
+    // Syntax colouring (editor_colouring.cpp). Colouring needs a RichEdit area, a code
+    // unit and keyword sets; without them text is shown plain.
+    bool ColouringActive() const;
+    void BuildKeywordSets();
+    void KeywordsChanged();  // after an extension was added: new sets, every line again
+    // Replaces the whole text, coloured, with the sheet's marks, formats and bullets.
+    void LoadText(const std::wstring &text);
+    // Lines first to last: coloured (Colour), black as the sheet's plain line (Plain)
+    // or red as its error line (Error); the view stays as it was.
+    void RecolourLines(int first, int last, RecolourMode mode);
+    void ApplyRecolourPlan(const RecolourPlan &plan);
+    void RecolourAll();
+    void TrackTextChange(int lineCount);  // after an edit, before lastLineCount moves on
+    void CaretMoved();
+    void ColourBeforeRun();
+    void ColourPlainLine();
+    void MarkErrorLine(Sheet &sheet, long line);
+    // The break-point bullet of a line of the current sheet, drawn without moving the
+    // view; the sheet's list of break points is the caller's to keep.
+    void ShowBreakMarker(long line, bool on);
+    void ApplyRichFormats();
+
     // The engine (editor_run.cpp).
     bool StartOrContinue();
     void RunMacro();
@@ -144,8 +170,8 @@ public:
     // The fields of the control, in their documented order.
     HWND window;
     HWND editWindow = nullptr;
-    void *keywordSets[3] = {nullptr, nullptr, nullptr};
-    COLORREF colours[5] = {0x00C00000, 0x00800000, 0x00808000, 0x00008000, 0x000000FF};
+    std::unique_ptr<KeywordSets> keywordSets;  // null while colouring is off
+    ColourTable colours;
     CommandSet enabledCommands = ~CommandSet{0};
     SheetList sheets;
     bool richEdit = false;

@@ -160,6 +160,7 @@ void EndModalOf(void *editor) { static_cast<BasicEditor *>(editor)->EndModal(); 
 qv::printing::ModalBracket Bracket(BasicEditor &e) { return {BeginModalOf, EndModalOf, &e}; }
 
 void Print(BasicEditor &e, int) {
+    e.ColourPlainLine();
     qv::printing::PrintRequest request;
     request.owner = e.OwnerWindow();
     request.title = Narrow(e.title);

@@ -20,8 +20,10 @@ static_assert(kHostCommandCount == 47, "the host command list has 47 entries");
 
 LRESULT AddExtension(BasicEditor &e, WPARAM, LPARAM object) {
     if (!e.codeUnit) return 0;
-    return CU_AddExtension(e.codeUnit, Narrow(e.extensionPrefix).c_str(),
-                           reinterpret_cast<IDispatch *>(object));
+    LRESULT added = CU_AddExtension(e.codeUnit, Narrow(e.extensionPrefix).c_str(),
+                                    reinterpret_cast<IDispatch *>(object));
+    e.KeywordsChanged();
+    return added;
 }
 
 LRESULT GetExtPrefix(BasicEditor &e, WPARAM size, LPARAM buffer) {
@@ -82,10 +84,13 @@ LRESULT SetTitle(BasicEditor &e, WPARAM, LPARAM text) {
     e.SetTitle(TextIn(e.window, text));
     return 0;
 }
-LRESULT GetColor(BasicEditor &e, WPARAM index, LPARAM) { return index <= 4 ? e.colours[index] : 0; }
+LRESULT GetColor(BasicEditor &e, WPARAM index, LPARAM) {
+    return index <= 4 ? e.colours.Get(static_cast<int>(index)) : 0;
+}
 LRESULT SetColor(BasicEditor &e, WPARAM index, LPARAM colour) {
     if (index > 4) return 1;
-    e.colours[index] = static_cast<COLORREF>(colour);
+    e.colours.Set(static_cast<int>(index), static_cast<COLORREF>(colour));
+    e.RecolourAll();
     return 0;
 }
 LRESULT GetLoadMode(BasicEditor &e, WPARAM, LPARAM) { return e.loadMode; }

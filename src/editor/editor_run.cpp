@@ -49,7 +49,7 @@ bool BasicEditor::StartOrContinue() {
     CollapseSelectionToLineStart(*this);
     ClearStatusText();
     if (Break()) return CU_Continue(codeUnit) != 0;
-    for (int i = 1; i <= sheets.Count(); ++i) sheets.At(i)->errorLine = 0;
+    ColourBeforeRun();
     std::wstring quoted = Quoted(sheets.Current().name);
     std::string name = Narrow(quoted);
     bool started = loadMode ? CU_Load(codeUnit, name.c_str()) != 0 : CU_Start(codeUnit, name.c_str()) != 0;
@@ -157,7 +157,7 @@ void BasicEditor::ShowError() {
             else SendMessageW(editWindow, EM_SETSEL, first + offset, first + offset);
             SendMessageW(editWindow, EM_SCROLLCARET, 0, 0);
         }
-        sheet->errorLine = line;
+        MarkErrorLine(*sheet, line);
         ShowStatus(description, true);
         return;
     }

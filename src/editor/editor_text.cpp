@@ -84,9 +84,8 @@ std::wstring BasicEditor::EditText() const {
 // Loading text is no edit: the sheet stays unmodified and the host hears of no change.
 void BasicEditor::SetEditText(const std::wstring &text) {
     loadingText = true;
-    SetWindowTextW(editWindow, text.c_str());
     // Formatting counts as a change to the control, so the flag is cleared after it.
-    if (richEdit && font) ApplyFont(font, ownsFont);
+    LoadText(text);
     SendMessageW(editWindow, EM_SETMODIFY, FALSE, 0);
     SendMessageW(editWindow, EM_EMPTYUNDOBUFFER, 0, 0);
     loadingText = false;
@@ -222,7 +221,9 @@ void BasicEditor::SetSheetModified(Sheet &sheet, bool modified) {
 // the control's own modified flag, cleared by the load, tells an edit from a load.
 void BasicEditor::TextChanged() {
     if (loadingText || !SendMessageW(editWindow, EM_GETMODIFY, 0, 0)) return;
-    lastLineCount = static_cast<int>(SendMessageW(editWindow, EM_GETLINECOUNT, 0, 0));
+    int lineCount = static_cast<int>(SendMessageW(editWindow, EM_GETLINECOUNT, 0, 0));
+    TrackTextChange(lineCount);
+    lastLineCount = lineCount;
     Sheet &sheet = sheets.Current();
     bool wasModified = sheet.modified;
     sheet.modified = true;

@@ -158,8 +158,10 @@ LRESULT Dispatch(BasicEditor &editor, UINT message, WPARAM wParam, LPARAM lParam
     case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;
     case WM_COMMAND: ChildCommand(editor, wParam, lParam); return 0;
     case WM_NOTIFY:
-        if (reinterpret_cast<NMHDR *>(lParam)->code == kSelectionChange)
+        if (reinterpret_cast<NMHDR *>(lParam)->code == kSelectionChange) {
+            if (reinterpret_cast<NMHDR *>(lParam)->hwndFrom == editor.editWindow) editor.CaretMoved();
             editor.QueueUpdate(kUpdateCommands);
+        }
         return 0;
     case WM_INITMENU: editor.InitMenu(reinterpret_cast<HMENU>(wParam)); return 0;
     case WM_INITMENUPOPUP:

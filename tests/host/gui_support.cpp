@@ -218,4 +218,60 @@ DWORD WINAPI Worker::Main(void *self) {
     return 0;
 }
 
+namespace {
+
+constexpr UINT kCallMessage = WM_APP + 77;
+
+// The work travels as a heap copy the window frees, so a caller that gave up waiting
+// leaves nothing dangling.
+LRESULT CALLBACK CallerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != kCallMessage) return DefWindowProcW(window, message, wParam, lParam);
+    auto *work = reinterpret_cast<std::function<void()> *>(lParam);
+    (*work)();
+    delete work;
+    return 1;
+}
+
+}  // namespace
+
+WindowThread::WindowThread(std::function<void()> create)
+    : ready(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      worker([this, create] { Loop(create); }) {
+    WaitForSingleObject(ready, 10000);
+}
+
+WindowThread::~WindowThread() {
+    PostThreadMessageW(worker.ThreadId(), WM_QUIT, 0, 0);
+    worker.Join(10000);
+    CloseHandle(ready);
+}
+
+void WindowThread::Loop(const std::function<void()> &create) {
+    WNDCLASSW type = {};
+    type.lpfnWndProc = CallerProc;
+    type.hInstance = GetModuleHandleW(nullptr);
+    type.lpszClassName = L"GuiSupportCaller";
+    RegisterClassW(&type);
+    caller = CreateWindowExW(0, type.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                             type.hInstance, nullptr);
+    create();
+    SetEvent(ready);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    DestroyWindow(caller);
+}
+
+bool WindowThread::Call(std::function<void()> work, DWORD timeoutMs) {
+    if (!caller) return false;
+    DWORD_PTR result = 0;
+    auto *copy = new std::function<void()>(std::move(work));
+    if (SendMessageTimeoutW(caller, kCallMessage, 0, reinterpret_cast<LPARAM>(copy), SMTO_NORMAL,
+                            timeoutMs, &result))
+        return result == 1;
+    return false;  // the thread still owns the copy and frees it when it gets to it
+}
+
 }  // namespace gui

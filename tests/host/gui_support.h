@@ -56,4 +56,23 @@ private:
     DWORD threadId = 0;
 };
 
+// A thread with a message loop of its own, as an application runs its windows: `create`
+// makes them on it; Call runs work there too, between its messages. The loop ends, and the
+// windows of the thread with it, when the object goes (joined with a time limit).
+class WindowThread {
+public:
+    explicit WindowThread(std::function<void()> create);
+    ~WindowThread();
+    WindowThread(const WindowThread &) = delete;
+    WindowThread &operator=(const WindowThread &) = delete;
+    // False when the thread did not run the work within `timeoutMs`.
+    bool Call(std::function<void()> work, DWORD timeoutMs = 8000);
+
+private:
+    void Loop(const std::function<void()> &create);
+    HANDLE ready;
+    HWND caller = nullptr;
+    Worker worker;
+};
+
 }  // namespace gui
