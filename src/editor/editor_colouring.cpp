@@ -91,12 +91,14 @@ void BasicEditor::RecolourLines(int first, int last, RecolourMode mode) {
         // a line for a streamed one.
         RtfStream stream(text, *keywordSets, colours, layout, false);
         area.StreamIn(stream, true);
-        area.SelectLines(first, last);
     } else {
         area.PaintSelection(mode == RecolourMode::Plain ? RGB(0, 0, 0) : kErrorLineColour);
         (mode == RecolourMode::Plain ? sheet.plainLine : sheet.errorLine) = first;
     }
-    area.MarkParagraphs(first, last, markerIndent, sheet.breakPoints);
+    // The stream's closing paragraph state reaches into the line after the range, so
+    // that line gets its marks again too.
+    int marked = mode == RecolourMode::Colour && last < count ? last + 1 : last;
+    area.MarkParagraphs(first, marked, markerIndent, sheet.breakPoints);
 }
 
 void BasicEditor::ApplyRecolourPlan(const RecolourPlan &plan) {

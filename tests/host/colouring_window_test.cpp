@@ -269,4 +269,28 @@ TEST(ColouringWindow, AddedExtensionNamesJoinTheSecondSet) {
     CoUninitialize();
 }
 
+TEST(ColouringWindow, ErrorLineIsRedUntilItIsEditedAway) {
+    ColourHost host;
+    ASSERT_TRUE(host.OpenText(L"colour_error.qvb",
+                              L"Sub Main\r\n\tDim a As Integer\r\n\ta = 40000\r\nEnd Sub\r\n"));
+    host.Send(BEM_RUN, 0, 1);
+    ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISBREAK) != 0; }, 8000));
+    EXPECT_EQ(host.Styled(3), L"{E}\ta = 40000");
+    EXPECT_EQ(host.Styled(2), L"\t{1}Dim{0} a {1}As{0} {1}Integer");
+    host.Send(BEM_RUN, 0, 0);
+    ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) == 0; }, 8000));
+    EXPECT_EQ(host.Styled(3), L"{E}\ta = 40000");
+    EXPECT_FALSE(gui::SaveScreenshot(host.editor, "colouring_error_line").empty());
+    // An edit on the line ends the mark: plain while typed on, coloured when left.
+    host.Caret(3, 9);
+    host.Key(VK_BACK);
+    EXPECT_EQ(host.Styled(3), L"\ta = 4000");
+    host.Caret(1);
+    EXPECT_EQ(host.Styled(3), L"\ta = 4000");
+    host.Send(BEM_RUN, 0, 1);
+    ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) == 0; }, 8000));
+    EXPECT_EQ(host.Styled(3), L"\ta = 4000");
+    EXPECT_EQ(host.Styled(4), L"{1}End{0} {1}Sub");
+}
+
 }  // namespace

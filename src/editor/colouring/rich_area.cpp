@@ -125,6 +125,9 @@ void RichArea::SetBullet(int line, bool bullet, int markerIndent) const {
 
 void RichArea::MarkParagraphs(int first, int last, int markerIndent,
                               const std::vector<long> &bullets) const {
+    // A selection that ends at the start of a line would take that line's paragraph too.
+    CHARRANGE range = {LineStart(first), LineStart(last)};
+    SendMessageW(area, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
     PARAFORMAT paragraph = {};
     paragraph.cbSize = sizeof paragraph;
     paragraph.dwMask = PFM_NUMBERING | PFM_STARTINDENT;

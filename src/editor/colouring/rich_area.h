@@ -58,8 +58,8 @@ public:
     bool StreamIn(RtfStream &stream, bool selection) const;
     void PaintSelection(COLORREF colour) const;
 
-    // Every selected paragraph gets the marker indent and no numbering; then each listed
-    // line from first to last gets its bullet (indent 0). The selection is changed.
+    // Lines first to last get the marker indent and no numbering; then each listed line
+    // among them gets its bullet (indent 0). The selection is changed.
     void MarkParagraphs(int first, int last, int markerIndent, const std::vector<long> &bullets) const;
     // The whole text's character and paragraph formats, as the editor's font gives them.
     void SetFormats(const CHARFORMATW &character, const PARAFORMAT &paragraph) const;
