@@ -10,7 +10,7 @@
 #include "engine/continuation_stack.h"
 #include "core/current.h"
 #include "engine/run_time_object.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "engine/frame.h"
 #include "engine/frame_arrays.h"
 #include "engine/runtime_error.h"

@@ -11,7 +11,7 @@
 #include "core/current.h"
 #include "core/raise.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "host/macro_context.h"
 #include "language/compiler_symbols.h"
 #include "language/statements/procedures.h"

@@ -3,7 +3,7 @@
 
 #include "core/call_out.h"
 #include "core/current.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "host/macro_context.h"
 #include "values/value.h"
 #include "values/value_streams.h"

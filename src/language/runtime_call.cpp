@@ -19,7 +19,7 @@
 #include "core/current.h"
 #include "engine/frame_arrays.h"
 #include "core/raise.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "host/macro_context.h"
 #include "language/evaluator.h"
 #include "language/runtime_scope.h"

@@ -14,7 +14,7 @@
 #include "core/current.h"
 #include "engine/declare.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "host/macro_context.h"
 #include "host/timer_window.h"
 #include "language/compiler.h"

@@ -8,7 +8,7 @@
 #include "engine/frame.h"
 #include "core/raise.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "host/macro_context.h"
 #include "language/compiler.h"
 #include "language/expression.h"

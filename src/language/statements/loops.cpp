@@ -10,7 +10,7 @@
 #include "engine/frame.h"
 #include "core/raise.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "host/macro_context.h"
 #include "language/break_point.h"
 #include "language/compiler.h"

@@ -18,7 +18,7 @@
 #include "engine/frame.h"
 #include "core/raise.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "language/compiler.h"
 #include "language/evaluator_property.h"
 #include "language/expression.h"
