@@ -13,7 +13,7 @@
 #include "values/value_stack.h"
 #include "host/code_unit.h"
 #include "host/macro_context.h"
-#include "host/run_record.h"
+#include "engine/run_record.h"
 #include "values/value.h"
 
 namespace qv {

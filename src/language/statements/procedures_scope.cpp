@@ -29,7 +29,7 @@
 #include "language/statements/procedures.h"
 #include "macros/extensions.h"
 #include "macros/module_registry.h"
-#include "host/macro_context.h"
+#include "core/engine_context.h"
 #include "values/temporaries.h"
 #include "values/value.h"
 
@@ -331,7 +331,7 @@ Lookup Built(ExpressionParser &parser, ExprNode *node, ExprNode **factor) {
 
 Lookup ParseExtensionName(ExpressionParser &parser, const NameToken &name, MemberContext context,
                           ExprNode **factor) {
-    MacroContext *macroContext = current::context;
+    EngineContext *macroContext = current::context;
     if (!macroContext || !macroContext->modules) return Lookup::NotFound;
     std::wstring text = NameText(name);
     Token next = parser.Tokens().Current();
