@@ -27,6 +27,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 WINE_RUN = os.path.join(HERE, "..", "tests", "wine_run")
 CXX = "i686-w64-mingw32-g++-posix"
 TIME_LIMIT = 600
+EDITOR_BENCH = "colouring"
 
 
 class Outcome:
@@ -322,7 +323,9 @@ def main():
     scratch = os.path.join(args.build, "bench", "programs")
     os.makedirs(scratch, exist_ok=True)
     names = args.names or (sorted(f[:-4] for f in os.listdir(HERE) if f.endswith(".qvb")) +
-                           sorted(GENERATED))
+                           sorted(GENERATED) + [EDITOR_BENCH])
+    editor = EDITOR_BENCH in names
+    names = [n for n in names if n != EDITOR_BENCH]
     hosts = [h for h in (Engine(args.build), VBScript(), LibreOfficeBasic(args.build), Cpp(args.build))
              if h.available()]
     print("hosts: " + ", ".join(h.label for h in hosts) + "; times in seconds less each host's start-up")
@@ -338,7 +341,22 @@ def main():
                 host.run(program, outcomes[host.label])
         report(name, program, hosts, outcomes, baseline)
         sys.stdout.flush()
+    if editor:
+        return colouring(args.build)
     return 0
+
+
+def colouring(build):
+    """The editor window's own benchmark (bench/editor/colour_bench.cpp): it prints its
+    times itself, as they are times inside one process rather than whole runs."""
+    program = os.path.join(build, "colour_bench.exe")
+    if not os.path.exists(program):
+        print("colouring: %s is not built" % program)
+        return 1
+    done = subprocess.run(["timeout", str(TIME_LIMIT), WINE_RUN, program], cwd=build,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    sys.stdout.write(done.stdout.decode("latin-1").replace("\r\n", "\n"))
+    return done.returncode
 
 
 def report(name, program, hosts, outcomes, baseline):

@@ -93,6 +93,18 @@ HWND BasicEditor::CreateTextWindow(int id, DWORD extraStyle, bool rich) {
     return text;
 }
 
+HWND BasicEditor::CreateEditArea(DWORD style) {
+    HWND area = CreateTextWindow(kEditId, style, richEdit);
+    if (!area) return nullptr;
+    editProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(area, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditAreaProc)));
+    if (richEdit) {
+        SendMessageW(area, EM_EXLIMITTEXT, 0, kEditAreaLimit);
+        SendMessageW(area, EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_UPDATE | ENM_SCROLL | ENM_SELCHANGE);
+    }
+    return area;
+}
+
 bool BasicEditor::CreateChildren(const CREATESTRUCTW &create) {
     unsigned style = static_cast<unsigned>(create.style) & 0xFFFFu;
     HINSTANCE module = EditorInstance();
@@ -108,15 +120,9 @@ bool BasicEditor::CreateChildren(const CREATESTRUCTW &create) {
     richEdit = !(style & BES_PLAINEDIT) && Shared().richEditLibrary;
     DWORD editStyle = ES_NOHIDESEL | WS_TABSTOP | (style & BES_WANTRETURN ? ES_WANTRETURN : 0) |
                       (style & BES_EDITLOCKED ? ES_READONLY : 0);
-    editWindow = CreateTextWindow(kEditId, editStyle | WS_VISIBLE, richEdit);
+    editWindow = CreateEditArea(editStyle | WS_VISIBLE);
     if (!editWindow) return false;
-    editProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(editWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditAreaProc)));
-    if (richEdit) {
-        SendMessageW(editWindow, EM_EXLIMITTEXT, 0, 65534);
-        SendMessageW(editWindow, EM_SETEVENTMASK, 0,
-                     ENM_CHANGE | ENM_UPDATE | ENM_SCROLL | ENM_SELCHANGE);
-    } else {
+    if (!richEdit) {
         SendMessageW(editWindow, EM_SETLIMITTEXT, 60000, 0);
         ShowButton(toolbar, 136, false);
     }

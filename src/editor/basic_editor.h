@@ -32,6 +32,9 @@ struct HostCallbacks {
     QV_STATUSCALLBACK status = nullptr;
 };
 
+// The characters a RichEdit editing area takes (a loaded text past it raises it).
+constexpr size_t kEditAreaLimit = 65534;
+
 // Work queued for the deferred-update message, as bits of pendingUpdates.
 enum PendingUpdate : unsigned short {
     kUpdateCommands = 1,
@@ -218,6 +221,8 @@ public:
 private:
     bool CreateChildren(const CREATESTRUCTW &create);
     HWND CreateTextWindow(int id, DWORD extraStyle, bool rich);
+    HWND CreateEditArea(DWORD style);  // subclassed, with its limit and event mask
+    bool RenewEditArea();              // editor_colouring.cpp
     LayoutInput LayoutNow() const;
 };
 

@@ -14,6 +14,10 @@ namespace qv::editor {
 
 namespace {
 
+// Above this many lines a whole-text load takes a new editing area instead of emptying
+// the old one.
+constexpr int kRenewLines = 200;
+
 LineMarks MarksOf(const Sheet &sheet) {
     return {static_cast<int>(sheet.plainLine), static_cast<int>(sheet.errorLine)};
 }
@@ -56,21 +60,60 @@ void BasicEditor::KeywordsChanged() {
     RecolourAll();
 }
 
+// A new editing area in place of the old one, with its style, place, formats and focus.
+// Freeing the old area's text costs little, where deleting it inside the control takes
+// longer the longer it is (the control renumbers every later line at each piece).
+bool BasicEditor::RenewEditArea() {
+    HWND old = editWindow;
+    LONG style = GetWindowLongW(old, GWL_STYLE);
+    HWND fresh = CreateEditArea(static_cast<DWORD>(style & ~WS_VISIBLE));
+    if (!fresh) return false;
+    bool focused = GetFocus() == old;
+    RECT place;
+    GetWindowRect(old, &place);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&place), 2);
+    SetWindowLongPtrW(old, GWLP_ID, 0);
+    SetWindowPos(fresh, old, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                 SWP_NOACTIVATE);
+    editWindow = fresh;
+    DestroyWindow(old);
+    if (style & WS_VISIBLE) SetWindowLongW(fresh, GWL_STYLE, GetWindowLongW(fresh, GWL_STYLE) | WS_VISIBLE);
+    if (focused) SetFocus(fresh);
+    return true;
+}
+
 void BasicEditor::LoadText(const std::wstring &text) {
+    Sheet &sheet = sheets.Current();
     if (!ColouringActive()) {
         SetWindowTextW(editWindow, text.c_str());
-    } else {
+        if (!richEdit) return;
+        RecolourLines(static_cast<int>(sheet.plainLine), static_cast<int>(sheet.plainLine), RecolourMode::Plain);
+        RecolourLines(static_cast<int>(sheet.errorLine), static_cast<int>(sheet.errorLine), RecolourMode::Error);
+        ApplyRichFormats();
+        return;
+    }
+    // The emptied area takes the font's formats at little cost, and the stream's header
+    // carries them over the whole text, so they need no second pass over it.
+    if (RichArea(editWindow).LineCount() <= kRenewLines || !RenewEditArea()) {
+        QuietView quiet(editWindow);
+        RichArea(editWindow).Clear();
+    }
+    ApplyRichFormats();
+    {
         RichArea area(editWindow);
         QuietView quiet(editWindow);
         RtfLayout layout = area.Layout();
         RtfStream stream(text, *keywordSets, colours, layout, true);
         if (!area.StreamIn(stream, false)) SetWindowTextW(editWindow, text.c_str());
+        // A loaded text past the area's limit would refuse every keystroke; the limit
+        // grows to leave it the room an empty sheet has.
+        if (text.size() > kEditAreaLimit)
+            SendMessageW(editWindow, EM_EXLIMITTEXT, 0, static_cast<LPARAM>(text.size() + kEditAreaLimit));
+        for (long line : sheet.breakPoints)
+            if (line > 0 && line <= area.LineCount()) area.SetBullet(static_cast<int>(line), true, markerIndent);
     }
-    if (!richEdit) return;
-    Sheet &sheet = sheets.Current();
     RecolourLines(static_cast<int>(sheet.plainLine), static_cast<int>(sheet.plainLine), RecolourMode::Plain);
     RecolourLines(static_cast<int>(sheet.errorLine), static_cast<int>(sheet.errorLine), RecolourMode::Error);
-    ApplyRichFormats();
 }
 
 void BasicEditor::RecolourLines(int first, int last, RecolourMode mode) {

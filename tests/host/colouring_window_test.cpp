@@ -10,43 +10,27 @@
 #include <vector>
 
 #include "../golden/golden_files.h"
-#include "gui_support.h"
-#include "quorvel.h"
-#include "quorvel/editor.h"
+#include "editor_host.h"
 
 namespace {
 
 constexpr DWORD kStyle = BES_TOOLBAR | BES_STATUSBAR | BES_FILECOMMANDS | BES_EDITBUTTONS;
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
-class ColourHost {
+// The editor of the window tests with what reading colours needs.
+class ColourHost : public editor_test::EditorHost {
 public:
-    explicit ColourHost(DWORD style = kStyle)
-        : thread([this, style] {
-              editor = CreateWindowExW(0, QV_EDITOR_CLASS, L"Quorvel Basic",
-                                       style | WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 30, 720, 520,
-                                       nullptr, nullptr, nullptr, nullptr);
-          }) {}
-    ~ColourHost() {
-        thread.Call([this] { DestroyWindow(editor); });
-    }
+    explicit ColourHost(DWORD style = kStyle) : EditorHost(style, 720, 520) {}
 
-    LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(editor, message, wParam, lParam, SMTO_NORMAL, 8000, &result);
-        return static_cast<LRESULT>(result);
-    }
     LRESULT SendEdit(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
         DWORD_PTR result = 0;
         SendMessageTimeoutW(Edit(), message, wParam, lParam, SMTO_NORMAL, 8000, &result);
         return static_cast<LRESULT>(result);
     }
-    HWND Edit() const { return GetDlgItem(editor, 106); }
+    HWND Edit() const { return Child(106); }
 
-    bool Open(const std::wstring &path) const {
-        return Send(BEM_OPENMACRO, 0, reinterpret_cast<LPARAM>(path.c_str())) != 0;
-    }
-    bool OpenText(const wchar_t *name, const std::wstring &text) const {
+    bool Open(const std::wstring &path) { return editor_test::Open(*this, path); }
+    bool OpenText(const wchar_t *name, const std::wstring &text) {
         std::wstring path = std::wstring(L"" QV_BINARY_DIR) + L"\\" + name;
         for (auto &c : path)
             if (c == L'/') c = L'\\';
@@ -118,11 +102,6 @@ public:
         SendEdit(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&kept));
         return out;
     }
-
-    HWND editor = nullptr;
-
-private:
-    gui::WindowThread thread;
 };
 
 std::vector<std::wstring> Lines(const std::wstring &text) {
@@ -267,6 +246,39 @@ TEST(ColouringWindow, AddedExtensionNamesJoinTheSecondSet) {
         dictionary->Release();
     }
     CoUninitialize();
+}
+
+// A macro past the area's character limit, opened over another long one (which gives the
+// editor a new area), is coloured to its last line and still takes typing.
+TEST(ColouringWindow, LongMacroLoadsColouredAndTakesTyping) {
+    ColourHost host;
+    std::wstring text;
+    for (int i = 0; i < 2000; ++i)
+        text += L"\tIf Len(name" + std::to_wstring(i) + L") > 0 Then x = x + 1 ' count\r\n";
+    ASSERT_GT(text.size(), 65534u);
+    ASSERT_TRUE(host.OpenText(L"colour_long_1.qvb", text));
+    HWND first = host.Edit();
+    ASSERT_TRUE(host.OpenText(L"colour_long_2.qvb", L"Sub Main\r\n" + text + L"End Sub\r\n"));
+    EXPECT_NE(host.Edit(), first);
+    EXPECT_FALSE(IsWindow(first));
+    EXPECT_TRUE(IsWindowVisible(host.Edit()));
+    EXPECT_EQ(host.LineCount(), 2003);
+    const std::wstring line = L"\t{1}If{0} {3}Len{0}(name1499) > 0 {1}Then{0} x = x + 1 {4}' count";
+    EXPECT_EQ(host.Styled(1501), line);
+    EXPECT_EQ(host.Styled(2002), L"{1}End{0} {1}Sub");
+    host.Caret(1001, 1);
+    host.Type(L"rem ");
+    host.Type(L"\r");
+    EXPECT_EQ(host.LineCount(), 2004);
+    EXPECT_EQ(host.Styled(1001), L"\t{4}Rem ");
+    EXPECT_EQ(host.Styled(2003), L"{1}End{0} {1}Sub");
+    EXPECT_EQ(host.Text().size(), text.size() + 25);
+    // The new area keeps the old one's id, styles and place under the toolbar.
+    EXPECT_EQ(GetDlgCtrlID(host.Edit()), 106);
+    LONG style = GetWindowLongW(host.Edit(), GWL_STYLE);
+    EXPECT_TRUE((style & ES_MULTILINE) && (style & ES_NOHIDESEL) && (style & WS_VSCROLL));
+    EXPECT_EQ(gui::ClientRectIn(host.Edit()).top, gui::ClientRectIn(host.Child(100)).bottom);
+    EXPECT_FALSE(gui::SaveScreenshot(host.editor, "colouring_long_macro").empty());
 }
 
 TEST(ColouringWindow, ErrorLineIsRedUntilItIsEditedAway) {

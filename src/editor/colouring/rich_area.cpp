@@ -61,6 +61,18 @@ void RichArea::SelectAll() const {
     SendMessageW(area, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
 }
 
+void RichArea::Clear() const {
+    constexpr int kBlock = 100;
+    for (int count = LineCount(); count > 1 || GetWindowTextLengthW(area) > 0; count = LineCount()) {
+        int first = count > kBlock ? count - kBlock : 1;
+        CHARRANGE range = {first > 1 ? LineStart(first) - 2 : 0, -1};
+        if (range.cpMin < 0) range.cpMin = 0;
+        SendMessageW(area, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+        SendMessageW(area, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+        if (first == 1) break;
+    }
+}
+
 std::wstring RichArea::SelectedText() const {
     CHARRANGE range = {};
     SendMessageW(area, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));

@@ -49,6 +49,10 @@ public:
     // Selects from the start of `first` to the start of the line after `last`.
     void SelectLines(int first, int last) const;
     void SelectAll() const;
+    // Empties the area, from the end backwards a block of lines at a time: the control
+    // renumbers every later line for each piece it deletes, so one deletion of a long
+    // coloured text would take time growing with the square of its length.
+    void Clear() const;
     // The text of the selection, lines ended as the control ends them.
     std::wstring SelectedText() const;
 
