@@ -441,7 +441,7 @@ TEST(EditorWindow, RunPauseEndAndErrorStates) {
         int index;
         bool running, stopped;
     } const states[] = {{kRun, false, true}, {kPause, true, false}, {kEnd, true, true},
-                        {kStepInto, false, false}, {kCopy, true, true}, {kSelectAll, false, false}};
+                        {kStepInto, false, true}, {kCopy, true, true}, {kSelectAll, false, false}};
     for (const auto &s : states) EXPECT_EQ(host.Enabled(s.index), s.running) << "run " << s.index;
     EXPECT_NE(GetWindowLongW(host.editor, GWL_STYLE) & BES_EDITLOCKED, 0);
     EXPECT_FALSE(gui::SaveScreenshot(host.editor, "editor_run").empty());

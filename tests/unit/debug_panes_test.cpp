@@ -142,6 +142,9 @@ TEST(DebugPanePrint, FittedIntoTheImmediatePane) {
     std::wstring lines = std::wstring(15000, L'x') + L"\r\n" + std::wstring(9000, L'y') + L"\r\nend";
     fitted = FitDebugPrint(0, lines);
     EXPECT_EQ(fitted.text, std::wstring(9000, L'y') + L"\r\nend");
+    // A long line printed with its line end keeps its last characters and that end.
+    EXPECT_EQ(FitDebugPrint(0, std::wstring(30000, L'w') + L"\r\n").text, std::wstring(19998, L'w') + L"\r\n");
+    EXPECT_EQ(FitDebugPrint(0, std::wstring(30000, L'w') + L"\r\nab\r\n").text, L"ab\r\n");
     // A print that would pass 25000 with the pane's text empties the pane first.
     EXPECT_TRUE(FitDebugPrint(24000, std::wstring(1001, L'z')).emptyPane);
     EXPECT_FALSE(FitDebugPrint(24000, std::wstring(1000, L'z')).emptyPane);

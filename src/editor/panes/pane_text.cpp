@@ -176,8 +176,13 @@ FittedPrint FitDebugPrint(size_t paneLength, const std::wstring &text) {
         if (c == 0) c = 1;
     if (shown.size() > kPrintLimit) {
         shown.erase(0, shown.size() - kPrintLimit);
+        // The line end that closes the print is not where it starts: a long line printed
+        // alone keeps its end rather than nothing.
+        size_t closing = shown.size() >= 2 && shown.compare(shown.size() - 2, 2, L"\r\n") == 0 ? 2
+                         : !shown.empty() && shown.back() == L'\r'                         ? 1
+                                                                                          : 0;
         size_t cr = shown.find(L'\r');
-        if (cr != std::wstring::npos) {
+        if (cr != std::wstring::npos && cr < shown.size() - closing) {
             size_t next = cr + 1 < shown.size() && shown[cr + 1] == L'\n' ? cr + 2 : cr + 1;
             shown.erase(0, next);
         }

@@ -83,7 +83,8 @@ bool InternalName(const std::wstring &name);
 
 // Debug.Print text fitted into the Immediate pane: zero characters become character 1;
 // a text over kPrintLimit keeps its end from the first line end within its last
-// kPrintLimit characters; the pane is emptied first when the two would pass kPaneLimit.
+// kPrintLimit characters (the line end closing the text does not count); the pane is
+// emptied first when the two would pass kPaneLimit.
 struct FittedPrint {
     bool emptyPane = false;
     std::wstring text;
