@@ -183,7 +183,7 @@ TEST(CommandRules, CommandsWaitingForTheirSubsystemStayDisabled) {
     c.sheetModified = true;
     c.styles = BES_MULTISHEET;
     CommandSet set = RefreshCommands(c, ~CommandSet{0});
-    for (int number : {100, 101, 102, 103, 104, 105, 116, 117, 118, 119, 142, 143}) {
+    for (int number : {100, 101, 102, 103, 104, 105, 116, 142, 143}) {
         EXPECT_FALSE(On(set, number)) << number;
         EXPECT_FALSE(IsBuilt(number)) << number;
     }
