@@ -424,4 +424,32 @@ TEST(DebugPanes, TheLoadedPaneListsAndOpensMacros) {
     Choose(host, kEnd);
 }
 
+// The stepping example: each pass of its loop stops; a watch on the total follows the
+// steps and an assignment typed into the Immediate pane changes what it prints.
+TEST(DebugPanes, TheSteppingExampleStopsInItsLoop) {
+    EditorHost host(kStyle);
+    ASSERT_TRUE(editor_test::Open(host, L"" QV_SOURCE_DIR "/examples/editor_stepping.qvb"));
+    Choose(host, kRun);
+    ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISBREAK) != 0; }, 8000));
+    host.Settle();
+    EXPECT_EQ(EditSelection(host).line, 13);
+    ClickLine(host, 14, 9);
+    Choose(host, kAddWatch);
+    EXPECT_EQ(Pane(host, kWatch), L"total -> 0%\r\n");
+    Choose(host, kStepOver);
+    Choose(host, kStepOver);
+    EXPECT_EQ(EditSelection(host).line, 15);
+    Choose(host, kWatchPane);
+    EXPECT_EQ(Pane(host, kWatch), L"total -> 10%\r\n");
+    Choose(host, kImmediatePane);
+    Type(host, kImmediate, L"total = 100\r");
+    Choose(host, kRun);
+    ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISBREAK) != 0; }, 8000));
+    host.Settle();
+    EXPECT_EQ(Pane(host, kImmediate), L"total = 100\r\nstep 1: total = 100\r\n");
+    EXPECT_FALSE(gui::SaveScreenshot(host.editor, "debug_panes_example").empty());
+    Choose(host, kEnd);
+    ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) == 0; }, 8000));
+}
+
 }  // namespace
