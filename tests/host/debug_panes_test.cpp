@@ -259,6 +259,12 @@ TEST(DebugPanes, AScriptedSessionThroughTheDebugCommands) {
 TEST(DebugPanes, StepOverACallAndStepToTheCursor) {
     EditorHost host(kStyle);
     ASSERT_TRUE(editor_test::Open(host, SessionPath()));
+    // Quick Watch while the panes are hidden answers in a message box.
+    ClickLine(host, 6, 4);
+    int shown = host.boxesShown.load();
+    Choose(host, kQuickWatch);
+    EXPECT_EQ(host.boxesShown.load(), shown + 1);
+    EXPECT_EQ(host.lastBox.compare(0, 30, "Quorvel Basic|x -> **ERROR**\r\n"), 0) << host.lastBox;
     // Step Into from design state starts the macro and stops at its first line.
     ClickLine(host, 6);
     Choose(host, kStepInto);
@@ -394,6 +400,8 @@ TEST(DebugPanes, TheLoadedPaneListsAndOpensMacros) {
                        "Sub Main\r\n    Stop\r\n    Helper\r\nEnd Sub\r\n";
     std::wstring user = editor_test::WriteMacro(L"debug_user.qvb", text.c_str());
     ASSERT_TRUE(editor_test::Open(host, user));
+    ClickLine(host, 4);
+    Choose(host, kToggleBreak);
     Choose(host, kRun);
     ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISBREAK) != 0; }, 8000));
     host.Settle();
@@ -421,6 +429,11 @@ TEST(DebugPanes, TheLoadedPaneListsAndOpensMacros) {
     std::wstring stack = Pane(host, kStack);
     EXPECT_EQ(stack.compare(0, 29, L"[debug_used.qvb|Helper#  2] D"), 0) << stack;
     EXPECT_NE(stack.find(L"\r\n[debug_user.qvb|Main#  4] Helper\r\n"), std::wstring::npos) << stack;
+    // Back on the first sheet its break point shows again.
+    Choose(host, 144);
+    EXPECT_EQ(host.Caption(), L"debug_user - Quorvel Basic [break]");
+    EXPECT_TRUE(Bulleted(host, 4));
+    EXPECT_FALSE(Bulleted(host, 3));
     Choose(host, kEnd);
 }
 

@@ -529,7 +529,7 @@ TEST(EditorWindow, ContextMenuFollowsTheState) {
     EXPECT_EQ(GetMenuItemCount(menu), 12);
     EXPECT_EQ(GetMenuItemID(menu, 6), 129u);  // Run
     EXPECT_FALSE(GetMenuState(menu, 129, MF_BYCOMMAND) & MF_GRAYED);
-    EXPECT_TRUE(GetMenuState(menu, 136, MF_BYCOMMAND) & MF_GRAYED);  // break points wait
+    EXPECT_FALSE(GetMenuState(menu, 136, MF_BYCOMMAND) & MF_GRAYED);  // Toggle Break: a RichEdit area
     EXPECT_FALSE(gui::SaveScreenshot(host.editor, "editor_context_menu").empty());
     PostMessageW(host.editor, WM_CANCELMODE, 0, 0);
     EXPECT_TRUE(gui::WaitFor([] { return gui::WaitForTopWindow(L"#32768", nullptr, 20) == nullptr; }, 5000));
