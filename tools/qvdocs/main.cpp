@@ -17,7 +17,7 @@
 
 #include "builtins/builtin.h"
 #include "core/error_codes.h"
-#include "language/keyword_registry.h"
+#include "macros/keyword_families.h"
 #include "language/tokens.h"
 #include "values/type_code.h"
 

@@ -1,7 +1,7 @@
 // The registration lists the KeywordRegistry is built from. The order of the families
 // does not matter: module-level handlers carry their rank, the other tables are keyed
 // by token.
-#include "language/keyword_registry.h"
+#include "macros/keyword_families.h"
 
 #include "builtins/builtin.h"
 #include "engine/declare.h"
@@ -41,6 +41,14 @@ const BuiltinRegistration *const *BuiltinFunctionLists() { return BuiltinFunctio
 
 const BuiltinRegistration *const *BuiltinInstructionLists() {
     return BuiltinInstructionRegistrations();
+}
+
+bool CreateKeywordRegistry() {
+    return Registry() || RebuildKeywordRegistry(StatementFamilies());
+}
+
+bool RebuildKeywordRegistry(const HandlerFamily *const *families) {
+    return BuildKeywordRegistry(families, BuiltinFunctionLists(), BuiltinInstructionLists());
 }
 
 }  // namespace qv
