@@ -9,9 +9,16 @@ namespace qv {
 // Every statement family. A new statement family adds its HandlerFamily to the list in
 // keyword_families.cpp.
 const HandlerFamily *const *StatementFamilies();
-// The builtin framework's registration lists of functions and of instructions.
-const BuiltinRegistration *const *BuiltinFunctionLists();
-const BuiltinRegistration *const *BuiltinInstructionLists();
+
+// RegisterBuiltins: the registry's view of every function row and every instruction row,
+// as zero-terminated lists of lists (built once, then constant).
+const BuiltinRegistration *const *BuiltinFunctionRegistrations();
+const BuiltinRegistration *const *BuiltinInstructionRegistrations();
+
+// A row by token, function rows first or instruction rows first; null when none. For
+// parsers and tests that run without the registry.
+const BuiltinDescriptor *FindBuiltinFunction(Token token);
+const BuiltinDescriptor *FindBuiltinInstruction(Token token);
 
 // Builds the process-wide registry from every family (true when it exists already).
 bool CreateKeywordRegistry();

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin.h"
+#include "builtins/builtin_families.h"
 #include "core/error_codes.h"
 #include "macros/keyword_families.h"
 #include "language/tokens.h"
