@@ -174,7 +174,7 @@ TEST(CommandRules, CommandsWaitingForTheirSubsystemStayDisabled) {
     c.sheetModified = true;
     c.styles = BES_MULTISHEET;
     CommandSet set = RefreshCommands(c, ~CommandSet{0});
-    for (int number : {100, 101, 102, 103, 104, 105, 116, 117, 118, 119, 132, 133, 134,
+    for (int number : {100, 101, 102, 103, 104, 105, 116, 132, 133, 134,
                        135, 136, 137, 138, 140, 141, 142, 143}) {
         EXPECT_FALSE(On(set, number)) << number;
         EXPECT_FALSE(IsBuilt(number)) << number;

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin_call.h"
+#include "language/builtin_call.h"
 #include "engine/call.h"
 #include "core/condition_flags.h"
 #include "core/current.h"
 #include "engine/declare.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "language/compiler.h"
 #include "language/expression.h"
 #include "language/statements/arrays_objects.h"
