@@ -9,7 +9,7 @@
 #include "core/condition_flags.h"
 #include "core/current.h"
 #include "engine/expression.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "language/compiler_symbols.h"
 #include "language/expression_elements.h"
 #include "values/operators.h"
