@@ -2,7 +2,7 @@
 // ValueStack, keywords in listings.
 #pragma once
 
-#include "language/tokens.h"
+#include "core/tokens.h"
 
 namespace qv {
 
