@@ -130,8 +130,9 @@ void BasicEditor::StepToCursor() {
     if (!StartOrContinue()) return;
     long line = EditCaretLine();
     std::string name = CurrentMacro(*this);
-    bool temporary = false;
-    if (HasBreakPoint(sheets.Current(), line) || (temporary = CU_ToggleBreak(codeUnit, name.c_str(), line) != 0)) {
+    bool kept = HasBreakPoint(sheets.Current(), line);
+    bool temporary = !kept && CU_ToggleBreak(codeUnit, name.c_str(), line) != 0;
+    if (kept || temporary) {
         if (StepOnce()) CU_Run(codeUnit, 0);
         if (temporary) CU_ToggleBreak(codeUnit, name.c_str(), line);
     } else {
