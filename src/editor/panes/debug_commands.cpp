@@ -97,6 +97,13 @@ bool BasicEditor::StepOnce() {
     return stepped;
 }
 
+// A macro a step left on a break-point line would stop there again at once when run on:
+// that line is stepped past first, as a step from it would.
+bool BasicEditor::StepOffBreakPoint() {
+    if (!HasBreakPoint(sheets.Current(), CU_LineNum(codeUnit))) return true;
+    return StepOnce();
+}
+
 void BasicEditor::StepInto() {
     if (!StartOrContinue()) return;
     StepThroughInternal(*this, StepOnce());
