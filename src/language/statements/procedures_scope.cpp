@@ -1,6 +1,7 @@
 // The body scope: variables, constants, procedures and implicit variables as the
 // expressions of a procedure body see them, with the variable and index elements.
 #include "language/statements/procedures_scope.h"
+#include "language/call_binding.h"
 #include "language/statements/dialogs.h"
 
 #include <wchar.h>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin_call.h"
+#include "language/builtin_call.h"
 #include "core/call_out.h"
 #include "core/condition_flags.h"
 #include "engine/constant_node.h"
