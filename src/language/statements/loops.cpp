@@ -20,6 +20,7 @@
 #include "language/statements/jumps.h"
 #include "language/statements/procedures_scope.h"
 #include "language/statements/statement_support.h"
+#include "language/typed_expression.h"
 #include "values/temporaries.h"
 #include "values/value.h"
 #include "values/variant_conversion.h"
@@ -50,7 +51,7 @@ bool ParseLoopCondition(Compiler &compiler, LoopCondition *out) {
     else if (lexer.Accept(Token::Until)) out->isWhile = false;
     else return true;
     ExpressionParser parser(lexer, BodyScope(), compiler);
-    out->condition = parser.ParseExpressionOfType(type_code::Boolean);
+    out->condition = TypedCondition(parser.ParseExpressionOfType(type_code::Boolean));
     return out->condition != nullptr;
 }
 
@@ -126,7 +127,7 @@ public:
     Statement *ParseLine() const override {
         Compiler &compiler = CurrentCompiler();
         ExpressionParser parser(compiler.Lex(), BodyScope(), compiler);
-        ExprNode *condition = parser.ParseExpressionOfType(type_code::Boolean);
+        ExprNode *condition = TypedCondition(parser.ParseExpressionOfType(type_code::Boolean));
         if (!condition) return nullptr;
         Statement *statement = new WhileBlock(condition);
         if (!statement) {
