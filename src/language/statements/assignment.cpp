@@ -163,7 +163,7 @@ private:
         int read = 0;
         bool ok = true;
         for (; ok && read < count_; ++read) {
-            VariantInit(&scratch[read]);
+            InitVariant(&scratch[read]);
             ok = ConcatenationPiece(values->Top(count_ + 1 - read), &scratch[read], &pieces[read]);
         }
         if (ok) AppendTo(values->Top(1), pieces);

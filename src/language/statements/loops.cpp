@@ -532,7 +532,7 @@ private:
         CallOut out;
         DISPPARAMS none = {nullptr, nullptr, 0, 0};
         VARIANT result;
-        VariantInit(&result);
+        InitVariant(&result);
         HRESULT hr = out.Invoke(object, DISPID_NEWENUM, LOCALE_USER_DEFAULT,
                                 DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, &result, nullptr,
                                 nullptr);
@@ -551,7 +551,7 @@ private:
         VARIANT *slot = SourceSlot();
         if (!slot) return false;
         VARIANT element;
-        VariantInit(&element);
+        InitVariant(&element);
         bool got = (V_VT(slot) & VT_ARRAY) ? NextElement(slot, &element) : NextEnumerated(slot, &element);
         if (ErrorPending()) {
             ClearOut(&element);
@@ -587,7 +587,7 @@ private:
             return false;
         }
         VARIANT reference;
-        VariantInit(&reference);
+        InitVariant(&reference);
         V_VT(&reference) = static_cast<VARTYPE>(type | VT_BYREF);
         V_BYREF(&reference) = static_cast<char *>(data) + static_cast<size_t>(index) * array->cbElements;
         HRESULT hr = VariantCopyInd(element, &reference);
