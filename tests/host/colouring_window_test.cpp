@@ -202,6 +202,21 @@ TEST(ColouringWindow, PastedAndDeletedLinesAreRecolouredAtOnce) {
     EXPECT_EQ(host.Text(), L"Sub Main\r\nx = Len(a) + _\r\n' If x Then\r\nEnd Sub\r\n");
 }
 
+// Recolouring leaves nothing to undo: Undo takes back the paste, after the lines it
+// brought were coloured and the caret moved on.
+TEST(ColouringWindow, UndoTakesBackTheEditNotTheColouring) {
+    ColourHost host;
+    ASSERT_TRUE(host.OpenText(L"colour_undo.qvb", L"Sub Main\r\nEnd Sub\r\n"));
+    host.Replace(host.LineStart(2), host.LineStart(2), L"dim a\r\nrem b\r\n");
+    host.Caret(1);
+    EXPECT_EQ(host.Styled(2), L"{1}Dim{0} a");
+    EXPECT_EQ(host.Styled(3), L"{4}Rem b");
+    EXPECT_NE(host.SendEdit(EM_CANUNDO), 0);
+    host.SendEdit(EM_UNDO);
+    EXPECT_EQ(host.Text(), L"Sub Main\r\nEnd Sub\r\n");
+    EXPECT_EQ(host.Styled(2), L"{1}End{0} {1}Sub");
+}
+
 TEST(ColouringWindow, SetColorRecoloursEveryLine) {
     ColourHost host;
     ASSERT_TRUE(host.OpenText(L"colour_set.qvb", L"Sub Main ' start\r\n\tx = Len(\"a\")\r\nEnd Sub"));

@@ -3,8 +3,17 @@
 
 namespace qv::editor {
 
+namespace {
+
+constexpr WPARAM kUndoLimit = 100;  // the control's own default
+
+}  // namespace
+
 QuietView::QuietView(HWND area) : area(area) {
     eventMask = SendMessageW(area, EM_SETEVENTMASK, 0, 0);
+    // Recolouring is no edit: a control that keeps an undo limit records none of it, so
+    // Undo still takes back the user's last change.
+    SendMessageW(area, EM_SETUNDOLIMIT, 0, 0);
     SendMessageW(area, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
     firstLine = SendMessageW(area, EM_GETFIRSTVISIBLELINE, 0, 0);
     horizontal = GetScrollPos(area, SB_HORZ);
@@ -27,6 +36,7 @@ QuietView::~QuietView() {
         InvalidateRect(area, nullptr, FALSE);
     }
     SendMessageW(area, EM_SETMODIFY, modified, 0);
+    SendMessageW(area, EM_SETUNDOLIMIT, kUndoLimit, 0);
     SendMessageW(area, EM_SETEVENTMASK, 0, eventMask);
 }
 
