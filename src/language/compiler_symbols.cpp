@@ -28,31 +28,6 @@ bool SameName(const wchar_t *a, const wchar_t *b) {
     return *a == *b;
 }
 
-// The type number pool: 1024 numbers shared by every module of the process.
-
-namespace {
-constexpr int kTypeNumbers = 1024;
-uint32_t typeNumbersInUse[kTypeNumbers / 32] = {};
-}  // namespace
-
-int TakeTypeNumber() {
-    for (int n = 0; n < kTypeNumbers; ++n) {
-        uint32_t bit = 1u << (n % 32);
-        if (!(typeNumbersInUse[n / 32] & bit)) {
-            typeNumbersInUse[n / 32] |= bit;
-            return n;
-        }
-    }
-    return -1;
-}
-
-void ReturnTypeNumber(int number) {
-    if (number >= 0 && number < kTypeNumbers)
-        typeNumbersInUse[number / 32] &= ~(1u << (number % 32));
-}
-
-void UnregisterTypeLayout(int number);
-
 namespace {
 void ReleaseConstants(const PoolList<ConstantSymbol> &constants) {
     for (uint32_t i = 0; i < constants.Count(); ++i) ClearOut(&constants.At(i)->value);

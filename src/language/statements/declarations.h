@@ -48,9 +48,6 @@ TypeCode ObjectClassNamed(const wchar_t *name);
 // The TypeCode a type character declares (VT_I2 for "%" ...), 0 for VT_EMPTY.
 TypeCode TypeOfTypeCharacter(VARTYPE character);
 
-// The layout of a registered user-defined type by its code (types_declare.cpp).
-const UserTypeLayout *RegisteredLayout(TypeCode code);
-
 // A record type laid out from scalar elements (names and types given, offsets set
 // here), registered and added to the module being compiled. Null after a reported
 // error.

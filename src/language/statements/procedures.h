@@ -16,13 +16,7 @@
 
 namespace qv {
 
-struct ParameterInfo {
-    bool byValue;
-    ParameterMarker marker;
-};
-
 struct Procedure final : ProcedureSymbol, Callee {
-    ParameterInfo *parameterInfo;   // one per parameter, in the module's pool
     const wchar_t *comment;         // the comment ending the header line, or null
     ModuleCode *module;             // set after the first pass
 
