@@ -15,7 +15,7 @@
 #include "engine/frame_arrays.h"
 #include "engine/runtime_error.h"
 #include "engine/text_buffer.h"
-#include "language/compiler_symbols.h"
+#include "engine/compiler_symbols.h"
 #include "core/engine_context.h"
 #include "values/temporaries.h"
 #include "values/value.h"

@@ -13,7 +13,7 @@
 #include "engine/text_buffer.h"
 #include "values/value_stack.h"
 #include "core/engine_context.h"
-#include "language/compiler_symbols.h"
+#include "engine/compiler_symbols.h"
 #include "values/value.h"
 
 namespace qv {

@@ -11,7 +11,7 @@
 #include <stdint.h>
 
 #include "engine/call.h"
-#include "language/compiler_symbols.h"
+#include "engine/compiler_symbols.h"
 #include "language/keyword_registry.h"
 
 namespace qv {

@@ -18,7 +18,7 @@
 #include "engine/code_object.h"
 #include "engine/code_pool.h"
 #include "engine/name_index.h"
-#include "language/line_array.h"
+#include "engine/line_array.h"
 #include "values/type_code.h"
 #include "values/user_type.h"
 
