@@ -354,7 +354,6 @@ Procedure *ProcedureHandler::ParseHeader(Compiler &compiler, int scope) const {
     void *memory = Allocate(sizeof(Procedure));
     if (!memory) return nullptr;
     auto *procedure = new (memory) Procedure();
-    procedure->callee = procedure;
     procedure->keyword = static_cast<int>(keyword_);
     procedure->scope = static_cast<int8_t>(scope);
     procedure->headerLine = lexer.Line();

@@ -17,8 +17,11 @@
 namespace qv {
 
 struct Procedure final : ProcedureSymbol, Callee {
-    const wchar_t *comment;         // the comment ending the header line, or null
-    ModuleCode *module;             // set after the first pass
+    // The symbol's fields start zeroed; its calls run this procedure.
+    Procedure() : ProcedureSymbol() { callee = this; }
+
+    const wchar_t *comment = nullptr;   // the comment ending the header line, or null
+    ModuleCode *module = nullptr;       // set after the first pass
 
     // Callee.
     int ParameterCount() const override;
