@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "core/call_out.h"
 #include "engine/code_pool.h"
 #include "language/compiler.h"
 #include "macros/module_registry.h"
