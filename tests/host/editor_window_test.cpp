@@ -10,112 +10,19 @@
 #include <vector>
 
 #include "box_recorder.h"
+#include "editor_host.h"
 #include "gui_support.h"
 #include "quorvel.h"
 #include "quorvel/editor.h"
 
 namespace {
 
-constexpr DWORD kFullStyle = BES_TOOLBAR | BES_STATUSBAR | BES_FILECOMMANDS | BES_EDITBUTTONS |
-                             BES_MULTISHEET | BES_APPLICATION;
-constexpr UINT kToolbarWidth = WM_USER + 10;
-
-// An editor window on its own thread with a message loop, as an application runs it.
-class EditorHost {
-public:
-    // `closeBoxes`: every box and dialog shown on the editor's thread is recorded and ended
-    // at once; without it the test meets the dialogs itself.
-    explicit EditorHost(DWORD style, int width = 760, int height = 540, bool child = false,
-                        bool closeBoxes = true)
-        : ready(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-          worker([this, style, width, height, child, closeBoxes] {
-              Run(style, width, height, child, closeBoxes);
-          }) {
-        WaitForSingleObject(ready, 10000);
-    }
-    ~EditorHost() {
-        PostThreadMessageW(worker.ThreadId(), WM_QUIT, 0, 0);
-        worker.Join(10000);
-        CloseHandle(ready);
-    }
-
-    HWND editor = nullptr;
-    HWND frame = nullptr;
-    std::atomic<int> boxesShown{0};
-    std::string lastBox;
-
-    LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(editor, message, wParam, lParam, SMTO_NORMAL, 8000, &result);
-        return static_cast<LRESULT>(result);
-    }
-    HWND Child(int id) const { return GetDlgItem(editor, id); }
-    std::wstring Caption() const {
-        wchar_t text[300] = L"";
-        Send(WM_GETTEXT, 300, reinterpret_cast<LPARAM>(text));
-        return text;
-    }
-    std::wstring Status() const { return gui::TextOf(Child(107)); }
-    bool Enabled(int hostIndex) const { return Send(BEM_COMMAND, hostIndex, 0) != 0; }
-    // Waits for the queued work of the editor's thread to be done.
-    void Settle() const {
-        Send(WM_NULL);
-        gui::WaitFor([] { return false; }, 150);
-        Send(WM_NULL);
-    }
-
-private:
-    void Run(DWORD style, int width, int height, bool child, bool closeBoxes) {
-        std::optional<BoxRecorder> recorder;
-        if (closeBoxes) recorder.emplace();
-        static const std::vector<BoxRecorder::Box> none;
-        DWORD windowStyle = style | WS_VISIBLE | (child ? WS_CHILD : WS_OVERLAPPEDWINDOW);
-        if (child) {
-            frame = CreateWindowExW(0, L"#32770", L"Host frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
-                                    width + 40, height + 60, nullptr, nullptr, nullptr, nullptr);
-            editor = CreateWindowExW(0, QV_EDITOR_CLASS, L"Macro Host", windowStyle, 10, 10, width, height,
-                                     frame, HMENU(7), nullptr, nullptr);
-        } else {
-            editor = CreateWindowExW(0, QV_EDITOR_CLASS, L"Quorvel Basic", windowStyle, 20, 20, width,
-                                     height, nullptr, nullptr, nullptr, nullptr);
-        }
-        SetEvent(ready);
-        MSG msg;
-        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-            const auto &boxes = recorder ? recorder->boxes : none;
-            boxesShown = static_cast<int>(boxes.size());
-            if (!boxes.empty()) lastBox = boxes.back().caption + "|" + boxes.back().text;
-        }
-        if (IsWindow(editor)) DestroyWindow(editor);
-        if (frame) DestroyWindow(frame);
-    }
-
-    HANDLE ready;
-    gui::Worker worker;
-};
+using namespace editor_test;
 
 // Host command list indexes of some commands.
 enum HostIndex { kNew = 0, kRun = 6, kPause = 7, kEnd = 8, kStepInto = 9, kToggleBreak = 12,
                  kFind = 26, kFont = 29, kCopy = 24, kSelectAll = 31, kTopic = 20, kAbout = 21,
                  kPrint = 4, kPrintSetup = 5, kBrowse = 15 };
-
-std::wstring WriteMacro(const std::wstring &name, const char *text) {
-    std::wstring path = std::wstring(L"" QV_BINARY_DIR) + L"\\" + name;
-    for (auto &c : path)
-        if (c == L'/') c = L'\\';
-    FILE *file = _wfopen(path.c_str(), L"wb");
-    if (file) {
-        std::fputs(text, file);
-        std::fclose(file);
-    }
-    return path;
-}
-
-bool Open(EditorHost &host, const std::wstring &path) {
-    return host.Send(BEM_OPENMACRO, 0, reinterpret_cast<LPARAM>(path.c_str())) != 0;
-}
 
 TEST(EditorWindow, ChildWindowsHaveTheirClassesIdsAndStyles) {
     EditorHost host(kFullStyle);
@@ -270,7 +177,7 @@ TEST(EditorWindow, HostMessagesAnswerAsDocumented) {
         {BEM_GETCOLOR, 5, 0, 0},         {BEM_SETCOLOR, 5, 0x123456, 1},
         {BEM_GETCOLOR, 5, 0, 0},         {BEM_COMMAND, 47, 1, 0},
         {BEM_COMMAND, WPARAM(-1), 1, 0}, {BEM_COMMAND, kRun, 0, 1},
-        {BEM_COMMAND, kPause, 0, 0},     {BEM_COMMAND, kNew, 0, 0},
+        {BEM_COMMAND, kPause, 0, 0},     {BEM_COMMAND, kNew, 0, 1},
         {BEM_KEY, VK_F5, 0, 1},          {BEM_KEY, 'A', 0, 0},
         {BEM_ISRUNNING, 0, 0, 0},        // F5 through BEM_KEY started nothing
         {BEM_GETSHEETCOUNT, 0, 0, 1},    {BEM_GETSHEETINDEX, 0, 0, 1},
@@ -390,7 +297,8 @@ TEST(EditorWindow, MenuCommandsAndShortcutsDispatch) {
     EXPECT_TRUE(GetMenuState(bar, 122, MF_BYCOMMAND) & MF_GRAYED);
     HMENU file = GetSubMenu(bar, 0);
     host.Send(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
-    EXPECT_TRUE(GetMenuState(bar, 100, MF_BYCOMMAND) & MF_GRAYED);  // New waits for sheets
+    EXPECT_FALSE(GetMenuState(bar, 100, MF_BYCOMMAND) & MF_GRAYED);  // New
+    EXPECT_TRUE(GetMenuState(bar, 103, MF_BYCOMMAND) & MF_GRAYED);   // Save: nothing changed
     EXPECT_EQ(GetMenuItemID(file, GetMenuItemCount(file) - 1), 108u);  // E&xit of the application
     // The sheet popup lists the sheets with their shortcut.
     HMENU sheet = GetSubMenu(bar, 5);
@@ -597,16 +505,19 @@ TEST(EditorWindow, TypedShortcutsRunTheirCommands) {
     host.Settle();
     EXPECT_FALSE(IsWindowVisible(host.Child(102)));
     std::wstring before = gui::TextOf(host.Child(106));
-    Press({VK_CONTROL, 'N'});  // New waits for the sheets: refused with a beep, text kept
-    host.Settle();
+    Press({VK_CONTROL, 'N'});  // New adds a second sheet with the new-macro text
+    EXPECT_TRUE(gui::WaitFor([&] { return host.Send(BEM_GETSHEETCOUNT) == 2; }, 5000));
     EXPECT_EQ(gui::TextOf(host.Child(106)), before);
     Press({'Q'});  // a plain key is no shortcut and reaches the text
     EXPECT_TRUE(gui::WaitFor([&] { return gui::TextOf(host.Child(106)).find(L'q') != std::wstring::npos; }, 5000));
     host.Settle();
-    EXPECT_EQ(host.Caption(), L"(untitled 1) * - Quorvel Basic [design]");
-    // Several-sheet mode stays while a changed sheet would have to be closed.
+    EXPECT_EQ(host.Caption(), L"(untitled 2) * - Quorvel Basic [design]");
+    // Several-sheet mode stays while a changed sheet is kept by the prompt (the recorder
+    // ends it with OK, which cancels).
     host.Send(BEM_SETVIEW, BES_MULTISHEET, 0);
     EXPECT_TRUE(GetWindowLongW(host.editor, GWL_STYLE) & BES_MULTISHEET);
+    host.Pump();
+    EXPECT_EQ(host.lastBox, "Quorvel Basic|Would you like to save the changes made in '(untitled 2)'?");
 }
 
 TEST(EditorWindow, ClosingKeepsChangedTextAndOtherwiseEnds) {
@@ -614,9 +525,9 @@ TEST(EditorWindow, ClosingKeepsChangedTextAndOtherwiseEnds) {
     host.Send(EM_SETMODIFY, 1);
     PostMessageW(host.editor, WM_CLOSE, 0, 0);
     host.Settle();
-    // The save prompt is not part of this build, so changed text keeps the window open.
+    // The recorder ends the save prompt with OK, which cancels: the window stays open.
     ASSERT_TRUE(IsWindow(host.editor));
-    EXPECT_EQ(host.Status(), L"Macro was not saved.");
+    EXPECT_EQ(host.lastBox, "Quorvel Basic|Would you like to save the changes made in '(untitled 1)'?");
     EXPECT_EQ(host.Send(WM_QUERYENDSESSION), 0);
     host.Send(EM_SETMODIFY, 0);
     EXPECT_EQ(host.Send(WM_QUERYENDSESSION), 1);
