@@ -91,6 +91,9 @@ void BasicEditor::LoadSheetText(const std::wstring &text) {
     SendMessageW(editWindow, EM_EMPTYUNDOBUFFER, 0, 0);
     loadingText = false;
     lastLineCount = static_cast<int>(SendMessageW(editWindow, EM_GETLINECOUNT, 0, 0));
+    // The line snapshot belonged to the old text; the caret's line is taken anew.
+    sheets.Current().snapshotLine = 0;
+    SelectionChanged();
 }
 
 Sheet *BasicEditor::AddressedSheet() {

@@ -465,24 +465,6 @@ TEST(EditorWindow, SheetsSwitchThroughTheirCommands) {
     EXPECT_EQ(gui::TextOf(host.Child(102)), L"edited\r\n");
 }
 
-void Press(std::initializer_list<WORD> keys) {
-    std::vector<INPUT> inputs;
-    for (WORD key : keys) {
-        INPUT down = {};
-        down.type = INPUT_KEYBOARD;
-        down.ki.wVk = key;
-        inputs.push_back(down);
-    }
-    for (auto key = keys.end(); key != keys.begin();) {
-        INPUT up = {};
-        up.type = INPUT_KEYBOARD;
-        up.ki.wVk = *--key;
-        up.ki.dwFlags = KEYEVENTF_KEYUP;
-        inputs.push_back(up);
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
 // Keys typed into the editing area, with their modifiers, as a user types them.
 TEST(EditorWindow, TypedShortcutsRunTheirCommands) {
     EditorHost host(kFullStyle);
