@@ -15,7 +15,7 @@
 #include "core/current.h"
 #include "core/raise.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "quorvel.h"
 #include "host/macro_context.h"
 #include "language/compiler.h"

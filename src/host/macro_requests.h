@@ -8,7 +8,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include "host/language_services.h"
+#include "core/language_services.h"
 
 namespace qv {
 

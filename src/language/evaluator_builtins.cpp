@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "builtins/builtin_call.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "core/current.h"
 #include "language/evaluator.h"
 #include "language/expression.h"

@@ -10,7 +10,7 @@
 #include "builtins/builtin_call.h"
 #include "core/current.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "expression_fakes.h"
 #include "language/compiler.h"
 #include "language/expression.h"

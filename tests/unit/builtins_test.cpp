@@ -13,7 +13,7 @@
 #include "builtins/calendar.h"
 #include "engine/constant_node.h"
 #include "core/current.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "language/expression.h"
 #include "values/user_type.h"
 #include "values_test_support.h"

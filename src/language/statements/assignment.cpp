@@ -11,7 +11,7 @@
 #include "core/current.h"
 #include "engine/declare.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "language/compiler.h"
 #include "language/expression.h"
 #include "language/statements/arrays_objects.h"

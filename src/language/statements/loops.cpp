@@ -10,8 +10,8 @@
 #include "engine/frame.h"
 #include "core/raise.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
-#include "host/macro_context.h"
+#include "values/value_stack.h"
+#include "core/engine_context.h"
 #include "language/break_point.h"
 #include "language/compiler.h"
 #include "language/expression.h"
@@ -491,7 +491,7 @@ private:
 
     // The collection protocol: the new-enumerator member, then the enumerator interface.
     static IEnumVARIANT *NewEnumerator(IDispatch *object) {
-        if (!CurrentMacroContext()) return nullptr;
+        if (!CurrentContext()) return nullptr;
         CallOut out;
         DISPPARAMS none = {nullptr, nullptr, 0, 0};
         VARIANT result;
@@ -569,7 +569,7 @@ private:
         ULONG fetched = 0;
         HRESULT hr;
         {
-            if (!CurrentMacroContext()) return false;
+            if (!CurrentContext()) return false;
             CallOut out;
             hr = out.Next(enumerator, 1, element, &fetched);
         }

@@ -18,7 +18,7 @@
 #include "engine/frame.h"
 #include "core/raise.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "language/compiler.h"
 #include "language/evaluator_property.h"
 #include "language/expression.h"
@@ -29,7 +29,7 @@
 #include "language/statements/procedures.h"
 #include "macros/extensions.h"
 #include "macros/module_registry.h"
-#include "host/macro_context.h"
+#include "core/engine_context.h"
 #include "values/temporaries.h"
 #include "values/value.h"
 
@@ -331,7 +331,7 @@ Lookup Built(ExpressionParser &parser, ExprNode *node, ExprNode **factor) {
 
 Lookup ParseExtensionName(ExpressionParser &parser, const NameToken &name, MemberContext context,
                           ExprNode **factor) {
-    MacroContext *macroContext = current::context;
+    EngineContext *macroContext = current::context;
     if (!macroContext || !macroContext->modules) return Lookup::NotFound;
     std::wstring text = NameText(name);
     Token next = parser.Tokens().Current();

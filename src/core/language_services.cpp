@@ -1,5 +1,5 @@
 // The installed language services.
-#include "host/language_services.h"
+#include "core/language_services.h"
 
 #include "core/engine_hooks.h"
 
