@@ -67,9 +67,9 @@ constexpr Row kRows[kCommandCount] = {
     {UnlockedOnly, true},         // 114 cut the caret line
     {FocusedText, true},          // 115 Select All
     {UnlockedEditorText, false},  // 116 UserDialog
-    {EditorText, false},          // 117 Find
-    {UnlockedEditorText, false},  // 118 Replace
-    {EditorText, false},          // 119 Again
+    {EditorText, true},           // 117 Find
+    {UnlockedEditorText, true},   // 118 Replace
+    {EditorText, true},           // 119 Again
     {nullptr, true},              // 120 Font
     {ImmediateRule, true},        // 121 Immediate
     {NotDesign, true},            // 122 Watch

@@ -8,6 +8,7 @@
 
 #include "editor/basic_editor.h"
 #include "editor/browser/object_browser.h"
+#include "editor/find/find_replace.h"
 #include "editor/printing/print_job.h"
 #include "editor/toolbar/toolbar.h"
 
@@ -190,6 +191,10 @@ void TopicSearch(BasicEditor &e, int) {
         WinHelpA(e.window, file.c_str(), HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(key.c_str()));
 }
 
+void Find(BasicEditor &e, int) { qv::find::OpenDialog(e, false); }
+void Replace(BasicEditor &e, int) { qv::find::OpenDialog(e, true); }
+void Again(BasicEditor &e, int) { qv::find::Again(e); }
+
 void About(BasicEditor &e, int) {
     if (e.callbacks.about) {
         e.callbacks.about(e.window);
@@ -211,7 +216,7 @@ constexpr Action kActions[kCommandCount] = {
     New, Open, Close, Save,                                  // 100 to 103
     SaveAs, SaveAll, Print, PrintSetup,                      // 104 to 107
     Exit, Undo, Cut, Copy, Paste, Delete, CutLine, SelectAll,  // 108 to 115
-    NotAvailable, NotAvailable, NotAvailable, NotAvailable,  // 116 to 119
+    NotAvailable, Find, Replace, Again,                      // 116 to 119
     Font, Immediate, ShowPaneCommand, ShowPaneCommand, ShowPaneCommand,  // 120 to 124
     ToggleStyle, ToggleStyle, ToggleStyle, ToggleStyle,      // 125 to 128
     Run, Pause, End,                                         // 129 to 131
@@ -237,7 +242,10 @@ bool BasicEditor::RunCommand(int number, bool evenWhenDisabled) {
     if (!IsCommand(number)) return false;
     bool save = number == CommandNumber(Command::Save);
     if (!CommandEnabled(number) && !save && !evenWhenDisabled) return false;
+    // An action that runs a message loop may see the control destroyed.
+    HWND self = window;
     kActions[number - kFirstCommand](*this, number);
+    if (From(self) != this) return IsBuilt(number);
     QueueUpdate(kUpdateCommands);
     return IsBuilt(number);
 }

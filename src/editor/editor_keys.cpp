@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "editor/basic_editor.h"
+#include "editor/find/find_replace.h"
 #include "editor/shortcuts.h"
 #include "editor/toolbar/toolbar.h"
 
@@ -179,6 +180,10 @@ LRESULT CALLBACK EditAreaProc(HWND edit, UINT message, WPARAM wParam, LPARAM lPa
     BasicEditor *editor = BasicEditor::From(GetParent(edit));
     if (!editor || !editor->editProc) return DefWindowProcW(edit, message, wParam, lParam);
     try {
+        if (message == FindReplaceMessage() && message) {
+            qv::find::DialogRequest(*editor, *reinterpret_cast<const FINDREPLACEW *>(lParam));
+            return 0;
+        }
         if (ChildMessage(*editor, edit, message, wParam, lParam)) return 0;
         if (ReadOnlyTyping(*editor, message, wParam)) return 0;
         LRESULT result = 0;

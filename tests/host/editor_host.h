@@ -1,11 +1,11 @@
-// An editor control on a thread of its own, as an application runs it, for tests that
-// drive it from the test thread through window messages, every wait with a time limit.
+// An editor control on a thread of its own with a message loop, as an application runs
+// it, for tests that drive it from the test thread through window messages; every wait
+// has a time limit.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
-#include <initializer_list>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -17,10 +17,6 @@
 #include "quorvel/editor.h"
 
 namespace editor_test {
-
-constexpr DWORD kFullStyle = BES_TOOLBAR | BES_STATUSBAR | BES_FILECOMMANDS | BES_EDITBUTTONS |
-                             BES_MULTISHEET | BES_APPLICATION;
-constexpr UINT kToolbarWidth = WM_USER + 10;
 
 // An editor window on its own thread with a message loop, as an application runs it.
 class EditorHost {
@@ -104,6 +100,7 @@ private:
     gui::Worker worker;
 };
 
+// Writes a macro file into the build tree; answers its Windows path.
 inline std::wstring WriteMacro(const std::wstring &name, const char *text) {
     std::wstring path = std::wstring(L"" QV_BINARY_DIR) + L"\\" + name;
     for (auto &c : path)
@@ -119,27 +116,6 @@ inline std::wstring WriteMacro(const std::wstring &name, const char *text) {
 inline bool Open(EditorHost &host, const std::wstring &path) {
     return host.Send(BEM_OPENMACRO, 0, reinterpret_cast<LPARAM>(path.c_str())) != 0;
 }
-
-// Keys pressed together and released in reverse order, as a user types them; they go
-// to the window in front.
-inline void Press(std::initializer_list<WORD> keys) {
-    std::vector<INPUT> inputs;
-    for (WORD key : keys) {
-        INPUT down = {};
-        down.type = INPUT_KEYBOARD;
-        down.ki.wVk = key;
-        inputs.push_back(down);
-    }
-    for (auto key = keys.end(); key != keys.begin();) {
-        INPUT up = {};
-        up.type = INPUT_KEYBOARD;
-        up.ki.wVk = *--key;
-        up.ki.dwFlags = KEYEVENTF_KEYUP;
-        inputs.push_back(up);
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
 
 // Brings the editor to the front with the focus in its editing area; false on time-out.
 inline bool FocusEditingArea(const EditorHost &host) {

@@ -13,6 +13,9 @@ namespace {
 
 using namespace editor_test;
 
+constexpr DWORD kFullStyle = BES_TOOLBAR | BES_STATUSBAR | BES_FILECOMMANDS | BES_EDITBUTTONS |
+                             BES_MULTISHEET | BES_APPLICATION;
+
 // Host command list indexes.
 enum HostIndex { kNew = 0, kOpen = 1, kSave = 2, kSaveAs = 3, kRun = 6, kUndo = 22, kClose = 33,
                  kSaveAll = 34, kOpenUses = 36, kCloseAll = 37 };
@@ -419,24 +422,24 @@ TEST_F(EditorSheets, TabIndentsBlocksEnterKeepsTheIndentAndCopyTakesTheLine) {
     ASSERT_TRUE(Open(host, path));
     ASSERT_TRUE(FocusEditingArea(host));
     host.Send(EM_SETSEL, 10, 33);  // lines 2 and 3, ending at the start of line 4
-    Press({VK_SHIFT, VK_TAB});
+    gui::PressKeys({VK_SHIFT, VK_TAB});
     const std::wstring outdented = L"Sub Main\r\nA = 1\r\n  B = 2\r\nEnd Sub\r\n";
     ASSERT_TRUE(gui::WaitFor([&] { return Text(host) == outdented; }, 5000)) << testing::PrintToString(Text(host));
     DWORD start = 0, end = 0;
     host.Send(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     EXPECT_EQ(start, 10u);
     EXPECT_EQ(end, 26u);  // still the two whole lines
-    Press({VK_TAB});
+    gui::PressKeys({VK_TAB});
     const std::wstring indented = L"Sub Main\r\n\tA = 1\r\n\t  B = 2\r\nEnd Sub\r\n";
     ASSERT_TRUE(gui::WaitFor([&] { return Text(host) == indented; }, 5000)) << testing::PrintToString(Text(host));
     // Enter at the end of an indented line starts the next with the same indent.
     host.Send(EM_SETSEL, 16, 16);
-    Press({VK_RETURN});
+    gui::PressKeys({VK_RETURN});
     const std::wstring entered = L"Sub Main\r\n\tA = 1\r\n\t\r\n\t  B = 2\r\nEnd Sub\r\n";
     ASSERT_TRUE(gui::WaitFor([&] { return Text(host) == entered; }, 5000)) << testing::PrintToString(Text(host));
     // A single-line selection takes a plain tab.
     host.Send(EM_SETSEL, 0, 3);
-    Press({VK_TAB});
+    gui::PressKeys({VK_TAB});
     ASSERT_TRUE(gui::WaitFor([&] { return Text(host).compare(0, 7, L"\t Main\r") == 0; }, 5000))
         << testing::PrintToString(Text(host));
     gui::SaveScreenshot(host.editor, "editor_sheets_indented");

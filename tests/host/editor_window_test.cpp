@@ -4,20 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "box_recorder.h"
 #include "editor_host.h"
-#include "gui_support.h"
-#include "quorvel.h"
-#include "quorvel/editor.h"
 
 namespace {
 
-using namespace editor_test;
+using editor_test::EditorHost;
+using editor_test::Open;
+using editor_test::WriteMacro;
+
+constexpr DWORD kFullStyle = BES_TOOLBAR | BES_STATUSBAR | BES_FILECOMMANDS | BES_EDITBUTTONS |
+                             BES_MULTISHEET | BES_APPLICATION;
+constexpr UINT kToolbarWidth = WM_USER + 10;
 
 // Host command list indexes of some commands.
 enum HostIndex { kNew = 0, kRun = 6, kPause = 7, kEnd = 8, kStepInto = 9, kToggleBreak = 12,
@@ -464,6 +464,8 @@ TEST(EditorWindow, SheetsSwitchThroughTheirCommands) {
     ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) == 0; }, 8000));
     EXPECT_EQ(gui::TextOf(host.Child(102)), L"edited\r\n");
 }
+
+void Press(std::initializer_list<WORD> keys) { gui::PressKeys(keys); }
 
 // Keys typed into the editing area, with their modifiers, as a user types them.
 TEST(EditorWindow, TypedShortcutsRunTheirCommands) {

@@ -174,8 +174,7 @@ TEST(CommandRules, CommandsWaitingForTheirSubsystemStayDisabled) {
     c.sheetModified = true;
     c.styles = BES_MULTISHEET;
     CommandSet set = RefreshCommands(c, ~CommandSet{0});
-    for (int number : {116, 117, 118, 119, 132, 133, 134,
-                       135, 136, 137, 138, 140, 141}) {
+    for (int number : {116, 132, 133, 134, 135, 136, 137, 138, 140, 141}) {
         EXPECT_FALSE(On(set, number)) << number;
         EXPECT_FALSE(IsBuilt(number)) << number;
     }
