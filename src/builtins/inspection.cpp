@@ -6,7 +6,7 @@
 // routine as a null entry, which is how IsMissing sees both.
 #include <wchar.h>
 
-#include "builtins/builtin.h"
+#include "builtins/builtin_families.h"
 #include "builtins/builtin_support.h"
 #include "engine/runtime_error.h"
 #include "engine/runtime_error_frame.h"

@@ -9,7 +9,7 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "builtins/builtin.h"
+#include "builtins/builtin_families.h"
 #include "builtins/builtin_support.h"
 #include "core/engine_context.h"
 #include "engine/run_record.h"

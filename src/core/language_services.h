@@ -29,6 +29,16 @@ enum class ResolveResult : int {
     DoesNotExist = 9,     // or is not loaded
 };
 
+// A macro name request split: the name (without its quotes) and, for Start, the
+// command text after it with leading blanks removed. Both point into the text.
+struct MacroText {
+    const wchar_t *name = L"";
+    UINT nameLength = 0;
+    const wchar_t *command = L"";
+    UINT commandLength = 0;
+};
+MacroText SplitMacroText(const wchar_t *text, UINT length, bool forStart);
+
 // The current compile, as CompileError needs it. The compiler keeps one while it
 // compiles a module or an expression and sets EngineContext::compilePosition to it.
 class CompilePosition {

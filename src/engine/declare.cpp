@@ -17,7 +17,7 @@
 #include "engine/text_buffer.h"
 #include "values/value_stack.h"
 #include "quorvel.h"
-#include "host/macro_context.h"
+#include "core/engine_context.h"
 #include "language/compiler.h"
 #include "language/statements/declarations.h"
 #include "values/value.h"

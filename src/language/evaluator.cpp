@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "builtins/builtin_call.h"
+#include "language/builtin_call.h"
 #include "core/condition_flags.h"
 #include "core/current.h"
 #include "values/value_stack.h"

@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "builtins/builtin_call.h"
+#include "language/builtin_call.h"
 #include "core/call_out.h"
 #include "engine/constant_node.h"
 #include "engine/expression.h"

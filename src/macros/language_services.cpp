@@ -20,7 +20,7 @@
 #include "language/evaluator_requests.h"
 #include "language/runtime_scope.h"
 #include "language/keyword_list.h"
-#include "language/keyword_registry.h"
+#include "macros/keyword_families.h"
 #include "macros/module_registry.h"
 
 namespace qv {

@@ -1,7 +1,7 @@
 // Toggling break points in the procedures of loaded modules.
 #include "language/break_point.h"
 #include "core/engine_context.h"
-#include "host/macro_requests.h"
+#include "core/language_services.h"
 #include "macros/module_registry.h"
 
 namespace qv {

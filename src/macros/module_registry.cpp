@@ -11,7 +11,7 @@
 #include "core/current.h"
 #include "engine/runtime_error.h"
 #include "core/engine_context.h"
-#include "host/macro_requests.h"
+#include "core/language_services.h"
 #include "language/compiler.h"
 #include "language/statements/stream_table.h"
 

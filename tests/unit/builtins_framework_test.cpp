@@ -6,8 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "builtins/builtin.h"
-#include "builtins/builtin_call.h"
+#include "builtins/builtin_families.h"
+#include "macros/keyword_families.h"
+#include "language/builtin_call.h"
 #include "core/current.h"
 #include "engine/text_buffer.h"
 #include "values/value_stack.h"

@@ -7,8 +7,9 @@
 
 #include <vector>
 
-#include "builtins/builtin.h"
-#include "builtins/builtin_call.h"
+#include "builtins/builtin_families.h"
+#include "macros/keyword_families.h"
+#include "language/builtin_call.h"
 #include "builtins/builtin_support.h"
 #include "builtins/calendar.h"
 #include "engine/constant_node.h"

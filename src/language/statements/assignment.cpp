@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin_call.h"
+#include "language/builtin_call.h"
 #include "engine/call.h"
 #include "core/condition_flags.h"
 #include "core/current.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin_call.h"
+#include "language/builtin_call.h"
 #include "core/call_out.h"
 #include "engine/code_pool.h"
 #include "core/condition_flags.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin_call.h"
+#include "language/builtin_call.h"
 #include "core/call_out.h"
 #include "core/condition_flags.h"
 #include "engine/constant_node.h"

@@ -1,6 +1,6 @@
 // Builtin calls: argument binding by the signature text, the call element, the
 // instruction statement and the folding of pure calls with constant arguments.
-#include "builtins/builtin_call.h"
+#include "language/builtin_call.h"
 
 #include <string.h>
 
