@@ -257,6 +257,8 @@ void BasicEditor::ShowPane(int pane, bool focus) {
     bool changed = visiblePane != pane;
     visiblePane = pane;
     if (changed) Layout();
+    // A Watch refresh asked for while the pane was hidden is done once it shows.
+    if (pane == 1 && (pendingUpdates & kUpdateWatchValues)) QueueUpdate(0);
     InvalidateRect(Child(kTabbarId), nullptr, FALSE);
     if (focus) {
         focusedChild = kImmediateId + pane;

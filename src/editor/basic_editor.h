@@ -10,6 +10,7 @@
 #include "editor/caption.h"
 #include "editor/command_rules.h"
 #include "editor/editor_layout.h"
+#include "editor/panes/pane_text.h"
 #include "editor/sheets/sheet.h"
 #include "editor/tabbar/tabbar.h"
 #include "quorvel.h"
@@ -156,6 +157,34 @@ public:
     void DebugPrint(const std::wstring &text);
     void DoEvents();
     void ShowError();
+
+    // Debugging (panes/debug_commands.cpp): stepping, break points, the next statement.
+    bool SendBreakPoints();
+    bool StepOnce();
+    void StepInto();
+    void StepOver();
+    void StepOut();
+    void StepToCursor();
+    void ToggleBreakCommand();
+    void SetNextStatement();
+    void ShowNextStatement();
+    void ShowMarkers(long line);  // the break-point bullet of one line of the current sheet
+    void SelectEditLine(long line);
+    long EditCaretLine() const;  // 1-based
+
+    // The debug panes (panes/pane_windows.cpp).
+    panes::Evaluation Evaluate(const std::wstring &expression, int depth);
+    void AddWatch(bool quick);
+    void RefreshWatch();
+    void RefreshStack();
+    void ShowStackLine();
+    void RefreshLoaded();
+    void OpenLoadedLine();
+    void PaneEnter(int pane);
+    void ImmediateEnter();
+    void WatchEnter();
+    bool PaneMessageBefore(int pane, UINT message, WPARAM wParam);
+    void PaneMessageAfter(int pane, UINT message, WPARAM wParam);
 
     // Closing (editor_window.cpp).
     bool CanClose();

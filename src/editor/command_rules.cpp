@@ -82,16 +82,16 @@ constexpr Row kRows[kCommandCount] = {
     {RunRule, true},              // 129 Run
     {Executing, true},            // 130 Pause
     {NotDesign, true},            // 131 End
-    {StepIntoRule, false},        // 132 Step Into
-    {Break, false},               // 133 Step Over
-    {Break, false},               // 134 Step Out
-    {StepToCursorRule, false},    // 135 Step to Cursor
-    {RichEditArea, false},        // 136 Toggle Break
-    {EvaluableText, false},       // 137 Quick Watch
-    {BreakText, false},           // 138 Add Watch
+    {StepIntoRule, true},         // 132 Step Into
+    {Break, true},                // 133 Step Over
+    {Break, true},                // 134 Step Out
+    {StepToCursorRule, true},     // 135 Step to Cursor
+    {RichEditArea, true},         // 136 Toggle Break
+    {EvaluableText, true},        // 137 Quick Watch
+    {BreakText, true},            // 138 Add Watch
     {BrowseRule, true},           // 139 Browse
-    {BreakText, false},           // 140 Set Next Statement
-    {Break, false},               // 141 Show Next Statement
+    {BreakText, true},            // 140 Set Next Statement
+    {Break, true},                // 141 Show Next Statement
     {nullptr, true},              // 142 Open Uses
     {nullptr, true},              // 143 Close All
     {nullptr, true},              // 144 Sheet 1

@@ -78,6 +78,15 @@ void CloseAll(BasicEditor &e, int) { e.CloseAllSheets(); }
 void Run(BasicEditor &e, int) { e.RunMacro(); }
 void Pause(BasicEditor &e, int) { e.PauseMacro(); }
 void End(BasicEditor &e, int) { e.EndMacro(); }
+void StepInto(BasicEditor &e, int) { e.StepInto(); }
+void StepOver(BasicEditor &e, int) { e.StepOver(); }
+void StepOut(BasicEditor &e, int) { e.StepOut(); }
+void StepToCursor(BasicEditor &e, int) { e.StepToCursor(); }
+void ToggleBreak(BasicEditor &e, int) { e.ToggleBreakCommand(); }
+void QuickWatch(BasicEditor &e, int) { e.AddWatch(true); }
+void AddWatch(BasicEditor &e, int) { e.AddWatch(false); }
+void SetNextStatement(BasicEditor &e, int) { e.SetNextStatement(); }
+void ShowNextStatement(BasicEditor &e, int) { e.ShowNextStatement(); }
 void ShowSheet(BasicEditor &e, int number) { e.MakeCurrent(number - 143); }
 
 std::string HelpFileOfLibrary() {
@@ -137,19 +146,9 @@ std::wstring WordAtCaret(BasicEditor &e) {
     return RunAround(line.text, line.caret, [](wchar_t c) { return IsCharAlphaNumericW(c) || c == L'_'; });
 }
 
-// The expression at the caret: the selection when it lies within one line, otherwise the
-// word under the caret extended over letters, digits, "_" and "." (or the single
-// character there when it is none of these).
 std::wstring ExpressionAtCaret(BasicEditor &e) {
     CaretLine line = ReadCaretLine(e);
-    if (line.caret > line.text.size()) return L"";
-    if (line.end != line.caret && line.end <= line.text.size())
-        return line.text.substr(line.caret, line.end - line.caret);
-    std::wstring run = RunAround(line.text, line.caret, [](wchar_t c) {
-        return IsCharAlphaNumericW(c) || c == L'_' || c == L'.';
-    });
-    if (run.empty() && line.caret < line.text.size()) run = line.text.substr(line.caret, 1);
-    return run;
+    return panes::ExpressionAt(line.text, line.caret, line.end);
 }
 
 void Browse(BasicEditor &e, int) {
@@ -220,9 +219,9 @@ constexpr Action kActions[kCommandCount] = {
     Font, Immediate, ShowPaneCommand, ShowPaneCommand, ShowPaneCommand,  // 120 to 124
     ToggleStyle, ToggleStyle, ToggleStyle, ToggleStyle,      // 125 to 128
     Run, Pause, End,                                         // 129 to 131
-    NotAvailable, NotAvailable, NotAvailable, NotAvailable,  // 132 to 135
-    NotAvailable, NotAvailable, NotAvailable, Browse,        // 136 to 139
-    NotAvailable, NotAvailable, OpenUses, CloseAll,          // 140 to 143
+    StepInto, StepOver, StepOut, StepToCursor,               // 132 to 135
+    ToggleBreak, QuickWatch, AddWatch, Browse,               // 136 to 139
+    SetNextStatement, ShowNextStatement, OpenUses, CloseAll,  // 140 to 143
     ShowSheet, ShowSheet, ShowSheet, ShowSheet, ShowSheet,   // 144 to 148
     ShowSheet, ShowSheet, ShowSheet, ShowSheet,              // 149 to 152
     HelpContents, LanguageHelp, TopicSearch, About,          // 153 to 156
@@ -303,6 +302,10 @@ void BasicEditor::QueueUpdate(unsigned short bits) {
 void BasicEditor::PerformUpdates() {
     unsigned short work = pendingUpdates;
     pendingUpdates = work & kUpdateWatchValues && visiblePane != 1 ? kUpdateWatchValues : 0;
+    if (work & kUpdateImmediateEnter) ImmediateEnter();
+    if (work & kUpdateWatchEnter) WatchEnter();
+    else if ((work & kUpdateWatchValues) && visiblePane == 1) RefreshWatch();
+    if (work & kUpdateLoaded) RefreshLoaded();
     if (work & kUpdateCommands) RefreshCommands();
 }
 

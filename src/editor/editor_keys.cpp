@@ -201,10 +201,13 @@ LRESULT CALLBACK PaneProc(HWND pane, UINT message, WPARAM wParam, LPARAM lParam)
         return DefWindowProcW(pane, message, wParam, lParam);
     try {
         if (ChildMessage(*editor, pane, message, wParam, lParam)) return 0;
+        if (editor->PaneMessageBefore(index, message, wParam)) return 0;
+        LRESULT result = CallWindowProcW(editor->paneProcs[index], pane, message, wParam, lParam);
+        editor->PaneMessageAfter(index, message, wParam);
+        return result;
     } catch (...) {
         return 0;
     }
-    return CallWindowProcW(editor->paneProcs[index], pane, message, wParam, lParam);
 }
 
 }  // namespace qv::editor

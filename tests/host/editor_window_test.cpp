@@ -349,7 +349,7 @@ TEST(EditorWindow, RunPauseEndAndErrorStates) {
         int index;
         bool running, stopped;
     } const states[] = {{kRun, false, true}, {kPause, true, false}, {kEnd, true, true},
-                        {kStepInto, false, false}, {kCopy, true, true}, {kSelectAll, false, false}};
+                        {kStepInto, false, true}, {kCopy, true, true}, {kSelectAll, false, false}};
     for (const auto &s : states) EXPECT_EQ(host.Enabled(s.index), s.running) << "run " << s.index;
     EXPECT_NE(GetWindowLongW(host.editor, GWL_STYLE) & BES_EDITLOCKED, 0);
     EXPECT_FALSE(gui::SaveScreenshot(host.editor, "editor_run").empty());
@@ -533,7 +533,7 @@ TEST(EditorWindow, ContextMenuFollowsTheState) {
     EXPECT_EQ(GetMenuItemCount(menu), 12);
     EXPECT_EQ(GetMenuItemID(menu, 6), 129u);  // Run
     EXPECT_FALSE(GetMenuState(menu, 129, MF_BYCOMMAND) & MF_GRAYED);
-    EXPECT_TRUE(GetMenuState(menu, 136, MF_BYCOMMAND) & MF_GRAYED);  // break points wait
+    EXPECT_FALSE(GetMenuState(menu, 136, MF_BYCOMMAND) & MF_GRAYED);  // Toggle Break: a RichEdit area
     EXPECT_FALSE(gui::SaveScreenshot(host.editor, "editor_context_menu").empty());
     PostMessageW(host.editor, WM_CANCELMODE, 0, 0);
     EXPECT_TRUE(gui::WaitFor([] { return gui::WaitForTopWindow(L"#32768", nullptr, 20) == nullptr; }, 5000));
