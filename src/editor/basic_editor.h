@@ -129,7 +129,6 @@ public:
     void IndentBlock(bool outdent);
     bool CopyCaretLine(HWND text);
     bool TabOverLines() const;
-    long CaretLine() const;
     long EditLineCount() const;
 
     // Macro files (editor_files.cpp). Each answers false when the operation stopped:

@@ -169,8 +169,6 @@ bool BasicEditor::TabOverLines() const {
     return s.start != s.end && LineFromChar(editWindow, s.start) != LineFromChar(editWindow, s.end);
 }
 
-long BasicEditor::CaretLine() const { return LineFromChar(editWindow, SelectionOf(editWindow).start) + 1; }
-
 long BasicEditor::EditLineCount() const { return LineCount(editWindow); }
 
 }  // namespace qv::editor

@@ -235,7 +235,7 @@ void BasicEditor::SetSheetModified(Sheet &sheet, bool modified) {
 void BasicEditor::TextChanged() {
     if (loadingText || !SendMessageW(editWindow, EM_GETMODIFY, 0, 0)) return;
     long lineCount = EditLineCount();
-    FollowTextChange(CaretLine(), lineCount - lastLineCount);
+    FollowTextChange(EditCaretLine(), lineCount - lastLineCount);
     lastLineCount = static_cast<int>(lineCount);
     Sheet &sheet = sheets.Current();
     bool wasModified = sheet.modified;
