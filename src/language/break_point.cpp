@@ -119,7 +119,9 @@ BlockStatement *BreakPoint::BlockOf(bool conditionalOnly) {
     return block;
 }
 
-BreakPoint *AsBreakPoint(Statement *line) { return dynamic_cast<BreakPoint *>(line); }
+BreakPoint *AsBreakPoint(Statement *line) {
+    return BreakPoint::placed_ ? dynamic_cast<BreakPoint *>(line) : nullptr;
+}
 
 void StopAtBreakPoint(Statement *line) {
     if (AsBreakPoint(line)) RequestStop();

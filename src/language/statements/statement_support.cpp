@@ -29,6 +29,19 @@ bool TakeCondition(bool *value) {
     return !ErrorPending();
 }
 
+bool TestCondition(ExprNode *condition, Progress &progress, int32_t evaluated, bool *value) {
+    if (progress.state != evaluated) {
+        int truth = condition->DirectTruth();
+        if (truth != kTruthPushed) {
+            *value = truth == kTruthTrue;
+            return truth != kTruthFailed;
+        }
+        progress.state = evaluated;
+        if (!condition->Execute()) return false;
+    }
+    return TakeCondition(value);
+}
+
 void ListKeyword(TextBuffer &out, Token keyword) { out.Append(TokenText(keyword)); }
 
 void ListKeywordPair(TextBuffer &out, Token first, Token second) {
