@@ -297,6 +297,9 @@ void DetachEditorCallBack(IDispatch *callback, void *sink);
 // The host messages (editor_host_messages.cpp): true when the message is one of them.
 bool HostMessage(BasicEditor &editor, UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result);
 
+// The text of a toolbar tool tip (TTN_GETDISPINFOW); false for other notifications.
+bool ToolTipText(BasicEditor &editor, NMHDR *header);
+
 // The report-error box of BEM_REPORTERROR.
 LRESULT ReportError(BasicEditor &editor, const QV_ERRORRECORD *record);
 

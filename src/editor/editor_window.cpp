@@ -159,6 +159,7 @@ LRESULT Dispatch(BasicEditor &editor, UINT message, WPARAM wParam, LPARAM lParam
     case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;
     case WM_COMMAND: ChildCommand(editor, wParam, lParam); return 0;
     case WM_NOTIFY:
+        if (ToolTipText(editor, reinterpret_cast<NMHDR *>(lParam))) return 0;
         if (reinterpret_cast<NMHDR *>(lParam)->code == kSelectionChange) {
             editor.SelectionChanged();
             editor.QueueUpdate(kUpdateCommands);
