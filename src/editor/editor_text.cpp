@@ -134,6 +134,7 @@ void BasicEditor::MakeCurrent(int position) {
     old.selStart = static_cast<unsigned short>(start);
     old.selEnd = static_cast<unsigned short>(end);
     old.vScroll = static_cast<long>(SendMessageW(editWindow, EM_GETFIRSTVISIBLELINE, 0, 0));
+    old.hScroll = GetScrollPos(editWindow, SB_HORZ);
     old.modified = old.modified || SendMessageW(editWindow, EM_GETMODIFY, 0, 0);
     old.savedText = EditText();
     sheets.MakeCurrentIndex(position);
@@ -141,7 +142,10 @@ void BasicEditor::MakeCurrent(int position) {
     next->savedText.clear();
     for (long line : next->breakPoints) ShowMarkers(line);
     SendMessageW(editWindow, EM_SETSEL, next->selStart, next->selEnd);
-    SendMessageW(editWindow, EM_LINESCROLL, 0, next->vScroll);
+    // The selection scrolled the caret into view; the view goes back to where it was.
+    long shown = static_cast<long>(SendMessageW(editWindow, EM_GETFIRSTVISIBLELINE, 0, 0));
+    SendMessageW(editWindow, EM_LINESCROLL, 0, next->vScroll - shown);
+    SendMessageW(editWindow, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, next->hScroll), 0);
     RefreshCommands();
     RecomposeCaption();
 }

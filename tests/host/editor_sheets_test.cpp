@@ -283,6 +283,48 @@ TEST_F(EditorSheets, AFailedSaveKeepsTheTextTheNameAndTheFlag) {
     }
 }
 
+// A character the system's code page has no byte for would be lost in the file: such a
+// text is not written, and the sheet keeps it. (The plain editing area holds any
+// character; the RichEdit one only those of the code page.)
+TEST_F(EditorSheets, ATextTheFileCannotHoldIsNotSaved) {
+    std::wstring path = Write(L"code_page.qvb", "Sub Main\r\nEnd Sub\r\n");
+    EditorHost host(kFullStyle | BES_PLAINEDIT);
+    ASSERT_TRUE(Open(host, path));
+    Edit(host, 0, 0, L"' \x0416\x4E2D\r\n");
+    Command(host, kSave);
+    host.Pump();
+    EXPECT_EQ(host.lastBox, "Quorvel Basic|Macro was not saved.");
+    EXPECT_EQ(host.Send(EM_GETMODIFY), 1);
+    EXPECT_EQ(Read(path), "Sub Main\r\nEnd Sub\r\n");
+    EXPECT_EQ(Text(host), L"' \x0416\x4E2D\r\nSub Main\r\nEnd Sub\r\n");
+    host.Send(EM_SETMODIFY, 0);
+}
+
+// A sheet shown again has its text, selection and view as they were left.
+TEST_F(EditorSheets, SwitchingSheetsKeepsTheSelectionAndTheView) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "' line " + std::to_string(i) + "\r\n";
+    std::wstring first = Write(L"view_first.qvb", text);
+    std::wstring second = Write(L"view_second.qvb", "Sub Main\r\nEnd Sub\r\n");
+    EditorHost host(kFullStyle);
+    ASSERT_TRUE(Open(host, first));
+    host.Send(EM_SETSEL, 2000, 2005);
+    long top = static_cast<long>(host.Send(EM_GETFIRSTVISIBLELINE));
+    host.Send(EM_LINESCROLL, 0, 40);
+    long scrolled = static_cast<long>(host.Send(EM_GETFIRSTVISIBLELINE));
+    ASSERT_GT(scrolled, top);
+    ASSERT_TRUE(Open(host, second));
+    EXPECT_EQ(Text(host), L"Sub Main\r\nEnd Sub\r\n");
+    ASSERT_TRUE(Command(host, 38));  // Show macro 1
+    EXPECT_EQ(MacroName(host), first);
+    DWORD start = 0, end = 0;
+    host.Send(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 2000u);
+    EXPECT_EQ(end, 2005u);
+    EXPECT_EQ(host.Send(EM_GETFIRSTVISIBLELINE), scrolled);
+    gui::SaveScreenshot(host.editor, "editor_sheets_shown_again");
+}
+
 // What runs is the sheet's text, saved or not: the engine reads an open macro from the
 // editor, here a library named by the uses comment of another sheet.
 TEST_F(EditorSheets, MacrosRunWithTheUnsavedTextOfTheirSheets) {
