@@ -19,7 +19,7 @@
 #include <stdint.h>
 #include <windows.h>
 
-#include "language/tokens.h"
+#include "core/tokens.h"
 #include "values/type_code.h"
 
 namespace qv {

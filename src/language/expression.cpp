@@ -5,6 +5,7 @@
 
 #include "language/builtin_call.h"
 #include "core/call_out.h"
+#include "engine/call.h"
 #include "engine/constant_node.h"
 #include "engine/expression.h"
 #include "language/check_type.h"

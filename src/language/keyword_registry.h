@@ -13,7 +13,7 @@
 
 #include <stdint.h>
 
-#include "language/tokens.h"
+#include "core/tokens.h"
 
 namespace qv {
 

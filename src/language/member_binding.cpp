@@ -11,7 +11,6 @@
 #include "core/engine_context.h"
 #include "language/compiler.h"
 #include "language/expression.h"
-#include "language/statements/declarations.h"
 #include "macros/extensions.h"
 #include "macros/module_registry.h"
 #include "values/value_classes.h"

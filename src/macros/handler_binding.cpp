@@ -7,7 +7,7 @@
 #include "core/engine_context.h"
 #include "language/compiler.h"
 #include "language/statements/procedures.h"
-#include "language/tokens.h"
+#include "core/tokens.h"
 #include "macros/module_registry.h"
 
 namespace qv {

@@ -16,7 +16,7 @@
 #include "engine/operator_node.h"
 #include "values/value_stack.h"
 #include "engine_test_values.h"
-#include "language/tokens.h"
+#include "core/tokens.h"
 
 namespace {
 

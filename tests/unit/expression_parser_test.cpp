@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "values/arena.h"
+#include "engine/call.h"
 #include "engine/compact_expression.h"
 #include "core/current.h"
 #include "engine/expression.h"

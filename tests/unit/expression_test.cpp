@@ -18,7 +18,7 @@
 #include "engine/text_buffer.h"
 #include "values/value_stack.h"
 #include "engine_test_values.h"
-#include "language/tokens.h"
+#include "core/tokens.h"
 #include "values/temporaries.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "builtins/builtin_families.h"
 #include "core/error_codes.h"
 #include "macros/keyword_families.h"
-#include "language/tokens.h"
+#include "core/tokens.h"
 #include "values/type_code.h"
 
 namespace {

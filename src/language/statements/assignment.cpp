@@ -7,6 +7,7 @@
 
 #include "language/builtin_call.h"
 #include "engine/call.h"
+#include "language/call_binding.h"
 #include "core/condition_flags.h"
 #include "core/current.h"
 #include "engine/declare.h"

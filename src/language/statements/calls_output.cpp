@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "language/builtin_call.h"
+#include "language/call_binding.h"
 #include "core/call_out.h"
 #include "engine/code_pool.h"
 #include "core/condition_flags.h"

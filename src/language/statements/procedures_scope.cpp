@@ -1,6 +1,7 @@
 // The body scope: variables, constants, procedures and implicit variables as the
 // expressions of a procedure body see them, with the variable and index elements.
 #include "language/statements/procedures_scope.h"
+#include "language/call_binding.h"
 #include "language/statements/dialogs.h"
 
 #include <wchar.h>

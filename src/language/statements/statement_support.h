@@ -2,8 +2,8 @@
 // ValueStack, keywords in listings.
 #pragma once
 
+#include "core/tokens.h"
 #include "engine/expr_node.h"
-#include "language/tokens.h"
 
 namespace qv {
 
