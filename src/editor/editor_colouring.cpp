@@ -27,19 +27,6 @@ void KeepMarks(Sheet &sheet, const LineMarks &marks) {
     sheet.errorLine = marks.errorLine;
 }
 
-// Break points follow the lines they were set on: the first changed line F and the
-// difference D; deleted lines (F + 1 to F - D) lose theirs.
-void ShiftBreakPoints(Sheet &sheet, int firstChanged, int difference) {
-    if (difference == 0) return;
-    std::vector<long> &points = sheet.breakPoints;
-    size_t kept = 0;
-    for (long line : points) {
-        if (difference < 0 && line > firstChanged && line <= firstChanged - difference) continue;
-        points[kept++] = line > firstChanged ? line + difference : line;
-    }
-    points.resize(kept);
-}
-
 }  // namespace
 
 bool BasicEditor::ColouringActive() const {
@@ -164,7 +151,6 @@ void BasicEditor::TrackTextChange(int lineCount) {
     int difference = lineCount - lastLineCount;
     int caret = area.CaretLine();
     Sheet &sheet = sheets.Current();
-    ShiftBreakPoints(sheet, caret - (difference > 0 ? difference : 0), difference);
     LineMarks marks = MarksOf(sheet);
     RecolourPlan plan = PlanTextChange(marks, caret, difference);
     KeepMarks(sheet, marks);
@@ -219,11 +205,10 @@ void BasicEditor::ShowBreakMarker(long line, bool on) {
     area.SetBullet(static_cast<int>(line), on, markerIndent);
 }
 
-// The font's formats over the whole text: the marker indent is the width of the
-// bullet character of the Symbol font at the font's character height, and the tab
-// stops follow it four average characters apart.
-void BasicEditor::ApplyRichFormats() {
-    if (!richEdit || !font) return;
+// The font's formats: the marker indent is the width of the bullet character of the
+// Symbol font at the font's character height, and the tab stops follow it four average
+// characters apart.
+void BasicEditor::FontFormats(CHARFORMATW &character, PARAFORMAT &paragraph) {
     LOGFONTW logical = {};
     GetObjectW(font, sizeof logical, &logical);
     HDC dc = GetDC(window);
@@ -246,7 +231,7 @@ void BasicEditor::ApplyRichFormats() {
     SelectObject(dc, old);
     ReleaseDC(window, dc);
 
-    CHARFORMATW character = {};
+    character = {};
     character.cbSize = sizeof character;
     character.dwMask = CFM_FACE | CFM_SIZE | CFM_CHARSET | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE |
                        CFM_STRIKEOUT | CFM_OFFSET;
@@ -255,7 +240,7 @@ void BasicEditor::ApplyRichFormats() {
     character.bPitchAndFamily = logical.lfPitchAndFamily;
     lstrcpynW(character.szFaceName, logical.lfFaceName, LF_FACESIZE);
     if (logical.lfWeight >= FW_BOLD) character.dwEffects = CFE_BOLD;
-    PARAFORMAT paragraph = {};
+    paragraph = {};
     paragraph.cbSize = sizeof paragraph;
     paragraph.dwMask = PFM_STARTINDENT | PFM_NUMBERING | PFM_ALIGNMENT | PFM_TABSTOPS;
     paragraph.dxStartIndent = markerIndent;
@@ -263,7 +248,13 @@ void BasicEditor::ApplyRichFormats() {
     std::vector<int> stops = EditorTabStops(markerIndent, metrics.tmAveCharWidth, perInchX);
     paragraph.cTabCount = static_cast<SHORT>(stops.size());
     for (size_t k = 0; k < stops.size(); ++k) paragraph.rgxTabs[k] = stops[k];
+}
 
+void BasicEditor::ApplyRichFormats() {
+    if (!richEdit || !font) return;
+    CHARFORMATW character;
+    PARAFORMAT paragraph;
+    FontFormats(character, paragraph);
     RichArea area(editWindow);
     QuietView quiet(editWindow);
     area.SetFormats(character, paragraph);

@@ -202,19 +202,33 @@ TEST(ColouringWindow, PastedAndDeletedLinesAreRecolouredAtOnce) {
     EXPECT_EQ(host.Text(), L"Sub Main\r\nx = Len(a) + _\r\n' If x Then\r\nEnd Sub\r\n");
 }
 
-// Recolouring leaves nothing to undo: Undo takes back the paste, after the lines it
-// brought were coloured and the caret moved on.
+// Recolouring is no edit: after a line was changed and coloured as the caret left it,
+// Undo still puts the line's old text back, and it is coloured again.
 TEST(ColouringWindow, UndoTakesBackTheEditNotTheColouring) {
     ColourHost host;
-    ASSERT_TRUE(host.OpenText(L"colour_undo.qvb", L"Sub Main\r\nEnd Sub\r\n"));
-    host.Replace(host.LineStart(2), host.LineStart(2), L"dim a\r\nrem b\r\n");
+    ASSERT_TRUE(host.OpenText(L"colour_undo.qvb", L"Sub Main\r\n\tx = 1\r\nEnd Sub\r\n"));
+    host.Caret(2, 1);
+    host.Type(L"rem ");
     host.Caret(1);
-    EXPECT_EQ(host.Styled(2), L"{1}Dim{0} a");
-    EXPECT_EQ(host.Styled(3), L"{4}Rem b");
+    EXPECT_EQ(host.Styled(2), L"\t{4}Rem x = 1");
     EXPECT_NE(host.SendEdit(EM_CANUNDO), 0);
     host.SendEdit(EM_UNDO);
-    EXPECT_EQ(host.Text(), L"Sub Main\r\nEnd Sub\r\n");
-    EXPECT_EQ(host.Styled(2), L"{1}End{0} {1}Sub");
+    EXPECT_EQ(host.Text(), L"Sub Main\r\n\tx = 1\r\nEnd Sub\r\n");
+    host.Caret(3);
+    EXPECT_EQ(host.Styled(2), L"\tx = 1");
+    EXPECT_EQ(host.Styled(1), L"{1}Sub{0} Main");
+}
+
+// Print colours the line being typed on first, as the caret would on leaving it.
+TEST(ColouringWindow, PrintColoursTheLineBeingTyped) {
+    ColourHost host;
+    ASSERT_TRUE(host.OpenText(L"colour_print.qvb", L"Sub Main\r\n\r\nEnd Sub\r\n"));
+    host.Caret(2);
+    host.Type(L"dim x");
+    EXPECT_EQ(host.Styled(2), L"dim x");
+    host.Send(WM_COMMAND, 106, 0);  // Print; its boxes are ended as they come
+    host.Settle();
+    EXPECT_EQ(host.Styled(2), L"{1}Dim{0} x");
 }
 
 TEST(ColouringWindow, SetColorRecoloursEveryLine) {

@@ -9,6 +9,23 @@ constexpr WPARAM kUndoLimit = 100;  // the control's own default
 
 }  // namespace
 
+void ScrollToFirstLine(HWND area, long line) {
+    long now = static_cast<long>(SendMessageW(area, EM_GETFIRSTVISIBLELINE, 0, 0));
+    long asked = 0, moved = 0;
+    for (int tries = 0; tries < 8 && now != line; ++tries) {
+        long step = line - now;
+        // What the control scrolled for what was asked scales the next request.
+        if (asked != 0 && moved != 0) step = MulDiv(step, asked, moved);
+        if (step == 0) step = line > now ? 1 : -1;
+        SendMessageW(area, EM_LINESCROLL, 0, step);
+        long after = static_cast<long>(SendMessageW(area, EM_GETFIRSTVISIBLELINE, 0, 0));
+        if (after == now) break;  // at the top or the bottom
+        asked += step;
+        moved += after - now;
+        now = after;
+    }
+}
+
 QuietView::QuietView(HWND area) : area(area) {
     eventMask = SendMessageW(area, EM_SETEVENTMASK, 0, 0);
     // Recolouring is no edit: a control that keeps an undo limit records none of it, so
@@ -26,9 +43,7 @@ QuietView::QuietView(HWND area) : area(area) {
 
 QuietView::~QuietView() {
     SendMessageW(area, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-    LRESULT nowFirst = SendMessageW(area, EM_GETFIRSTVISIBLELINE, 0, 0);
-    if (nowFirst != firstLine)
-        SendMessageW(area, EM_LINESCROLL, 0, static_cast<LPARAM>(firstLine - nowFirst));
+    ScrollToFirstLine(area, static_cast<long>(firstLine));
     if (GetScrollPos(area, SB_HORZ) != horizontal)
         SendMessageW(area, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, horizontal), 0);
     if (visible) {

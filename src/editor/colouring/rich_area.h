@@ -15,6 +15,11 @@
 
 namespace qv::editor {
 
+// Scrolls the area so that `line` (0-based) is its first visible line. The control
+// scrolls by the height of its default format, which after a stream of formatted text
+// need not be the lines' own, so the distance is corrected until the line is reached.
+void ScrollToFirstLine(HWND area, long line);
+
 // While it lives the area sends no notifications and is hidden without redraw; on its
 // end the selection, both scroll positions, the visibility, the modified flag and the
 // event mask come back, so a programmatic recolouring is neither an edit nor a move.
