@@ -55,6 +55,17 @@ public:
     }
     std::wstring Status() const { return gui::TextOf(Child(107)); }
     bool Enabled(int hostIndex) const { return Send(BEM_COMMAND, hostIndex, 0) != 0; }
+    // Brings the editor to the front with the keyboard focus in its editing area, as a
+    // user clicking into it would; false when the focus did not arrive in time.
+    bool FocusEditingArea() const {
+        SetForegroundWindow(editor);
+        Send(BEM_SETCHILDFOCUS);
+        return gui::WaitFor([&] {
+            GUITHREADINFO info = {sizeof info};
+            return GetGUIThreadInfo(GetWindowThreadProcessId(editor, nullptr), &info) &&
+                   info.hwndFocus == Child(106);
+        }, 5000);
+    }
     // Waits for the queued work of the editor's thread to be done.
     void Settle() const {
         Send(WM_NULL);
