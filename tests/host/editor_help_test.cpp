@@ -208,7 +208,7 @@ TEST(EditorHelp, F1AndShiftF1ReachTheEditorWhileItHasTheFocus) {
     EditorHost host(kStyle);
     host.Send(BEM_SETHELPCALLBACK, 0, reinterpret_cast<LPARAM>(RecordHelp));
     PutCaret(host, L"Sub Main\r\n  MsgBox 1\r\nEnd Sub\r\n", 14);
-    ASSERT_TRUE(host.FocusEditingArea());
+    ASSERT_TRUE(editor_test::FocusEditingArea(host));
     host.Settle();
     gui::PressKeys({VK_F1});
     ASSERT_TRUE(gui::WaitFor([&] { host.Send(WM_NULL); return !Offered().empty(); }, 5000));

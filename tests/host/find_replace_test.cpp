@@ -214,7 +214,7 @@ TEST(FindReplace, DialogsShowTheOptionsKeptBetweenUses) {
 TEST(FindReplace, AgainOpensFindThenRepeatsTheLastAction) {
     FindReplace f;
     // F3 with nothing searched yet opens the Find dialog.
-    ASSERT_TRUE(f.host.FocusEditingArea());
+    ASSERT_TRUE(editor_test::FocusEditingArea(f.host));
     gui::PressKeys({VK_F3});
     HWND dialog = gui::WaitForTopWindow(L"#32770", L"Find", 5000);
     ASSERT_NE(dialog, nullptr);
