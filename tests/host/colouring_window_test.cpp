@@ -301,7 +301,8 @@ TEST(ColouringWindow, LongMacroLoadsColouredAndTakesTyping) {
     EXPECT_EQ(host.LineCount(), 2004);
     EXPECT_EQ(host.Styled(1001), L"\t{4}Rem ");
     EXPECT_EQ(host.Styled(2003), L"{1}End{0} {1}Sub");
-    EXPECT_EQ(host.Text().size(), text.size() + 25);
+    // Enter carried the line's indent over to the new line.
+    EXPECT_EQ(host.Text().size(), text.size() + 26);
     // The new area keeps the old one's id, styles and place under the toolbar.
     EXPECT_EQ(GetDlgCtrlID(host.Edit()), 106);
     LONG style = GetWindowLongW(host.Edit(), GWL_STYLE);
