@@ -325,6 +325,26 @@ TEST_F(EditorSheets, SwitchingSheetsKeepsTheSelectionAndTheView) {
     gui::SaveScreenshot(host.editor, "editor_sheets_shown_again");
 }
 
+// With one sheet, opening another macro first has to end the one that runs; a macro that
+// cannot end yet keeps its sheet.
+TEST_F(EditorSheets, AMacroThatRunsKeepsItsOnlySheet) {
+    std::wstring busy = Write(L"busy.qvb", "Sub Main\r\n    Do\r\n        DoEvents\r\n    Loop\r\nEnd Sub\r\n");
+    std::wstring other = Write(L"busy_other.qvb", "Sub Main\r\nEnd Sub\r\n");
+    EditorHost host(kFullStyle & ~BES_MULTISHEET);
+    ASSERT_TRUE(Open(host, busy));
+    PostMessageW(host.editor, WM_COMMAND, 129, 0);
+    ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) != 0; }, 10000));
+    EXPECT_EQ(host.Enabled(kOpen), false);  // the locked sheet offers no Open
+    EXPECT_FALSE(Open(host, other));
+    EXPECT_EQ(MacroName(host), busy);
+    EXPECT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) == 0; }, 10000));
+    host.Pump();
+    EXPECT_EQ(host.lastBox, "Quorvel Basic|Can't load, macro is in use.");
+    // Idle again, the same request opens the macro.
+    EXPECT_TRUE(Open(host, other));
+    EXPECT_EQ(MacroName(host), other);
+}
+
 // What runs is the sheet's text, saved or not: the engine reads an open macro from the
 // editor, here a library named by the uses comment of another sheet.
 TEST_F(EditorSheets, MacrosRunWithTheUnsavedTextOfTheirSheets) {
@@ -484,6 +504,14 @@ TEST_F(EditorSheets, TabIndentsBlocksEnterKeepsTheIndentAndCopyTakesTheLine) {
     gui::PressKeys({VK_TAB});
     ASSERT_TRUE(gui::WaitFor([&] { return Text(host).compare(0, 7, L"\t Main\r") == 0; }, 5000))
         << testing::PrintToString(Text(host));
+    // Ctrl+Tab indents as Tab does, Ctrl+Shift+Tab outdents.
+    host.Send(EM_SETSEL, 8, 19);  // lines 2 and 3
+    gui::PressKeys({VK_CONTROL, VK_TAB});
+    const std::wstring controlIndented = L"\t Main\r\n\t\tA = 1\r\n\t\t\r\n\t  B = 2\r\nEnd Sub\r\n";
+    EXPECT_TRUE(gui::WaitFor([&] { return Text(host) == controlIndented; }, 3000)) << testing::PrintToString(Text(host));
+    gui::PressKeys({VK_CONTROL, VK_SHIFT, VK_TAB});
+    const std::wstring controlOutdented = L"\t Main\r\n\tA = 1\r\n\t\r\n\t  B = 2\r\nEnd Sub\r\n";
+    EXPECT_TRUE(gui::WaitFor([&] { return Text(host) == controlOutdented; }, 3000)) << testing::PrintToString(Text(host));
     gui::SaveScreenshot(host.editor, "editor_sheets_indented");
     // Copy with nothing selected takes the caret line and a line end.
     host.Send(EM_SETSEL, 13, 13);
