@@ -17,7 +17,8 @@ constexpr DWORD kFullStyle = BES_TOOLBAR | BES_STATUSBAR | BES_FILECOMMANDS | BE
                              BES_MULTISHEET | BES_APPLICATION;
 
 // Host command list indexes.
-enum HostIndex { kNew = 0, kOpen = 1, kSave = 2, kSaveAs = 3, kRun = 6, kUndo = 22, kClose = 33,
+enum HostIndex { kNew = 0, kOpen = 1, kSave = 2, kSaveAs = 3, kRun = 6, kEnd = 8, kToggleBreak = 12,
+                 kUndo = 22, kClose = 33,
                  kSaveAll = 34, kOpenUses = 36, kCloseAll = 37 };
 
 constexpr int kFileTypeCombo = 0x470;  // the file dialogs' "files of type" list
@@ -343,6 +344,37 @@ TEST_F(EditorSheets, AMacroThatRunsKeepsItsOnlySheet) {
     // Idle again, the same request opens the macro.
     EXPECT_TRUE(Open(host, other));
     EXPECT_EQ(MacroName(host), other);
+}
+
+// A deleted block takes its break points with it; the later ones move up with their
+// lines, so the macro stops where the user marked it.
+TEST_F(EditorSheets, BreakPointsFollowDeletedLines) {
+    std::wstring path = Write(L"break_points.qvb",
+                              "Sub Main\r\n"                 // 1
+                              "    Debug.Print \"a\"\r\n"     // 2
+                              "    Debug.Print \"b\"\r\n"     // 3, a break point
+                              "    Debug.Print \"c\"\r\n"     // 4
+                              "    Debug.Print \"d\"\r\n"     // 5
+                              "    Debug.Print \"e\"\r\n"     // 6, a break point
+                              "End Sub\r\n");
+    EditorHost host(kFullStyle);
+    ASSERT_TRUE(Open(host, path));
+    auto lineStart = [&](long line) { return static_cast<long>(host.Send(EM_LINEINDEX, line - 1)); };
+    for (long line : {3, 6}) {
+        host.Send(EM_SETSEL, lineStart(line), lineStart(line));
+        ASSERT_TRUE(Command(host, kToggleBreak)) << line;
+    }
+    // From the end of line 2 to the end of line 4: lines 3 and 4 go.
+    Edit(host, lineStart(3) - 2, lineStart(5) - 2, L"");
+    ASSERT_EQ(Text(host), L"Sub Main\r\n    Debug.Print \"a\"\r\n    Debug.Print \"d\"\r\n"
+                          L"    Debug.Print \"e\"\r\nEnd Sub\r\n");
+    PostMessageW(host.editor, WM_COMMAND, 129, 0);
+    ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISBREAK) != 0; }, 10000));
+    host.Settle();
+    EXPECT_EQ(gui::TextOf(host.Child(102)), L"a\r\nd\r\n");  // stopped on the line of "e"
+    gui::SaveScreenshot(host.editor, "editor_sheets_break_point_moved");
+    Command(host, kEnd);
+    EXPECT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) == 0; }, 10000));
 }
 
 // What runs is the sheet's text, saved or not: the engine reads an open macro from the
