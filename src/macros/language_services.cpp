@@ -18,7 +18,7 @@
 #include "engine/run_record.h"
 #include "language/compiler.h"
 #include "language/evaluator_requests.h"
-#include "language/runtime_scope.h"
+#include "macros/runtime_scope.h"
 #include "language/keyword_list.h"
 #include "macros/keyword_families.h"
 #include "macros/module_registry.h"
