@@ -35,11 +35,13 @@ public:
     bool CreateContextParts(EngineContext &context) override {
         if (!context.compiler) context.compiler = new (std::nothrow) Compiler(&context);
         if (!context.modules) context.modules = new (std::nothrow) ModuleSet();
+        context.extensions = context.modules ? &context.modules->extensions : nullptr;
         return context.compiler && context.modules;
     }
 
     void DestroyContextParts(EngineContext &context) override {
         DestroyAllModules(context);
+        context.extensions = nullptr;
         delete context.modules;
         context.modules = nullptr;
         delete context.compiler;
