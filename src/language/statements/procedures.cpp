@@ -5,9 +5,7 @@
 
 #include <wchar.h>
 
-#include <algorithm>
 #include <new>
-#include <vector>
 
 #include "engine/code_pool.h"
 #include "engine/declare.h"
@@ -16,8 +14,7 @@
 #include "language/compiler.h"
 #include "language/compiler_procedures.h"
 #include "language/statements/declarations.h"
-#include "macros/handler_binding.h"
-#include "macros/module_registry.h"
+#include "language/module_links.h"
 
 namespace qv {
 
@@ -271,22 +268,6 @@ bool PropertiesMatch(const Procedure &a, const Procedure &b) {
     return get.resultType == put.parameters.At(indexes)->type;
 }
 
-// A public procedure of a module named by '#Uses, directly or through the modules it
-// uses, keeps its name (builtins do not). Every module has its own Main.
-bool DefinedByUsedModule(const wchar_t *name) {
-    Module *compiling = CompilingModule();
-    if (!compiling || SameName(name, L"Main")) return false;
-    std::vector<Module *> visit(compiling->uses.begin(), compiling->uses.end());
-    for (size_t i = 0; i < visit.size(); ++i) {
-        Module *module = visit[i];
-        if (!module || module == compiling) continue;
-        if (module->code.publicProcedures.Find(name)) return true;
-        for (Module *used : module->uses)
-            if (std::find(visit.begin(), visit.end(), used) == visit.end()) visit.push_back(used);
-    }
-    return false;
-}
-
 // Uniqueness within the module: a Get may share its name with a Let or a Set.
 void CheckUnique(Compiler &compiler, const Procedure &procedure) {
     ModuleCode *module = compiler.Module();
@@ -305,7 +286,7 @@ void CheckUnique(Compiler &compiler, const Procedure &procedure) {
         if (!PropertiesMatch(procedure, *other))
             return compiler.Error(ErrorCode::PropertyGetLetSetParameters);
     }
-    if (!module->procedures.Find(procedure.name) && DefinedByUsedModule(procedure.name))
+    if (!module->procedures.Find(procedure.name) && Links() && Links()->DefinedByUsedModule(procedure.name))
         compiler.Error(ErrorCode::SubFunctionPropertyAlreadyDefined);
 }
 
@@ -439,7 +420,7 @@ Statement *ProcedureHandler::ParseItem(int scope, bool &handled) const {
     if (named) {
         CheckUnique(compiler, *procedure);
         main = CheckMain(compiler, *procedure);
-        BindHandlerPrototypes(compiler, *procedure);
+        if (Links()) Links()->BindHandler(compiler, *procedure);
     }
     TakeComment(compiler, *procedure);
     // A continued header counts its lines: the body starts after the last one.
