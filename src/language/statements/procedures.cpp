@@ -61,43 +61,9 @@ bool Procedure::IsPropertySet() const { return propertyKind == static_cast<int>(
 
 namespace {
 
-void ListParameter(TextBuffer &out, const VariableSymbol &parameter, const ParameterInfo &info) {
-    if (info.marker == ParameterMarker::ParamArray) out.Append(L"ParamArray ");
-    else if (info.marker == ParameterMarker::Optional) out.Append(L"Optional ");
-    else if (info.byValue) out.Append(L"ByVal ");
-    out.Append(parameter.name);
-    if (IsArrayType(parameter.type)) out.Append(L"()");
-    out.Append(L" As ");
-    ListTypeName(out, ElementType(parameter.type), parameter.layout);
-}
 
 }  // namespace
 
-void Procedure::ListHeader(TextBuffer &out) const {
-    if (scope == -1 || scope == 1) {
-        out.Append(TokenText(scope < 0 ? Token::Private : Token::Public));
-        out.Append(L' ');
-    }
-    out.Append(TokenText(keyword));
-    out.Append(L' ');
-    if (propertyKind) {
-        out.Append(TokenText(propertyKind));
-        out.Append(L' ');
-    }
-    out.Append(name);
-    out.Append(L'(');
-    for (uint32_t i = 0; i < parameters.Count(); ++i) {
-        if (i) out.Append(L", ");
-        ListParameter(out, *parameters.At(i), parameterInfo[i]);
-    }
-    out.Append(L')');
-    if (resultType) {
-        out.Append(L" As ");
-        ListTypeName(out, resultType, nullptr);
-    }
-    // The header comment is listed by the commented statement that wraps the start
-    // marker in the line array.
-}
 
 // The property of the given kind (Get: the one with a result) named like found, in
 // the module that holds found: a property of a used macro pairs with its own
