@@ -371,9 +371,16 @@ TEST(EditorWindow, RunPauseEndAndErrorStates) {
     EXPECT_TRUE(IsWindowVisible(host.Child(102)));
     EXPECT_FALSE(gui::SaveScreenshot(host.editor, "editor_break").empty());
 
+    // The end collapses a selection to its start, wherever that is in its line.
+    LRESULT word = host.Send(EM_LINEINDEX, 1) + 8;
+    host.Send(EM_SETSEL, word, word + 5);
     host.Send(BEM_RUN, 0, 0);  // End
     ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) == 0; }, 8000));
     host.Settle();
+    DWORD collapsedStart = 0, collapsedEnd = 0;
+    host.Send(EM_GETSEL, reinterpret_cast<WPARAM>(&collapsedStart), reinterpret_cast<LPARAM>(&collapsedEnd));
+    EXPECT_EQ(collapsedStart, static_cast<DWORD>(word));
+    EXPECT_EQ(collapsedEnd, static_cast<DWORD>(word));
     EXPECT_EQ(host.Caption(), L"editor_states - Quorvel Basic [design]");
     EXPECT_EQ(host.Status(), L"Idle.");
     EXPECT_FALSE(IsWindowVisible(host.Child(101)));
