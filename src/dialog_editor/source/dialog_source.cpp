@@ -72,7 +72,6 @@ void DialogSource::ReadBlock(const std::vector<std::wstring_view> &lines, int ca
     if (caretLine < 1) caretLine = 1;
     StartNew(caretLine);
     currentGroup.clear();
-    okButtons = cancelButtons = 0;
     int begin = 0;
     for (int line = caretLine < count ? caretLine : count; line >= 1 && !begin; --line) {
         SourceTokens tokens(lines[line - 1]);
@@ -148,8 +147,8 @@ bool DialogSource::ParseItem(const ItemKindRow &row, SourceTokens &tokens) {
         if (tokens.Take().Is(L'.') && tokens.Peek().kind == Kind::Name) currentGroup = tokens.Take().text;
         return false;
     }
-    if (row.kind == ItemKind::OKButton && okButtons++ > 0) return false;
-    if (row.kind == ItemKind::CancelButton && cancelButtons++ > 0) return false;
+    if ((row.kind == ItemKind::OKButton || row.kind == ItemKind::CancelButton) && CountOf(row.kind) > 0)
+        return false;
     ItemModel item;
     item.kind = row.kind;
     item.x = tokens.Number();
@@ -176,6 +175,18 @@ bool DialogSource::ParseItem(const ItemKindRow &row, SourceTokens &tokens) {
     item.comment = CommentAfter(tokens);
     items.push_back(std::move(item));
     return true;
+}
+
+int DialogSource::CountOf(ItemKind kind) const {
+    int count = 0;
+    for (const ItemModel &item : items) count += item.kind == kind;
+    return count;
+}
+
+bool DialogSource::IsBeginLine(std::wstring_view line) {
+    SourceTokens tokens(line);
+    return tokens.Take().IsName(L"Begin") && tokens.Take().IsName(L"Dialog") &&
+           tokens.Take().IsName(L"UserDialog");
 }
 
 int DialogSource::ParseLine(std::wstring_view line) {
