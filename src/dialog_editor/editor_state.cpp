@@ -307,6 +307,10 @@ UnitRect EditorState::Dragged(int element, UnitRect start, unsigned edges, int d
         }
         return {0, 0, std::max(width, 0), std::max(height, 0)};
     }
+    return DraggedItem(start, edges, dx, dy);
+}
+
+UnitRect EditorState::DraggedItem(UnitRect start, unsigned edges, int dx, int dy) const {
     int dialogWidth = source.dialog.width, dialogHeight = source.dialog.height;
     if (edges == kEdgeMove) {
         start.x = std::clamp(start.x + dx, 0, std::max(dialogWidth - start.width, 0));
@@ -319,6 +323,24 @@ UnitRect EditorState::Dragged(int element, UnitRect start, unsigned edges, int d
     if (edges & kEdgeTop) top = std::clamp(top + dy, 0, std::max(bottom - kLeastSize, 0));
     if (edges & kEdgeBottom) bottom = std::max(std::min(bottom + dy, dialogHeight), top + kLeastSize);
     return {left, top, right - left, bottom - top};
+}
+
+std::wstring EditorState::ProspectiveLine(int element, UnitRect rect, ItemKind kind) const {
+    if (element == kDialog) {
+        DialogSource resized;
+        resized.dialog = source.dialog;
+        resized.dialog.width = rect.width;
+        resized.dialog.height = rect.height;
+        return resized.BeginLine();
+    }
+    ItemModel item;
+    if (IsItem(element)) item = source.items[element];
+    else item.kind = kind;
+    item.x = rect.x;
+    item.y = rect.y;
+    item.width = rect.width;
+    item.height = rect.height;
+    return source.ItemLine(item);
 }
 
 ElementProperties EditorState::PropertiesOf(int element) const {

@@ -103,6 +103,13 @@ public:
     // limits: an item inside the dialog and at least kLeastSize wide and high, the
     // dialog no smaller than its items' extent.
     UnitRect Dragged(int element, UnitRect start, unsigned edges, int dx, int dy) const;
+    // The rectangle of an item being added, from its pressed corner dragged by (dx, dy).
+    UnitRect DraggedNew(UnitRect start, int dx, int dy) const {
+        return DraggedItem(start, kEdgeRight | kEdgeBottom, dx, dy);
+    }
+    // The status line an element would have with another rectangle (or a new item of a
+    // kind, for `element` past the items).
+    std::wstring ProspectiveLine(int element, UnitRect rect, ItemKind kind = ItemKind::Text) const;
     UnitRect Snapped(UnitRect rect) const;
 
     ElementProperties PropertiesOf(int element) const;
@@ -116,6 +123,7 @@ public:
     int tool = kSelectTool;
 
 private:
+    UnitRect DraggedItem(UnitRect start, unsigned edges, int dx, int dy) const;
     std::vector<std::wstring_view> FieldsExcept(int element) const;
     void GiveUniqueField(ItemModel &item, int except) const;
     int Insert(ItemModel item, int at);

@@ -66,7 +66,7 @@ constexpr Row kRows[kCommandCount] = {
     {Selection, true},            // 113 Delete
     {UnlockedOnly, true},         // 114 cut the caret line
     {FocusedText, true},          // 115 Select All
-    {UnlockedEditorText, false},  // 116 UserDialog
+    {UnlockedEditorText, true},   // 116 UserDialog
     {EditorText, false},          // 117 Find
     {UnlockedEditorText, false},  // 118 Replace
     {EditorText, false},          // 119 Again

@@ -174,11 +174,27 @@ TEST(CommandRules, CommandsWaitingForTheirSubsystemStayDisabled) {
     c.sheetModified = true;
     c.styles = BES_MULTISHEET;
     CommandSet set = RefreshCommands(c, ~CommandSet{0});
-    for (int number : {100, 101, 102, 103, 104, 105, 116, 117, 118, 119, 132, 133, 134,
+    for (int number : {100, 101, 102, 103, 104, 105, 117, 118, 119, 132, 133, 134,
                        135, 136, 137, 138, 140, 141, 142, 143}) {
         EXPECT_FALSE(On(set, number)) << number;
         EXPECT_FALSE(IsBuilt(number)) << number;
     }
+}
+
+// The UserDialog editor opens on unlocked text of the editing area only.
+TEST(CommandRules, UserDialogNeedsUnlockedEditorText) {
+    EXPECT_TRUE(IsBuilt(116));
+    CommandContext c = DesignContext();
+    c.focusedHasText = true;
+    EXPECT_TRUE(On(RefreshCommands(c, 0), 116));
+    c.focusedLocked = true;
+    EXPECT_FALSE(On(RefreshCommands(c, ~CommandSet{0}), 116));
+    c.focusedLocked = false;
+    c.focusedHasText = false;
+    EXPECT_FALSE(On(RefreshCommands(c, ~CommandSet{0}), 116));
+    c.focusedHasText = true;
+    c.focusedChild = kImmediateId;
+    EXPECT_FALSE(On(RefreshCommands(c, ~CommandSet{0}), 116));
 }
 
 TEST(CommandRules, LocksSelectionUndoAndClipboard) {

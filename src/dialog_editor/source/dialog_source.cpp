@@ -64,6 +64,7 @@ void DialogSource::StartNew(int caretLine) {
     firstLine = caretLine;
     lastLine = caretLine - 1;
     isNew = true;
+    complete = true;
     selection = kDialogSelected;
 }
 
@@ -83,6 +84,7 @@ void DialogSource::ReadBlock(const std::vector<std::wstring_view> &lines, int ca
     }
     if (begin) {
         isNew = false;
+        complete = false;
         firstLine = lastLine = begin;
         ParseLine(lines[begin - 1]);
         for (int line = begin + 1; line <= count; ++line) {
@@ -90,6 +92,7 @@ void DialogSource::ReadBlock(const std::vector<std::wstring_view> &lines, int ca
             if (tokens.Peek().IsName(L"End")) {
                 if (!IsEndDialog(tokens)) break;
                 lastLine = line;
+                complete = true;
                 dialog.endComment = CommentAfter(tokens);
                 break;
             }
@@ -286,6 +289,7 @@ void DialogSource::BlockRange(std::wstring_view macro, size_t *start, size_t *en
 }
 
 std::wstring DialogSource::SaveIntoMacro(std::wstring_view macro, bool withSkeleton) const {
+    if (!complete) return std::wstring(macro);
     size_t start = 0, end = 0;
     BlockRange(macro, &start, &end);
     std::wstring out(macro.substr(0, start));

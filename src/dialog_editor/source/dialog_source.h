@@ -70,6 +70,9 @@ public:
     int firstLine = 0;
     int lastLine = -1;  // first - 1 for a new block
     bool isNew = true;
+    // False for a Begin line without its End Dialog line: writing that block back would
+    // swallow the statements after it, so the block is left as it stands.
+    bool complete = true;
     int selection = kDialogSelected;
     bool changed = false;
 
