@@ -198,8 +198,8 @@ bool DialogEditorWindow::Create() {
     MapDialogRect(window, &base);
     scale = UnitScale(base.right, base.bottom);
     MockupHost *host = this;
-    dialogFrame = CreateWindowExW(0, kGrabClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, window, nullptr,
-                                  instance, host);
+    dialogFrame = CreateWindowExW(0, kGrabClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 10, 10,
+                                  window, nullptr, instance, host);
     if (!dialogFrame) return false;
     dialogView = CreateWindowExW(kDialogViewExStyle, kDialogViewClass, L"", kDialogViewStyle, 0, 0, 10, 10,
                                  dialogFrame, nullptr, instance, host);
@@ -210,6 +210,7 @@ bool DialogEditorWindow::Create() {
     Layout(true);
     RefreshTools();
     ShowStatus(state.Description(state.Selection()));
+    Redraw();
     helpTarget = this;
     helpHook = SetWindowsHookExW(WH_KEYBOARD, HelpKeyHook, nullptr, GetCurrentThreadId());
     SetFocus(dialogView);
@@ -271,11 +272,17 @@ void DialogEditorWindow::RefreshTools() {
         SendMessageW(commands, kBarEnable, command, state.Enabled(command));
 }
 
+// The selection window is shaped to the frame it draws, and the mock-up clips it out, so
+// the frame stays on top whichever window paints first.
 void DialogEditorWindow::Redraw() {
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    for (const RECT &band : FrameOf(ElementPixels(state.Selection()))) {
+        HRGN part = CreateRectRgnIndirect(&band);
+        CombineRgn(shape, shape, part, RGN_OR);
+        DeleteObject(part);
+    }
+    SetWindowRgn(select, shape, FALSE);
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    // The selection is drawn last, over whatever the mock-up painted.
-    InvalidateRect(select, nullptr, FALSE);
-    UpdateWindow(select);
 }
 
 void DialogEditorWindow::Sync() {
