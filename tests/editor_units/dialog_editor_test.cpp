@@ -3,8 +3,10 @@
 // and keys, closed by Save, Esc or the system close; the macro text is read afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -162,9 +164,22 @@ private:
         return search.found;
     }
 
+    // A plain frame: a dialog would select the whole edit when it gets the focus back.
+    static LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
     void Run(int caretLine, DWORD areaStyle) {
         RegisterBars();
-        host = CreateWindowExW(0, L"#32770", L"Macro host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 300,
+        static ATOM hostClass = [] {
+            WNDCLASSW type = {};
+            type.lpfnWndProc = HostProc;
+            type.hInstance = GetModuleHandleW(nullptr);
+            type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+            type.lpszClassName = L"DialogEditorTestHost";
+            return RegisterClassW(&type);
+        }();
+        (void)hostClass;
+        host = CreateWindowExW(0, L"DialogEditorTestHost", L"Macro host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 300,
                                nullptr, nullptr, nullptr, nullptr);
         area = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", text.c_str(),
                                WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL |
@@ -186,6 +201,67 @@ private:
     HANDLE ready;
     gui::Worker worker;
 };
+
+
+// Keys played as a user types them, with their modifiers, to the window in front.
+void Type(std::initializer_list<WORD> keys) {
+    std::vector<INPUT> inputs;
+    for (WORD key : keys) {
+        INPUT down = {};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wVk = key;
+        inputs.push_back(down);
+    }
+    for (auto key = keys.end(); key != keys.begin();) {
+        INPUT up = {};
+        up.type = INPUT_KEYBOARD;
+        up.ki.wVk = *--key;
+        up.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back(up);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// A left click of the mouse itself at a point of the screen.
+void Click(POINT screen) {
+    SetCursorPos(screen.x, screen.y);
+    INPUT clicks[2] = {};
+    clicks[0].type = clicks[1].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, clicks, sizeof(INPUT));
+}
+
+HWND FocusOf(HWND window) {
+    GUITHREADINFO info = {sizeof(info)};
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return info.hwndFocus;
+}
+
+std::wstring ClipboardText() {
+    std::wstring text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE memory = GetClipboardData(CF_UNICODETEXT)) {
+        if (auto *from = static_cast<const wchar_t *>(GlobalLock(memory))) {
+            text = from;
+            GlobalUnlock(memory);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+// The text of a message box: its static that is not the icon.
+std::wstring BoxText(HWND box) {
+    for (HWND child : gui::Children(box))
+        if (gui::ClassOf(child) == L"Static" && !gui::TextOf(child).empty()) return gui::TextOf(child);
+    return L"";
+}
+
+void SetText(HWND control, const wchar_t *text) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 3000, &ignored);
+}
 
 // A macro around one dialog in the editor's own form.
 const wchar_t kMacro[] =
@@ -297,6 +373,173 @@ TEST(DialogEditorWindow, ShowsEveryKindAsAFinishedTool) {
     session.Post(IDCANCEL);
     EXPECT_TRUE(session.Finished());
     EXPECT_EQ(session.text, kEveryKind);
+}
+
+// Each tool adds its kind in front of the selection with its names, snapped to the grid;
+// the new dialog and the two lines that declare and show it go in at the caret line.
+TEST(DialogEditorWindow, EveryToolAddsItsKindToANewDialog) {
+    Session session(L"Sub Main\r\nEnd Sub\r\n", 2);
+    ASSERT_NE(session.editor, nullptr);
+    EXPECT_EQ(session.Status(), L"Begin Dialog UserDialog 400,203");
+    struct Case {
+        int tool;
+        const wchar_t *status;
+    };
+    const Case cases[] = {
+        {202, L"0: Text 10,7,90,14,\"Field1\",.Field1"},
+        {203, L"1: TextBox 10,28,90,14,.Field2"},
+        {204, L"2: GroupBox 10,49,90,14,\"Field3\",.Field3"},
+        {205, L"3: CheckBox 10,70,90,14,\"Field4\",.Field4"},
+        {206, L"5: OptionButton 10,91,90,14,\"Field5\",.Field5"},
+        {207, L"6: ComboBox 10,112,90,14,ListArray(),.Field6"},
+        {208, L"7: ListBox 200,7,90,14,ListArray(),.Field7"},
+        {209, L"8: DropListBox 200,28,90,14,ListArray(),.Field8"},
+        {210, L"9: [1] PushButton 200,49,90,14,\"Field9\",.Field9"},
+        {211, L"10: OKButton 200,70,90,14"},
+        {212, L"11: CancelButton 200,91,90,14"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tool);
+        EXPECT_EQ(SendMessageW(session.Tools(), kBarIsEnabled, c.tool, 0), 1);
+        int x = n < 6 ? 10 : 200, y = 7 + 21 * (n < 6 ? n : n - 6);
+        session.AddItem(c.tool, x, y, 90, 14);
+        EXPECT_EQ(session.Status(), c.status);
+        // The tool goes back to select, which is shown pressed.
+        EXPECT_EQ(SendMessageW(session.Tools(), kBarIsRaised, 201, 0), 0);
+        EXPECT_EQ(SendMessageW(session.Tools(), kBarIsRaised, c.tool, 0), 1);
+        ++n;
+    }
+    // One OKButton and one CancelButton at most.
+    EXPECT_EQ(SendMessageW(session.Tools(), kBarIsEnabled, 211, 0), 0);
+    EXPECT_EQ(SendMessageW(session.Tools(), kBarIsEnabled, 212, 0), 0);
+    EXPECT_FALSE(gui::SaveScreenshot(session.editor, "dialog_editor_every_tool").empty());
+    ASSERT_TRUE(session.Save());
+    std::wstring block = L"\tBegin Dialog UserDialog 400,203\r\n";
+    for (const Case &c : cases) {
+        std::wstring line = c.status;
+        line = line.substr(line.find(L": ") + 2);
+        if (line[0] == L'[') line = line.substr(line.find(L"] ") + 2);
+        if (c.tool == 206) block += L"\t\tOptionGroup .Group1\r\n\t\t\t" + line + L"\r\n";
+        else block += L"\t\t" + line + L"\r\n";
+    }
+    block += L"\tEnd Dialog\r\n";
+    EXPECT_EQ(session.text, L"Sub Main\r\n" + block + L"\tDim dlg As UserDialog\r\n\tDialog dlg\r\nEnd Sub\r\n");
+    EXPECT_EQ(session.caretLineAfter, 2 + 1 + 11);  // the CancelButton's line
+}
+
+// An unchanged new dialog writes nothing; neither does a block without its End Dialog.
+TEST(DialogEditorWindow, NothingIsWrittenWithoutAChangeOrAnEnd) {
+    {
+        Session session(L"Sub Main\r\nEnd Sub\r\n", 1);
+        ASSERT_NE(session.editor, nullptr);
+        ASSERT_TRUE(session.Save());
+        EXPECT_EQ(session.text, L"Sub Main\r\nEnd Sub\r\n");
+    }
+    const wchar_t open[] = L"Sub Main\r\n\tBegin Dialog UserDialog 200,100\r\n\t\tOKButton 10,10,60,21\r\n"
+                           L"\tDim dlg As UserDialog\r\n\tDialog dlg\r\nEnd Sub\r\n";
+    Session session(open, 3);
+    ASSERT_NE(session.editor, nullptr);  // the box that says why it does not open
+    EXPECT_EQ(BoxText(session.editor), L"The dialog block has no End Dialog line; it is left as it stands.");
+    PostMessageW(session.editor, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(session.Finished());
+    EXPECT_EQ(session.result, qv::dialog_editor::kNotOpened);
+    EXPECT_EQ(session.text, open);
+}
+
+// The editor's children, the frames holding the real controls of each kind, and a
+// click of the mouse on a control, which selects its item and leaves the focus with
+// the mock-up.
+TEST(DialogEditorWindow, MockupIsATreeOfFramesHoldingRealControls) {
+    Session session(kEveryKind, 2);
+    ASSERT_NE(session.editor, nullptr);
+    struct Child {
+        int id;
+        const wchar_t *className;
+        bool visible;
+    };
+    const Child children[] = {
+        {QV_DLGEDIT_COMMANDS, L"_QuorvelToolbar", true}, {QV_DLGEDIT_STATUS, L"_QuorvelStatusbar", true},
+        {QV_DLGEDIT_TOOLS, L"_QuorvelToolbar", true},    {QV_DLGEDIT_SELECT, L"_QV_MC_Select", true},
+        {QV_DLGEDIT_STATIC, L"Static", false},           {QV_DLGEDIT_EDIT, L"Edit", false},
+        {QV_DLGEDIT_BUTTON, L"Button", false},           {QV_DLGEDIT_COMBOBOX, L"ComboBox", false},
+        {QV_DLGEDIT_LISTBOX, L"ListBox", false},         {IDCANCEL, L"Button", false},
+    };
+    for (const Child &c : children) {
+        HWND child = GetDlgItem(session.editor, c.id);
+        ASSERT_NE(child, nullptr) << c.id;
+        EXPECT_EQ(gui::ClassOf(child), c.className) << c.id;
+        EXPECT_EQ(IsWindowVisible(child) != 0, c.visible) << c.id;
+    }
+    EXPECT_EQ(gui::Children(session.editor)[0], GetDlgItem(session.editor, QV_DLGEDIT_SELECT)) << "on top";
+    RECT commands = gui::ClientRectIn(session.Commands()), tools = gui::ClientRectIn(session.Tools());
+    EXPECT_EQ(commands.bottom - commands.top, 28);
+    EXPECT_EQ(tools.right - tools.left, 60);
+    HWND view = session.View();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(gui::ClassOf(view), L"_QV_MC_DialogView");
+    EXPECT_EQ(gui::TextOf(view), L"Shipping Options");
+    EXPECT_NE(GetWindowLongW(view, GWL_STYLE) & WS_CAPTION, 0);
+    struct Item {
+        const wchar_t *className;
+        const wchar_t *text;
+        DWORD buttonStyle;  // BS_ type for buttons
+        int entries;        // list entries, -1 for none
+    };
+    const Item items[] = {
+        {L"Static", L"&Customer:", 0, -1},     {L"Edit", L".Customer", 0, -1},
+        {L"Button", L"Speed", BS_GROUPBOX, -1}, {L"Button", L"Standard post", BS_RADIOBUTTON, -1},
+        {L"Button", L"Courier", BS_RADIOBUTTON, -1}, {L"Button", L"Gift wrap", BS_CHECKBOX, -1},
+        {L"ListBox", L"", 0, 19},              {L"ComboBox", L".Carrier", 0, 19},
+        {L"ComboBox", L".Zone", 0, 19},         {L"Button", L"&Rates...", BS_PUSHBUTTON, -1},
+        {L"Button", L"OK", BS_PUSHBUTTON, -1},  {L"Button", L"Cancel", BS_PUSHBUTTON, -1},
+    };
+    std::vector<HWND> frames = session.ItemFrames();
+    ASSERT_EQ(frames.size(), std::size(items));
+    UnitScale scale = session.Scale();
+    const qv::dialog_editor::UnitRect rects[] = {
+        {20, 10, 90, 14},   {120, 7, 260, 21},  {20, 35, 170, 84}, {30, 56, 140, 14},
+        {30, 77, 140, 14},  {30, 98, 140, 14},  {210, 42, 170, 77}, {20, 126, 170, 49},
+        {210, 126, 170, 70}, {20, 189, 90, 21}, {190, 189, 90, 21}, {290, 189, 90, 21},
+    };
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(gui::ClassOf(frames[i]), L"_QV_MC_Grab");
+        std::vector<HWND> inside = gui::Children(frames[i]);
+        ASSERT_EQ(inside.size(), 1u);
+        HWND control = inside[0];
+        EXPECT_EQ(gui::ClassOf(control), items[i].className);
+        if (items[i].className != std::wstring(L"ComboBox") || i == 7)
+            EXPECT_EQ(gui::TextOf(control), items[i].text);
+        if (items[i].buttonStyle)
+            EXPECT_EQ(GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK, items[i].buttonStyle);
+        if (items[i].entries > 0) {
+            bool list = items[i].className == std::wstring(L"ListBox");
+            EXPECT_EQ(SendMessageW(control, list ? LB_GETCOUNT : CB_GETCOUNT, 0, 0), items[i].entries);
+            EXPECT_EQ(SendMessageW(control, list ? LB_GETCURSEL : CB_GETCURSEL, 0, 0), 0);
+        }
+        RECT expected = scale.Pixels(rects[i]);
+        bool edge = i == 1 || i == 6;
+        if (edge) InflateRect(&expected, GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE));
+        RECT got = gui::ClientRectIn(frames[i]);
+        EXPECT_EQ(got.left, expected.left);
+        EXPECT_EQ(got.top, expected.top);
+        EXPECT_EQ(got.right, expected.right);
+        EXPECT_EQ(got.bottom, expected.bottom);
+    }
+    // The mouse on the list box's control selects the ListBox; the focus stays with the
+    // mock-up, whose caption shows it.
+    SetForegroundWindow(session.editor);
+    session.Settle();
+    RECT list;
+    GetWindowRect(gui::Children(frames[6])[0], &list);
+    Click({(list.left + list.right) / 2, (list.top + list.bottom) / 2});
+    EXPECT_TRUE(gui::WaitFor([&] { return session.Status() == L"7: ListBox 210,42,170,77,Countries(),.Country"; }, 3000))
+        << testing::PrintToString(session.Status());
+    EXPECT_EQ(FocusOf(session.editor), view);
+    EXPECT_EQ(SendMessageW(gui::Children(frames[6])[0], LB_GETCURSEL, 0, 0), 0);
+    session.Post(IDCANCEL);
+    EXPECT_TRUE(session.Finished());
 }
 
 }  // namespace
