@@ -65,7 +65,9 @@ public:
         return found;
     }
 
-    bool Finished(DWORD timeoutMs = 5000) { return gui::WaitFor([this] { return done.load(); }, timeoutMs); }
+    // Closing a window under this display takes up to two seconds each, and a close may
+    // end a box, the editor and the host one after another.
+    bool Finished(DWORD timeoutMs = 15000) { return gui::WaitFor([this] { return done.load(); }, timeoutMs); }
 
     void Post(int command) const { PostMessageW(editor, WM_COMMAND, command, 0); }
     void Settle() const {
@@ -539,6 +541,234 @@ TEST(DialogEditorWindow, MockupIsATreeOfFramesHoldingRealControls) {
     EXPECT_EQ(FocusOf(session.editor), view);
     EXPECT_EQ(SendMessageW(gui::Children(frames[6])[0], LB_GETCURSEL, 0, 0), 0);
     session.Post(IDCANCEL);
+    EXPECT_TRUE(session.Finished());
+}
+
+// The mock-up's keys: tab stops (an option group is one), the option buttons of a
+// group, first and last, reordering, copy, paste and delete.
+TEST(DialogEditorWindow, KeysSelectReorderCopyPasteAndDelete) {
+    Session session(kMacro, 2);
+    ASSERT_NE(session.editor, nullptr);
+    const std::wstring begin = L"Begin Dialog UserDialog 300,140,\"Order\" ' the order form";
+    const wchar_t *text = L"0: Text 10,7,80,14,\"Name:\",.Label";
+    const wchar_t *post = L"4: OptionButton 10,49,90,14,\"Post\",.Post";
+    const wchar_t *courier = L"5: OptionButton 10,63,90,14,\"Courier\",.Courier";
+    const wchar_t *ok = L"6: OKButton 100,105,90,21";
+    struct Step {
+        UINT key;
+        std::wstring status;
+    };
+    const Step steps[] = {
+        {VK_TAB, text},
+        {VK_TAB, L"1: TextBox 100,7,180,14,.Name"},
+        {VK_TAB, L"2: CheckBox 10,28,130,14,\"Gift wrap\",.Gift"},
+        {VK_RIGHT, L"2: CheckBox 10,28,130,14,\"Gift wrap\",.Gift"},  // not an option button
+        {VK_TAB, post},
+        {VK_DOWN, courier},
+        {VK_RIGHT, courier},  // the group's last button
+        {VK_UP, post},
+        {VK_TAB, ok},
+        {VK_TAB, begin},
+        {VK_END, ok},
+        {VK_HOME, text},
+    };
+    for (const Step &step : steps) {
+        session.Key(step.key);
+        EXPECT_EQ(session.Status(), step.status) << step.key;
+    }
+    EXPECT_EQ(SendMessageW(session.Commands(), kBarIsEnabled, 227, 0), 0);  // nothing behind
+    EXPECT_EQ(SendMessageW(session.Commands(), kBarIsEnabled, 226, 0), 1);
+    // Keys with Ctrl and Shift, typed for real to the editor in front.
+    SetForegroundWindow(session.editor);
+    session.Settle();
+    struct Typed {
+        std::initializer_list<WORD> keys;
+        std::wstring status;
+    };
+    const Typed typed[] = {
+        {{VK_CONTROL, VK_UP}, L"1: Text 10,7,80,14,\"Name:\",.Label"},  // in front of the TextBox
+        {{VK_SHIFT, VK_TAB}, L"0: TextBox 100,7,180,14,.Name"},
+        {{VK_CONTROL, 'C'}, L"0: TextBox 100,7,180,14,.Name"},
+        {{VK_CONTROL, 'V'}, L"1: TextBox 110,14,180,14,.Name2"},  // moved off the copied one
+        {{VK_DELETE}, L"0: TextBox 100,7,180,14,.Name"},
+        {{VK_SHIFT, VK_INSERT}, L"1: TextBox 110,14,180,14,.Name2"},
+        {{VK_SHIFT, VK_DELETE}, L"0: TextBox 100,7,180,14,.Name"},  // cut
+        {{VK_CONTROL, VK_DOWN}, L"0: TextBox 100,7,180,14,.Name"},   // nothing behind it
+    };
+    for (const Typed &t : typed) {
+        Type(t.keys);
+        EXPECT_TRUE(gui::WaitFor([&] { return session.Status() == t.status; }, 3000))
+            << testing::PrintToString(t.status) << " got " << testing::PrintToString(session.Status());
+    }
+    EXPECT_EQ(ClipboardText(), L"TextBox 110,14,180,14,.Name2\r\n");
+    ASSERT_TRUE(session.Save());
+    std::wstring expected = Replaced(3, L"\t\tTextBox 100,7,180,14,.Name\r\n");
+    expected = expected.substr(0, expected.find(L"\t\tTextBox 100,7,180,14,.Name\r\n\t\tTextBox")) ;
+    std::wstring swapped = kMacro;
+    size_t label = swapped.find(L"\t\tText 10");
+    size_t box = swapped.find(L"\t\tTextBox");
+    size_t check = swapped.find(L"\t\tCheckBox");
+    swapped = swapped.substr(0, label) + swapped.substr(box, check - box) + swapped.substr(label, box - label) +
+              swapped.substr(check);
+    EXPECT_EQ(session.text, swapped);
+    EXPECT_EQ(session.caretLineAfter, 3);  // the TextBox, the first item
+}
+
+// The properties dialog of an item and of the dialog: which controls show, what a change
+// does to the source, Next, and the skeleton of a new dialog function.
+TEST(DialogEditorWindow, PropertiesEditItemsAndTheDialog) {
+    Session session(kMacro, 5);  // the CheckBox
+    ASSERT_NE(session.editor, nullptr);
+    session.Key(VK_RETURN);
+    HWND box = session.WaitForBox(L"Edit CheckBox Properties");
+    ASSERT_NE(box, nullptr);
+    struct Shown {
+        int id;
+        bool visible;
+        const wchar_t *text;
+    };
+    const Shown checkBox[] = {
+        {QV_PROP_LEFT, true, L"10"},      {QV_PROP_TOP, true, L"28"},        {QV_PROP_WIDTH, true, L"130"},
+        {QV_PROP_HEIGHT, true, L"14"},    {QV_PROP_CAPTION, true, L"Gift wrap"}, {QV_PROP_ARRAY, false, nullptr},
+        {QV_PROP_FIELD, true, L"Gift"},   {QV_PROP_FUNCTION, false, nullptr}, {QV_PROP_GROUP, false, nullptr},
+        {QV_PROP_TEXTBOX_KIND, false, nullptr}, {QV_PROP_CENTRED, false, nullptr}, {QV_PROP_COMMENT, true, L""},
+        {QV_PROP_PREV, false, nullptr},   {QV_PROP_NEXT, false, nullptr},
+    };
+    for (const Shown &c : checkBox) {
+        HWND control = GetDlgItem(box, c.id);
+        ASSERT_NE(control, nullptr) << c.id;
+        EXPECT_EQ(IsWindowVisible(control) != 0, c.visible) << c.id;
+        if (c.text) EXPECT_EQ(gui::TextOf(control), c.text) << c.id;
+    }
+    EXPECT_EQ(gui::TextOf(GetDlgItem(box, QV_PROP_LEFT + QV_PROP_LABEL)), L"&Left");
+    EXPECT_FALSE(gui::SaveScreenshot(box, "dialog_editor_properties").empty());
+    SetText(GetDlgItem(box, QV_PROP_WIDTH), L"1");
+    SetText(GetDlgItem(box, QV_PROP_FIELD), L"1st Name!");
+    SetText(GetDlgItem(box, QV_PROP_CAPTION), L"Say \"hi\"");
+    SetText(GetDlgItem(box, QV_PROP_COMMENT), L"wrapped");
+    PostMessageW(box, WM_COMMAND, QV_PROP_NEXT, 0);  // applies, then shows the next element
+    ASSERT_TRUE(gui::WaitFor([&] { return gui::TextOf(box) == L"Edit OptionButton Properties"; }, 3000));
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(box, QV_PROP_GROUP)));
+    EXPECT_EQ(gui::TextOf(GetDlgItem(box, QV_PROP_GROUP)), L"Speed");
+    // A new group name renames the whole group.
+    SetText(GetDlgItem(box, QV_PROP_GROUP), L"Fast");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(gui::WaitFor([&] { return !IsWindow(box); }, 3000));
+    session.Settle();
+    EXPECT_EQ(session.Status(), L"4: OptionButton 10,49,90,14,\"Post\",.Post");
+    // The dialog's own properties, opened with the right button on its empty area.
+    UnitScale scale = session.Scale();
+    PostMessageW(session.View(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(scale.PixelsX(250), scale.PixelsY(70)));
+    box = session.WaitForBox(L"Edit UserDialog Properties");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(box, QV_PROP_FUNCTION)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(box, QV_PROP_FIELD)));
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(box, QV_PROP_CENTRED)));
+    EXPECT_EQ(SendDlgItemMessageW(box, QV_PROP_CENTRED, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(gui::TextOf(GetDlgItem(box, QV_PROP_CAPTION)), L"Order");
+    EXPECT_EQ(gui::TextOf(GetDlgItem(box, QV_PROP_COMMENT)), L" the order form");
+    SetText(GetDlgItem(box, QV_PROP_FUNCTION), L"Order Func");
+    PostMessageW(box, WM_COMMAND, IDCANCEL, 0);  // Cancel applies too
+    ASSERT_TRUE(gui::WaitFor([&] { return !IsWindow(box); }, 3000));
+    session.Settle();
+    EXPECT_EQ(session.Status(), L"Begin Dialog UserDialog 300,140,\"Order\",.OrderFunc ' the order form");
+    session.Post(qv::dialog_editor::kClosedSaved);
+    HWND question = session.WaitForBox(L"UserDialog Editor");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(BoxText(question), L"Create the skelton dialog function?");
+    PostMessageW(question, WM_COMMAND, IDYES, 0);
+    ASSERT_TRUE(session.Finished());
+    std::wstring expected = kMacro;
+    auto replace = [&](const std::wstring &from, const std::wstring &to) {
+        size_t at = expected.find(from);
+        ASSERT_NE(at, std::wstring::npos) << testing::PrintToString(from);
+        expected.replace(at, from.size(), to);
+    };
+    replace(L"\"Order\" ' the", L"\"Order\",.OrderFunc ' the");
+    replace(L"CheckBox 10,28,130,14,\"Gift wrap\",.Gift", L"CheckBox 10,28,10,14,\"Say \"\"hi\"\"\",.stName 'wrapped");
+    replace(L"OptionGroup .Speed", L"OptionGroup .Fast");
+    expected += L"\r\nRem See DialogFunc help topic for more information.\r\nFunction OrderFunc(";
+    EXPECT_EQ(session.text.substr(0, expected.size()), expected);
+    EXPECT_NE(session.text.find(L"\t\tRem OrderFunc = True ' Continue getting idle actions\r\n\tEnd Select\r\n"
+                                L"End Function\r\n"),
+              std::wstring::npos);
+}
+
+// Closing: Esc without changes closes at once; with changes it asks, and Cancel keeps
+// editing, No leaves the macro as it was, Yes writes it.
+TEST(DialogEditorWindow, ClosingWithChangesAsksToSave) {
+    {
+        Session session(kMacro, 4);
+        ASSERT_NE(session.editor, nullptr);
+        session.Key(VK_ESCAPE);
+        ASSERT_TRUE(session.Finished());
+        EXPECT_EQ(session.result, IDCANCEL);
+        EXPECT_EQ(session.caretLineAfter, 4);
+    }
+    struct Case {
+        int answer;
+        bool written;
+    };
+    for (const Case &c : {Case{IDNO, false}, Case{IDYES, true}}) {
+        SCOPED_TRACE(c.answer);
+        Session session(kMacro, 4);  // the TextBox
+        ASSERT_NE(session.editor, nullptr);
+        session.Key(VK_DELETE);  // selects the Text behind it
+        PostMessageW(session.editor, WM_SYSCOMMAND, SC_CLOSE, 0);
+        HWND question = session.WaitForBox(L"UserDialog Editor");
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(BoxText(question), L"Save changes?");
+        EXPECT_FALSE(gui::SaveScreenshot(question, "dialog_editor_save_changes").empty());
+        PostMessageW(question, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_FALSE(session.Finished(400)) << "Cancel keeps editing";
+        session.Key(VK_ESCAPE);
+        question = session.WaitForBox(L"UserDialog Editor");
+        ASSERT_NE(question, nullptr);
+        PostMessageW(question, WM_COMMAND, c.answer, 0);
+        ASSERT_TRUE(session.Finished());
+        EXPECT_EQ(session.text, c.written ? Replaced(4, L"") : std::wstring(kMacro));
+        EXPECT_EQ(session.caretLineAfter, c.written ? 3 : 4);
+    }
+}
+
+// The grid dialog shows the grid, limits its steps to 2 to 50 and its settings take
+// effect on the next edit.
+TEST(DialogEditorWindow, GridSettingsAreLimitedAndUsed) {
+    Session session(kMacro, 5);  // the CheckBox
+    ASSERT_NE(session.editor, nullptr);
+    session.Post(qv::dialog_editor::kGridCommand);
+    HWND grid = session.WaitForBox(L"Grid");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(gui::TextOf(GetDlgItem(grid, QV_GRID_HORIZONTAL)), L"10");
+    EXPECT_EQ(gui::TextOf(GetDlgItem(grid, QV_GRID_VERTICAL)), L"7");
+    EXPECT_EQ(SendDlgItemMessageW(grid, QV_GRID_SHOW, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendDlgItemMessageW(grid, QV_GRID_SNAP, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_FALSE(gui::SaveScreenshot(grid, "dialog_editor_grid").empty());
+    SetText(GetDlgItem(grid, QV_GRID_HORIZONTAL), L"1");
+    SetText(GetDlgItem(grid, QV_GRID_VERTICAL), L"100");
+    PostMessageW(grid, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(gui::WaitFor([&] { return !IsWindow(grid); }, 3000));
+    session.Settle();
+    session.Post(qv::dialog_editor::kGridCommand);
+    grid = session.WaitForBox(L"Grid");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(gui::TextOf(GetDlgItem(grid, QV_GRID_HORIZONTAL)), L"2");
+    EXPECT_EQ(gui::TextOf(GetDlgItem(grid, QV_GRID_VERTICAL)), L"50");
+    SendDlgItemMessageW(grid, QV_GRID_SNAP, BM_SETCHECK, BST_UNCHECKED, 0);
+    PostMessageW(grid, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(gui::WaitFor([&] { return !IsWindow(grid); }, 3000));
+    session.Settle();
+    // Without snapping a move keeps the units the mouse gave.
+    UnitScale scale = session.Scale();
+    session.Drag(100, 35, scale.PixelsX(8), 0);
+    std::wstring status = session.Status();
+    EXPECT_EQ(status.substr(0, 12), L"2: CheckBox ");
+    EXPECT_NE(status, L"2: CheckBox 10,28,130,14,\"Gift wrap\",.Gift");
+    EXPECT_NE(status.substr(12, 3), L"20,");
+    session.Post(IDCANCEL);
+    HWND question = session.WaitForBox(L"UserDialog Editor");
+    ASSERT_NE(question, nullptr);
+    PostMessageW(question, WM_COMMAND, IDNO, 0);
     EXPECT_TRUE(session.Finished());
 }
 
