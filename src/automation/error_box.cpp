@@ -1,6 +1,8 @@
 // The flags and the box of the exported functions' failure reports.
 #include "automation/error_box.h"
 
+#include <stdio.h>
+
 namespace qv {
 
 namespace {
@@ -13,6 +15,12 @@ void ReportErrorBox(const wchar_t *caption, const wchar_t *text) {
     if (messagesEnabled) MessageBoxW(nullptr, text, caption, MB_OK | MB_TASKMODAL | MB_ICONSTOP);
     lastCallFailed = true;
     messagesEnabled = true;
+}
+
+void ReportExportError(const wchar_t *function, const wchar_t *text) {
+    wchar_t caption[64];
+    swprintf(caption, 64, L"%ls Error", function);
+    ReportErrorBox(caption, text);
 }
 
 void SetLastCallFailed(bool failed) { lastCallFailed = failed; }

@@ -11,6 +11,8 @@ namespace qv {
 // the last call as failed and enables messages again: a silencing request covers one
 // failure only.
 void ReportErrorBox(const wchar_t *caption, const wchar_t *text);
+// ReportErrorBox under the caption "<function> Error".
+void ReportExportError(const wchar_t *function, const wchar_t *text);
 
 void SetLastCallFailed(bool failed);
 bool LastCallFailed();

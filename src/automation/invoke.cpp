@@ -3,7 +3,7 @@
 // flags of the exported functions ("OA_Invoke Error").
 #include <stdio.h>
 
-#include "host/export_errors.h"
+#include "automation/error_box.h"
 #include "quorvel.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "builtins/builtin.h"
+#include "builtins/builtin_families.h"
 #include "builtins/builtin_support.h"
 #include "builtins/input_box.h"
 #include "builtins/interactive_host.h"

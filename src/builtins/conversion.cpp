@@ -8,7 +8,7 @@
 
 #include <wchar.h>
 
-#include "builtins/builtin.h"
+#include "builtins/builtin_families.h"
 #include "builtins/builtin_support.h"
 #include "core/call_out.h"
 

@@ -8,7 +8,7 @@
 #include <math.h>
 #include <wchar.h>
 
-#include "builtins/builtin.h"
+#include "builtins/builtin_families.h"
 #include "builtins/builtin_support.h"
 #include "builtins/calendar.h"
 

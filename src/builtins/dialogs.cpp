@@ -1,6 +1,6 @@
 // The rows of the Dlg functions and statements. A dialog function's work is the dialog
 // layer's: the rows' routine hands the call on by token through the engine's hooks.
-#include "builtins/builtin.h"
+#include "builtins/builtin_families.h"
 #include "core/engine_hooks.h"
 
 namespace qv {

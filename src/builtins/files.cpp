@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "builtins/builtin.h"
+#include "builtins/builtin_families.h"
 #include "builtins/builtin_support.h"
 #include "language/statements/file_stream.h"
 #include "language/statements/stream_table.h"

@@ -9,7 +9,7 @@
 #include <math.h>
 #include <wchar.h>
 
-#include "builtins/builtin.h"
+#include "builtins/builtin_families.h"
 #include "builtins/builtin_support.h"
 #include "builtins/calendar.h"
 #include "builtins/format_support.h"

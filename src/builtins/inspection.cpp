@@ -6,11 +6,11 @@
 // routine as a null entry, which is how IsMissing sees both.
 #include <wchar.h>
 
-#include "builtins/builtin.h"
+#include "builtins/builtin_families.h"
 #include "builtins/builtin_support.h"
 #include "engine/runtime_error.h"
 #include "engine/runtime_error_frame.h"
-#include "host/macro_context.h"
+#include "core/engine_context.h"
 #include "values/text_forms.h"
 #include "values/user_type.h"
 
@@ -153,7 +153,7 @@ void Choose(Token, Value *const *arguments, Value *result) {
 namespace {
 
 int CurrentErrorNumber() {
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     return context ? context->pendingError.number : 0;
 }
 
@@ -177,7 +177,7 @@ void ErrorFunction(Token, Value *const *arguments, Value *result) {
 void CallersLine(Token, Value *const *arguments, Value *result) {
     long depth = arguments[0] ? arguments[0]->GetInteger() : 0;
     if (ErrorPending()) return;
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     ErrorFrame *frame = context && depth >= 0 ? context->topFrame : nullptr;
     for (long level = depth + 1; frame && level > 0; --level) frame = frame->Caller();
     BSTR text = frame ? frame->LineReference() : SysAllocStringLen(nullptr, 0);

@@ -9,7 +9,7 @@
 #include <stdint.h>
 #include <time.h>
 
-#include "builtins/builtin.h"
+#include "builtins/builtin_families.h"
 #include "builtins/builtin_support.h"
 
 namespace qv::builtins {

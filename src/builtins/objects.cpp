@@ -7,7 +7,7 @@
 // program identifier, a server that is not running, one without IDispatch.
 #include <objbase.h>
 
-#include "builtins/builtin.h"
+#include "builtins/builtin_families.h"
 #include "builtins/builtin_support.h"
 #include "builtins/interactive_host.h"
 #include "core/call_out.h"

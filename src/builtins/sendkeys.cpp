@@ -7,7 +7,7 @@
 // give them.
 #include <windows.h>
 
-#include "builtins/builtin.h"
+#include "builtins/builtin_families.h"
 #include "builtins/builtin_support.h"
 #include "builtins/interactive_host.h"
 #include "builtins/key_playback.h"

@@ -9,10 +9,10 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "builtins/builtin.h"
+#include "builtins/builtin_families.h"
 #include "builtins/builtin_support.h"
-#include "host/macro_context.h"
-#include "host/run_record.h"
+#include "core/engine_context.h"
+#include "engine/run_record.h"
 #include "values/user_type.h"
 
 namespace qv::builtins {
@@ -397,7 +397,7 @@ void Environ(Token, Value *const *arguments, Value *result) {
 }
 
 void Command(Token, Value *const *, Value *result) {
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     BSTR text = context && context->currentRun ? context->currentRun->commandText : nullptr;
     StoreText(result, text, SysStringLen(text));
 }

@@ -10,7 +10,7 @@ namespace qv {
 
 CallOut::CallOut() : CallOut(current::context) {}
 
-CallOut::CallOut(MacroContext *context)
+CallOut::CallOut(EngineContext *context)
     : context_(Hooks().leaveForCallOut ? context : nullptr) {
     allocation_failure::LeaveEngine();
     if (context_) left_ = Hooks().leaveForCallOut(*context_);

@@ -19,13 +19,13 @@
 
 namespace qv {
 
-class MacroContext;
+class EngineContext;
 
 class CallOut {
 public:
     // The scope of the current context (none outside every operation).
     CallOut();
-    explicit CallOut(MacroContext *context);
+    explicit CallOut(EngineContext *context);
     ~CallOut();
     CallOut(const CallOut &) = delete;
     CallOut &operator=(const CallOut &) = delete;
@@ -43,7 +43,7 @@ public:
     void Clear(VARIANT *value);
 
 private:
-    MacroContext *context_;
+    EngineContext *context_;
     void *left_ = nullptr;
 };
 

@@ -4,7 +4,7 @@
 namespace qv {
 
 namespace current {
-MacroContext *context = nullptr;
+EngineContext *context = nullptr;
 Compiler *compiler = nullptr;
 ValueStack *valueStack = nullptr;
 Arena *arena = nullptr;

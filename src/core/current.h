@@ -13,12 +13,12 @@ class Arena;
 class CodePool;
 class Compiler;
 class ContinuationStack;
-class MacroContext;
+class EngineContext;
 class ValueStack;
 
 namespace current {
 
-extern MacroContext *context;
+extern EngineContext *context;
 extern Compiler *compiler;
 extern ValueStack *valueStack;
 extern Arena *arena;
@@ -33,7 +33,7 @@ extern CodePool *runPool;
 
 // One complete set of current pointers, so a guard can switch and restore them together.
 struct CurrentSet {
-    MacroContext *context = nullptr;
+    EngineContext *context = nullptr;
     Compiler *compiler = nullptr;
     ValueStack *valueStack = nullptr;
     Arena *arena = nullptr;

@@ -19,7 +19,7 @@ class DialogDescription;
 class DialogServices;
 class Value;
 class LanguageServices;
-class MacroContext;
+class EngineContext;
 class Statement;
 struct UserTypeLayout;
 using TypeCode = uint16_t;   // as values/type_code.h has it; a mismatch does not compile
@@ -29,8 +29,8 @@ struct EngineHooks {
     void (*raise)(int number, const wchar_t *text, long datum);
     // The host callback scope a call out opens (host/engine_guard): leave answers what
     // reenter takes back.
-    void *(*leaveForCallOut)(MacroContext &context);
-    void (*reenterAfterCallOut)(MacroContext &context, void *left);
+    void *(*leaveForCallOut)(EngineContext &context);
+    void (*reenterAfterCallOut)(EngineContext &context, void *left);
 
     // values: the layout of a user type by code (the types statement family's table;
     // null: no user types).

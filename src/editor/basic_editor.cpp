@@ -4,6 +4,7 @@
 
 #include <richedit.h>
 
+#include "editor/find/find_replace.h"
 #include "editor/statusbar/statusbar.h"
 #include "editor/toolbar/toolbar.h"
 
@@ -31,11 +32,15 @@ BasicEditor *BasicEditor::From(HWND window) {
     return window ? reinterpret_cast<BasicEditor *>(GetWindowLongW(window, 4)) : nullptr;
 }
 
-BasicEditor::BasicEditor(HWND window) : window(window) { AcquireShared(); }
+BasicEditor::BasicEditor(HWND window) : window(window) {
+    AcquireShared();
+    findReplace = qv::find::CreateFindState(*this);
+}
 
 BasicEditor::~BasicEditor() {
     if (callBackObject) DetachEditorCallBack(callBackObject, callBackSink);
     if (codeUnit) codeUnit->Release();
+    qv::find::DestroyFindState(static_cast<qv::find::FindState *>(findReplace));
     if (ownsFont && font) DeleteObject(font);
     ReleaseShared();
 }
@@ -256,6 +261,8 @@ void BasicEditor::ShowPane(int pane, bool focus) {
     bool changed = visiblePane != pane;
     visiblePane = pane;
     if (changed) Layout();
+    // A Watch refresh asked for while the pane was hidden is done once it shows.
+    if (pane == 1 && (pendingUpdates & kUpdateWatchValues)) QueueUpdate(0);
     InvalidateRect(Child(kTabbarId), nullptr, FALSE);
     if (focus) {
         focusedChild = kImmediateId + pane;

@@ -10,6 +10,7 @@
 #include "editor/caption.h"
 #include "editor/command_rules.h"
 #include "editor/editor_layout.h"
+#include "editor/panes/pane_text.h"
 #include "editor/sheets/sheet.h"
 #include "editor/tabbar/tabbar.h"
 #include "quorvel.h"
@@ -126,6 +127,34 @@ public:
     void DoEvents();
     void ShowError();
 
+    // Debugging (panes/debug_commands.cpp): stepping, break points, the next statement.
+    bool SendBreakPoints();
+    bool StepOnce();
+    void StepInto();
+    void StepOver();
+    void StepOut();
+    void StepToCursor();
+    void ToggleBreakCommand();
+    void SetNextStatement();
+    void ShowNextStatement();
+    void ShowMarkers(long line);  // the break-point bullet of one line of the current sheet
+    void SelectEditLine(long line);
+    long EditCaretLine() const;  // 1-based
+
+    // The debug panes (panes/pane_windows.cpp).
+    panes::Evaluation Evaluate(const std::wstring &expression, int depth);
+    void AddWatch(bool quick);
+    void RefreshWatch();
+    void RefreshStack();
+    void ShowStackLine();
+    void RefreshLoaded();
+    void OpenLoadedLine();
+    void PaneEnter(int pane);
+    void ImmediateEnter();
+    void WatchEnter();
+    bool PaneMessageBefore(int pane, UINT message, WPARAM wParam);
+    void PaneMessageAfter(int pane, UINT message, WPARAM wParam);
+
     // Closing (editor_window.cpp).
     bool CanClose();
     void Close();
@@ -237,6 +266,9 @@ void DetachEditorCallBack(IDispatch *callback, void *sink);
 
 // The host messages (editor_host_messages.cpp): true when the message is one of them.
 bool HostMessage(BasicEditor &editor, UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result);
+
+// The text of a toolbar tool tip (TTN_GETDISPINFOW); false for other notifications.
+bool ToolTipText(BasicEditor &editor, NMHDR *header);
 
 // The report-error box of BEM_REPORTERROR.
 LRESULT ReportError(BasicEditor &editor, const QV_ERRORRECORD *record);

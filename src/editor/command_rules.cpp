@@ -67,9 +67,9 @@ constexpr Row kRows[kCommandCount] = {
     {UnlockedOnly, true},         // 114 cut the caret line
     {FocusedText, true},          // 115 Select All
     {UnlockedEditorText, true},   // 116 UserDialog
-    {EditorText, false},          // 117 Find
-    {UnlockedEditorText, false},  // 118 Replace
-    {EditorText, false},          // 119 Again
+    {EditorText, true},           // 117 Find
+    {UnlockedEditorText, true},   // 118 Replace
+    {EditorText, true},           // 119 Again
     {nullptr, true},              // 120 Font
     {ImmediateRule, true},        // 121 Immediate
     {NotDesign, true},            // 122 Watch
@@ -82,16 +82,16 @@ constexpr Row kRows[kCommandCount] = {
     {RunRule, true},              // 129 Run
     {Executing, true},            // 130 Pause
     {NotDesign, true},            // 131 End
-    {StepIntoRule, false},        // 132 Step Into
-    {Break, false},               // 133 Step Over
-    {Break, false},               // 134 Step Out
-    {StepToCursorRule, false},    // 135 Step to Cursor
-    {RichEditArea, false},        // 136 Toggle Break
-    {EvaluableText, false},       // 137 Quick Watch
-    {BreakText, false},           // 138 Add Watch
+    {StepIntoRule, true},         // 132 Step Into
+    {Break, true},                // 133 Step Over
+    {Break, true},                // 134 Step Out
+    {StepToCursorRule, true},     // 135 Step to Cursor
+    {RichEditArea, true},         // 136 Toggle Break
+    {EvaluableText, true},        // 137 Quick Watch
+    {BreakText, true},            // 138 Add Watch
     {BrowseRule, true},           // 139 Browse
-    {BreakText, false},           // 140 Set Next Statement
-    {Break, false},               // 141 Show Next Statement
+    {BreakText, true},            // 140 Set Next Statement
+    {Break, true},                // 141 Show Next Statement
     {nullptr, false},             // 142 Open Uses
     {nullptr, false},             // 143 Close All
     {nullptr, true},              // 144 Sheet 1

@@ -8,6 +8,7 @@
 
 #include "editor/basic_editor.h"
 #include "editor/browser/object_browser.h"
+#include "editor/find/find_replace.h"
 #include "editor/printing/print_job.h"
 #include "editor/toolbar/toolbar.h"
 #include "host/dialog_editor_entry.h"
@@ -69,6 +70,15 @@ void ToggleStyle(BasicEditor &e, int number) {
 void Run(BasicEditor &e, int) { e.RunMacro(); }
 void Pause(BasicEditor &e, int) { e.PauseMacro(); }
 void End(BasicEditor &e, int) { e.EndMacro(); }
+void StepInto(BasicEditor &e, int) { e.StepInto(); }
+void StepOver(BasicEditor &e, int) { e.StepOver(); }
+void StepOut(BasicEditor &e, int) { e.StepOut(); }
+void StepToCursor(BasicEditor &e, int) { e.StepToCursor(); }
+void ToggleBreak(BasicEditor &e, int) { e.ToggleBreakCommand(); }
+void QuickWatch(BasicEditor &e, int) { e.AddWatch(true); }
+void AddWatch(BasicEditor &e, int) { e.AddWatch(false); }
+void SetNextStatement(BasicEditor &e, int) { e.SetNextStatement(); }
+void ShowNextStatement(BasicEditor &e, int) { e.ShowNextStatement(); }
 void ShowSheet(BasicEditor &e, int number) { e.MakeCurrent(number - 143); }
 
 std::string HelpFileOfLibrary() {
@@ -128,19 +138,9 @@ std::wstring WordAtCaret(BasicEditor &e) {
     return RunAround(line.text, line.caret, [](wchar_t c) { return IsCharAlphaNumericW(c) || c == L'_'; });
 }
 
-// The expression at the caret: the selection when it lies within one line, otherwise the
-// word under the caret extended over letters, digits, "_" and "." (or the single
-// character there when it is none of these).
 std::wstring ExpressionAtCaret(BasicEditor &e) {
     CaretLine line = ReadCaretLine(e);
-    if (line.caret > line.text.size()) return L"";
-    if (line.end != line.caret && line.end <= line.text.size())
-        return line.text.substr(line.caret, line.end - line.caret);
-    std::wstring run = RunAround(line.text, line.caret, [](wchar_t c) {
-        return IsCharAlphaNumericW(c) || c == L'_' || c == L'.';
-    });
-    if (run.empty() && line.caret < line.text.size()) run = line.text.substr(line.caret, 1);
-    return run;
+    return panes::ExpressionAt(line.text, line.caret, line.end);
 }
 
 void Browse(BasicEditor &e, int) {
@@ -182,6 +182,10 @@ void TopicSearch(BasicEditor &e, int) {
         WinHelpA(e.window, file.c_str(), HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(key.c_str()));
 }
 
+void Find(BasicEditor &e, int) { qv::find::OpenDialog(e, false); }
+void Replace(BasicEditor &e, int) { qv::find::OpenDialog(e, true); }
+void Again(BasicEditor &e, int) { qv::find::Again(e); }
+
 void About(BasicEditor &e, int) {
     if (e.callbacks.about) {
         e.callbacks.about(e.window);
@@ -192,8 +196,7 @@ void About(BasicEditor &e, int) {
     e.EndModal();
 }
 
-// The commands whose subsystems come with the sheets, colouring, debugging and find
-// work; they are disabled until then.
+// The commands whose subsystems are not part of this build yet; they stay disabled.
 void NotAvailable(BasicEditor &e, int) {
     e.ShowStatus(e.HelpText(kNotImplementedMessage), true);
 }
@@ -215,13 +218,13 @@ constexpr Action kActions[kCommandCount] = {
     NotAvailable, NotAvailable, NotAvailable, NotAvailable,  // 100 to 103
     NotAvailable, NotAvailable, Print, PrintSetup,           // 104 to 107
     Exit, Undo, Cut, Copy, Paste, Delete, CutLine, SelectAll,  // 108 to 115
-    UserDialog, NotAvailable, NotAvailable, NotAvailable,    // 116 to 119
+    UserDialog, Find, Replace, Again,                        // 116 to 119
     Font, Immediate, ShowPaneCommand, ShowPaneCommand, ShowPaneCommand,  // 120 to 124
     ToggleStyle, ToggleStyle, ToggleStyle, ToggleStyle,      // 125 to 128
     Run, Pause, End,                                         // 129 to 131
-    NotAvailable, NotAvailable, NotAvailable, NotAvailable,  // 132 to 135
-    NotAvailable, NotAvailable, NotAvailable, Browse,        // 136 to 139
-    NotAvailable, NotAvailable, NotAvailable, NotAvailable,  // 140 to 143
+    StepInto, StepOver, StepOut, StepToCursor,               // 132 to 135
+    ToggleBreak, QuickWatch, AddWatch, Browse,               // 136 to 139
+    SetNextStatement, ShowNextStatement, NotAvailable, NotAvailable,  // 140 to 143
     ShowSheet, ShowSheet, ShowSheet, ShowSheet, ShowSheet,   // 144 to 148
     ShowSheet, ShowSheet, ShowSheet, ShowSheet,              // 149 to 152
     HelpContents, LanguageHelp, TopicSearch, About,          // 153 to 156
@@ -241,7 +244,10 @@ bool BasicEditor::RunCommand(int number, bool evenWhenDisabled) {
     if (!IsCommand(number)) return false;
     bool save = number == CommandNumber(Command::Save);
     if (!CommandEnabled(number) && !save && !evenWhenDisabled) return false;
+    // An action that runs a message loop may see the control destroyed.
+    HWND self = window;
     kActions[number - kFirstCommand](*this, number);
+    if (From(self) != this) return IsBuilt(number);
     QueueUpdate(kUpdateCommands);
     return IsBuilt(number);
 }
@@ -299,6 +305,10 @@ void BasicEditor::QueueUpdate(unsigned short bits) {
 void BasicEditor::PerformUpdates() {
     unsigned short work = pendingUpdates;
     pendingUpdates = work & kUpdateWatchValues && visiblePane != 1 ? kUpdateWatchValues : 0;
+    if (work & kUpdateImmediateEnter) ImmediateEnter();
+    if (work & kUpdateWatchEnter) WatchEnter();
+    else if ((work & kUpdateWatchValues) && visiblePane == 1) RefreshWatch();
+    if (work & kUpdateLoaded) RefreshLoaded();
     if (work & kUpdateCommands) RefreshCommands();
 }
 

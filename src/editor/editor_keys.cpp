@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "editor/basic_editor.h"
+#include "editor/find/find_replace.h"
 #include "editor/shortcuts.h"
 #include "editor/toolbar/toolbar.h"
 
@@ -153,6 +154,10 @@ LRESULT CALLBACK EditAreaProc(HWND edit, UINT message, WPARAM wParam, LPARAM lPa
     BasicEditor *editor = BasicEditor::From(GetParent(edit));
     if (!editor || !editor->editProc) return DefWindowProcW(edit, message, wParam, lParam);
     try {
+        if (message == FindReplaceMessage() && message) {
+            qv::find::DialogRequest(*editor, *reinterpret_cast<const FINDREPLACEW *>(lParam));
+            return 0;
+        }
         if (ChildMessage(*editor, edit, message, wParam, lParam)) return 0;
         if (ReadOnlyTyping(*editor, message, wParam)) return 0;
     } catch (...) {
@@ -168,10 +173,13 @@ LRESULT CALLBACK PaneProc(HWND pane, UINT message, WPARAM wParam, LPARAM lParam)
         return DefWindowProcW(pane, message, wParam, lParam);
     try {
         if (ChildMessage(*editor, pane, message, wParam, lParam)) return 0;
+        if (editor->PaneMessageBefore(index, message, wParam)) return 0;
+        LRESULT result = CallWindowProcW(editor->paneProcs[index], pane, message, wParam, lParam);
+        editor->PaneMessageAfter(index, message, wParam);
+        return result;
     } catch (...) {
         return 0;
     }
-    return CallWindowProcW(editor->paneProcs[index], pane, message, wParam, lParam);
 }
 
 }  // namespace qv::editor

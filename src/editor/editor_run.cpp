@@ -25,8 +25,6 @@ enum Notification : short {
     kTopModalEnd = 12,
 };
 
-std::wstring Quoted(const std::wstring &name) { return L"\"" + name + L"\""; }
-
 void CollapseSelectionToLineStart(BasicEditor &e) {
     DWORD start = 0;
     SendMessageW(e.editWindow, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
@@ -50,7 +48,7 @@ bool BasicEditor::StartOrContinue() {
     ClearStatusText();
     if (Break()) return CU_Continue(codeUnit) != 0;
     for (int i = 1; i <= sheets.Count(); ++i) sheets.At(i)->errorLine = 0;
-    std::wstring quoted = Quoted(sheets.Current().name);
+    std::wstring quoted = panes::QuotedName(sheets.Current().name);
     std::string name = Narrow(quoted);
     bool started = loadMode ? CU_Load(codeUnit, name.c_str()) != 0 : CU_Start(codeUnit, name.c_str()) != 0;
     if (!started) return false;
@@ -59,7 +57,7 @@ bool BasicEditor::StartOrContinue() {
         loadedNotRun = true;
         Notified(kStarted, true);
     }
-    return true;
+    return SendBreakPoints();
 }
 
 void BasicEditor::RunMacro() {
@@ -102,7 +100,10 @@ void BasicEditor::Notified(short type, bool own) {
     case kError: ShowError(); break;
     case kStarted:
         if (loadedNotRun || (styles & BES_ALWAYSSPLIT)) ShowSplit(true);
-        if (loadedNotRun) QueueUpdate(kUpdateLoaded);
+        if (loadedNotRun) {
+            RefreshStack();
+            QueueUpdate(kUpdateLoaded | kUpdateWatchValues);
+        }
         ShowStatus(loadedNotRun ? L"Loaded." : L"Running...");
         RecomposeCaption();
         break;
@@ -120,7 +121,8 @@ void BasicEditor::Notified(short type, bool own) {
         break;
     case kPaused:
         ShowSplit(true);
-        QueueUpdate(kUpdateLoaded);
+        RefreshStack();
+        QueueUpdate(kUpdateLoaded | kUpdateWatchValues);
         RecomposeCaption();
         ShowStatus(L"Paused.");
         break;
@@ -144,7 +146,7 @@ void BasicEditor::ShowError() {
     long line = CU_ErrorLineNum(codeUnit);
     long offset = CU_ErrorOffset(codeUnit);
     std::wstring description = TakeAnsi(CU_ErrorDesc(codeUnit));
-    std::wstring unquoted = macro.size() >= 2 && macro.front() == L'"' ? macro.substr(1, macro.size() - 2) : macro;
+    std::wstring unquoted = panes::UnquotedName(macro);
     Sheet *sheet = sheets.Named(StoredSheetName(unquoted));
     if (!sheet && (Styles() & BES_MULTISHEET) && OpenMacro(unquoted, false))
         sheet = &sheets.Current();
@@ -167,25 +169,13 @@ void BasicEditor::ShowError() {
                MB_OK | MB_ICONSTOP);
 }
 
-// The pane keeps at most 25000 characters: it is emptied before a text that would pass
-// that, and a text over 20000 keeps its end from the first line end within the last 20000.
 void BasicEditor::DebugPrint(const std::wstring &text) {
     if (callbacks.debugPrint) callbacks.debugPrint(window, text.c_str());
     ShowPane(0, false);
-    std::wstring shown = text;
-    for (wchar_t &c : shown)
-        if (c == 0) c = 1;
-    if (shown.size() > 20000) {
-        shown.erase(0, shown.size() - 20000);
-        size_t cr = shown.find(L'\r');
-        if (cr != std::wstring::npos) {
-            size_t next = cr + 1 < shown.size() && shown[cr + 1] == L'\n' ? cr + 2 : cr + 1;
-            shown.erase(0, next);
-        }
-    }
     HWND pane = PaneWindow(0);
-    if (GetWindowTextLengthW(pane) + shown.size() > 25000) SetWindowTextW(pane, L"");
-    AppendToPane(pane, shown);
+    panes::FittedPrint fitted = panes::FitDebugPrint(static_cast<size_t>(GetWindowTextLengthW(pane)), text);
+    if (fitted.emptyPane) SetWindowTextW(pane, L"");
+    AppendToPane(pane, fitted.text);
 }
 
 void BasicEditor::DoEvents() {

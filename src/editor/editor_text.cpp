@@ -135,6 +135,7 @@ void BasicEditor::MakeCurrent(int position) {
     sheets.MakeCurrentIndex(position);
     SetEditText(next->savedText);
     next->savedText.clear();
+    for (long line : next->breakPoints) ShowMarkers(line);
     SendMessageW(editWindow, EM_SETSEL, next->selStart, next->selEnd);
     SendMessageW(editWindow, EM_LINESCROLL, 0, next->vScroll);
     RefreshCommands();

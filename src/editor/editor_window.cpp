@@ -15,6 +15,7 @@ namespace {
 
 constexpr WORD kEditChange = 768;      // EN_CHANGE
 constexpr UINT kSelectionChange = 1794;  // EN_SELCHANGE of the RichEdit control
+constexpr UINT kOldEditFirst = 1024, kOldEditLast = 1058;  // edit messages on non-NT systems
 
 POINT PointOf(LPARAM lParam) {
     return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
@@ -87,14 +88,10 @@ bool SetCursorFor(BasicEditor &editor, LPARAM lParam) {
 // The edit messages that act on a sheet rather than on the editing area.
 bool SheetEditMessage(BasicEditor &editor, UINT message, WPARAM wParam, LPARAM lParam,
                       LRESULT &result) {
+    // The 16-bit-era numbers run from WM_USER in the order of today's, which start at
+    // EM_GETSEL (1032 is EM_GETMODIFY, 1055 EM_SETREADONLY).
     UINT m = message;
-    if (NonNtSystem() && m >= 1024 && m <= 1058) {
-        static const UINT map[][2] = {{1032, EM_GETMODIFY}, {1033, EM_SETMODIFY},
-                                      {1046, EM_CANUNDO},   {1047, EM_UNDO},
-                                      {1055, EM_SETREADONLY}};
-        for (auto &pair : map)
-            if (pair[0] == m) m = pair[1];
-    }
+    if (NonNtSystem() && m >= kOldEditFirst && m <= kOldEditLast) m = m - kOldEditFirst + EM_GETSEL;
     // Only the sheet messages take the sheet a host addressed, which lasts for one query.
     switch (m) {
     case EM_GETMODIFY: {
@@ -117,8 +114,8 @@ bool SheetEditMessage(BasicEditor &editor, UINT message, WPARAM wParam, LPARAM l
         return true;
     }
     }
-    if ((message >= 176 && message <= 210) || (NonNtSystem() && message >= 1024 && message <= 1058)) {
-        result = SendMessageW(editor.editWindow, message, wParam, lParam);
+    if (m >= EM_GETSEL && m <= EM_GETSEL + (kOldEditLast - kOldEditFirst)) {
+        result = SendMessageW(editor.editWindow, m, wParam, lParam);
         return true;
     }
     return false;
@@ -158,6 +155,7 @@ LRESULT Dispatch(BasicEditor &editor, UINT message, WPARAM wParam, LPARAM lParam
     case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;
     case WM_COMMAND: ChildCommand(editor, wParam, lParam); return 0;
     case WM_NOTIFY:
+        if (ToolTipText(editor, reinterpret_cast<NMHDR *>(lParam))) return 0;
         if (reinterpret_cast<NMHDR *>(lParam)->code == kSelectionChange)
             editor.QueueUpdate(kUpdateCommands);
         return 0;

@@ -10,12 +10,12 @@
 #include "engine/continuation_stack.h"
 #include "core/current.h"
 #include "engine/run_time_object.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "engine/frame.h"
 #include "engine/frame_arrays.h"
 #include "engine/runtime_error.h"
 #include "engine/text_buffer.h"
-#include "host/macro_context.h"
+#include "core/engine_context.h"
 #include "language/statements/procedures.h"
 #include "values/temporaries.h"
 #include "values/value.h"
@@ -365,7 +365,7 @@ namespace {
 // The host's Call names the parameter of a refused argument: 10081 to 10089 for the
 // first nine, 10080 beyond.
 void NameMismatchedParameter(int position) {
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     if (!context || position < 1 || position > 9) return;
     if (context->pendingError.number != static_cast<int>(ErrorCode::TypeMismatch)) return;
     int number = static_cast<int>(ErrorCode::TypeMismatch) + position;
@@ -469,7 +469,7 @@ bool RunSuspendedTo(uint32_t depth) {
         if (stack->RunTo(depth) && !ConditionPending()) return true;
         // An error that a called procedure handles itself: its handler runs and the call
         // goes on; any other condition ends the call.
-        MacroContext *context = CurrentMacroContext();
+        EngineContext *context = CurrentContext();
         if (!context || !ErrorPending() || !FrameHandlesPendingError(*context)) return false;
         DispatchPendingError(*context);
         if (ErrorPending() || !stack->MovePending()) return false;

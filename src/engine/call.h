@@ -1,7 +1,7 @@
 // Calls of user procedures: the call element that pushes the result slot and the
 // adapted arguments and then enters the callee's frame, the ParamArray collecting
-// element, argument adaptation to parameter types, and the compile-time binding of the
-// arguments written at a call to the callee's parameters.
+// element and argument adaptation to parameter types (the compile-time binding of the
+// arguments written at a call is the language's, language/call_binding.h).
 //
 // A call element's Step keeps the index of the next argument in its Progress state, so
 // an argument that itself calls a procedure suspends the call element, which resumes
@@ -14,7 +14,6 @@
 #include <stdint.h>
 
 #include "engine/expr_node.h"
-#include "language/expression_scope.h"
 #include "values/type_code.h"
 
 namespace qv {
@@ -22,6 +21,20 @@ namespace qv {
 class Value;
 struct ModuleCode;
 struct ProcedureSymbol;
+
+// The parameters of a known callee, for named and array arguments.
+class CalleeSignature {
+public:
+    virtual int ParameterCount() const = 0;
+    // The index of the parameter of that name, or -1 when there is none or it cannot be
+    // named (a ParamArray).
+    virtual int NamedParameter(const wchar_t *name, int length) const = 0;
+    // The TypeCode of a parameter; an array parameter carries its dimension count.
+    virtual TypeCode ParameterType(int index) const = 0;
+
+protected:
+    ~CalleeSignature() = default;
+};
 
 // Marker of a parameter: Optional, ParamArray or neither.
 enum class ParameterMarker : int8_t { ParamArray = -1, None = 0, Optional = 1 };
@@ -119,22 +132,6 @@ inline CallNode *MakeCall(const Callee *callee, ExprNode *const *arguments, uint
 
 // The Callee of a user procedure (kept with the procedure, in its module's pool).
 const Callee *ProcedureCallee(ProcedureSymbol *procedure);
-
-class ExpressionParser;
-
-// How the argument list of a call is written: Required "( ... )"; Allowed "( ... )" or
-// arguments without parentheses (statements); None without parentheses; Value "( ... )"
-// or no arguments at all (a function in an expression: F + 1 adds to F's result).
-enum class CallParentheses { Required, Allowed, None, Value };
-
-// Compile-time binding (ParseArguments): reads the arguments at the current token for
-// the callee into the slots (one per parameter, initially null), checking types;
-// omitted Optional slots stay null (the missing value at run time), a ParamArray slot
-// gets its collecting element, and the value slot of a Property Let or Set is left for
-// the assignment to fill. Answers false after a reported error (the slots are then
-// destroyed and cleared).
-bool ParseArguments(ExpressionParser &parser, const Callee *callee, ExprNode **slots,
-                    CallParentheses parentheses);
 
 // A call of a procedure from outside any expression (Main of a run, the host's Call):
 // pushes the result slot and the host's arguments, runs the procedure and drops the

@@ -6,7 +6,7 @@
 #include "engine/continuation_stack.h"
 #include "core/current.h"
 #include "engine/text_buffer.h"
-#include "language/tokens.h"
+#include "core/tokens.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 #include "core/condition_flags.h"
 #include "core/current.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "values/operators.h"
 #include "values/value.h"
 

@@ -6,7 +6,7 @@
 #include "engine/code_pool.h"
 #include "core/current.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "values/temporaries.h"
 #include "values/value.h"
 

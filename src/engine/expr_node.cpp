@@ -34,5 +34,6 @@ int ExprNode::ElementClass() const { return kOperandElement; }
 
 void ExprNode::Reserved23() {}
 void ExprNode::MarkAssignmentTarget() {}
+int ExprNode::DirectTruth() { return kTruthPushed; }
 
 }  // namespace qv

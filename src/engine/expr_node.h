@@ -62,6 +62,16 @@ public:
     //     that reads where it could store (an indexed Variant, which may hold an object
     //     at run time) prepares to be stored into. By default nothing.
     virtual void MarkAssignmentTarget();
+    // 25. Conditions: an element that computes its truth value without pushing a value
+    //     answers it (kTruthTrue or kTruthFalse, kTruthFailed with an error pending);
+    //     every other element answers kTruthPushed, and the condition is executed and
+    //     its value taken from the stack.
+    virtual int DirectTruth();
 };
+
+constexpr int kTruthFalse = 0;
+constexpr int kTruthTrue = 1;
+constexpr int kTruthFailed = -1;
+constexpr int kTruthPushed = -2;
 
 }  // namespace qv

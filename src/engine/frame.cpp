@@ -11,8 +11,8 @@
 #include "core/current.h"
 #include "core/raise.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
-#include "host/macro_context.h"
+#include "values/value_stack.h"
+#include "core/engine_context.h"
 #include "language/compiler_symbols.h"
 #include "language/statements/procedures.h"
 #include "values/value.h"
@@ -49,13 +49,13 @@ int32_t RecordIndexOf(const CodeObject *object) {
 
 CallFrame::CallFrame(ProcedureSymbol *procedure, ModuleCode *module, int argumentCount)
     : procedure_(procedure), module_(module), caller_(Top()), argumentCount_(argumentCount) {
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     callerError_ = context ? context->topFrame : nullptr;
     base_ = current::valueStack ? current::valueStack->Depth() : 0;
 }
 
 CallFrame *CallFrame::Top() {
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     if (!context || !context->topFrame) return nullptr;
     return static_cast<CallFrame *>(context->topFrame);
 }
@@ -72,7 +72,7 @@ constexpr int kMaxCallDepth = 1000000;
 
 bool CallFrame::Enter(ProcedureSymbol *procedure, ModuleCode *module, int argumentCount) {
     if (!procedure || !procedure->body || !current::valueStack) return false;
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     if (context && context->stackDepth >= kMaxCallDepth) {
         RaiseError(ErrorCode::OutOfMemory);
         return false;
@@ -98,7 +98,7 @@ bool CallFrame::Bind() {
     bindings_ = static_cast<Binding *>(AllocateRunTime(capacity * sizeof(Binding)));
     if (!bindings_) return false;
     bindingCapacity_ = capacity;
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     if (context) {
         context->topFrame = this;
         ++context->stackDepth;
@@ -190,7 +190,7 @@ bool CallFrame::Step(Progress &progress) {
 
 bool CallFrame::RunLines() {
     LineArray &lines = procedure_->body->lines;
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     while (nextLine_ >= 0 && static_cast<uint32_t>(nextLine_) < lines.Count()) {
         currentLine_ = nextLine_;
         Statement *statement = lines.At(static_cast<uint32_t>(currentLine_));
@@ -240,7 +240,7 @@ void CallFrame::Leave() {
     Attach(nullptr);
     if (values) values->PopTo(base_ >= static_cast<uint32_t>(argumentCount_) ? base_ - argumentCount_ : 0);
     if (entered_) {
-        MacroContext *context = CurrentMacroContext();
+        EngineContext *context = CurrentContext();
         if (context) {
             context->topFrame = callerError_;
             --context->stackDepth;

@@ -3,7 +3,7 @@
 
 #include "core/condition_flags.h"
 #include "core/current.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "core/raise.h"
 #include "values/value.h"
 

@@ -8,8 +8,8 @@
 #include "core/call_out.h"
 #include "core/condition_flags.h"
 #include "engine/runtime_error_frame.h"
-#include "host/language_services.h"
-#include "host/macro_context.h"
+#include "core/language_services.h"
+#include "core/engine_context.h"
 
 namespace qv {
 
@@ -46,7 +46,7 @@ BSTR ComposedMessage(int number, const wchar_t *message, const wchar_t *extra) {
 
 // The evaluation rule: the first error of an outermost evaluation goes into the
 // error record, with the line reference when it happened in a called procedure.
-void RaiseInEvaluation(MacroContext &context, int number, const wchar_t *text) {
+void RaiseInEvaluation(EngineContext &context, int number, const wchar_t *text) {
     if (ErrorPending()) return;
     if (context.compilePosition) context.compilePosition->MarkLineError();
     // The listing is made before the bit is set: listing a constant reads its value,
@@ -68,7 +68,7 @@ void RaiseInEvaluation(MacroContext &context, int number, const wchar_t *text) {
     context.errorRecord.lineText = line;
 }
 
-void RaiseInRun(MacroContext &context, int number, const wchar_t *text, long datum) {
+void RaiseInRun(EngineContext &context, int number, const wchar_t *text, long datum) {
     if (ConditionSet(kRunTimeErrorPending) || !context.currentRun) return;
     BSTR message = number == 0 ? nullptr : text ? Copy(text) : ErrorText(number);
     context.pendingError.Clear();
@@ -80,7 +80,7 @@ void RaiseInRun(MacroContext &context, int number, const wchar_t *text, long dat
 
 // Command 6 with the running mark cleared for the duration: the evaluation's run loop
 // then ends and the evaluation answers failure, the error staying in the record.
-void StopWithRunningCleared(MacroContext &context) {
+void StopWithRunningCleared(EngineContext &context) {
     RunLoop saved = context.running;
     context.running = RunLoop::Outside;
     context.Command(CommandCode::Stop);
@@ -91,7 +91,7 @@ bool HandlesErrors(ErrorFrame *frame) {
     return frame->Handler() != ErrorHandlerKind::None && frame->ResumePoint() == -1;
 }
 
-void HandToHostCall(MacroContext &context, ErrorFrame *frame) {
+void HandToHostCall(EngineContext &context, ErrorFrame *frame) {
     ClearCondition(kEvaluationError);
     PendingError &pending = context.pendingError;
     int number = pending.number ? pending.number : static_cast<int>(context.errorRecord.number);
@@ -108,7 +108,7 @@ void HandToHostCall(MacroContext &context, ErrorFrame *frame) {
 }  // namespace
 
 void RaiseInCurrentContext(int number, const wchar_t *text, long datum) {
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     if (!context) return;
     if (context->reporting) {
         BSTR message = text ? nullptr : ErrorText(number);
@@ -125,7 +125,7 @@ void RaiseInCurrentContext(int number, const wchar_t *text, long datum) {
 }
 
 BSTR ErrorText(int number) {
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     if (context && number != 0 && number == context->pendingError.number &&
         context->pendingError.text)
         return SysAllocStringLen(context->pendingError.text,
@@ -139,7 +139,7 @@ BSTR ErrorText(int number) {
 void CompileError(int number, const wchar_t *extra) { CompileError(number, nullptr, extra); }
 
 void CompileError(int number, const wchar_t *message, const wchar_t *extra) {
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     if (!context) return;
     CompilePosition *position = context->compilePosition;
     if (position && position->LineHasError()) return;
@@ -164,7 +164,7 @@ void CompileError(int number, const wchar_t *message, const wchar_t *extra) {
 void SetErrorRecord(int number, const wchar_t *message, const wchar_t *extra,
                     const wchar_t *macroName, const wchar_t *lineText, long lineNumber,
                     long offset) {
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     if (!context) return;
     BSTR description = ComposedMessage(number, message, extra);
     ErrorRecord &record = context->errorRecord;
@@ -181,7 +181,7 @@ void SetErrorRecord(int number, const wchar_t *message, const wchar_t *extra,
     ReportError(*context);
 }
 
-BSTR ErrorBoxText(const MacroContext &context) {
+BSTR ErrorBoxText(const EngineContext &context) {
     const ErrorRecord &record = context.errorRecord;
     const wchar_t *line = record.lineText ? record.lineText : L"";
     size_t lineLength = wcslen(line);
@@ -203,8 +203,8 @@ BSTR ErrorBoxText(const MacroContext &context) {
     return text;
 }
 
-void ReportError(MacroContext &context) {
-    if (context.callback) {
+void ReportError(EngineContext &context) {
+    if (context.HasCallBack()) {
         context.Notify(Notification::ErrorReady);
         return;
     }
@@ -221,7 +221,7 @@ namespace {
 
 // A handler inside an evaluation takes its error: the error leaves the record for the
 // pending error, which Err and Error$ read while it is handled.
-void TakeEvaluationError(MacroContext &context) {
+void TakeEvaluationError(EngineContext &context) {
     ErrorRecord &record = context.errorRecord;
     context.pendingError.Clear();
     context.pendingError.number = static_cast<int>(record.number);
@@ -241,7 +241,7 @@ namespace {
 
 // The frame that takes the pending error: the innermost with a usable handler or a host
 // call record, within the frames the dispatch may search. Null for none.
-ErrorFrame *ReceivingFrame(const MacroContext &context) {
+ErrorFrame *ReceivingFrame(const EngineContext &context) {
     ErrorFrame *boundary = context.Evaluating() ? context.evaluations->startFrame : nullptr;
     ErrorFrame *frame = context.topFrame;
     while (frame && frame != boundary && !HandlesErrors(frame) && !frame->HostCall())
@@ -251,12 +251,12 @@ ErrorFrame *ReceivingFrame(const MacroContext &context) {
 
 }  // namespace
 
-bool FrameHandlesPendingError(const MacroContext &context) {
+bool FrameHandlesPendingError(const EngineContext &context) {
     ErrorFrame *frame = ReceivingFrame(context);
     return frame && HandlesErrors(frame);
 }
 
-void DispatchPendingError(MacroContext &context) {
+void DispatchPendingError(EngineContext &context) {
     ErrorFrame *frame = ReceivingFrame(context);
     if (frame && HandlesErrors(frame)) {
         if (context.Evaluating()) TakeEvaluationError(context);
@@ -273,7 +273,7 @@ void DispatchPendingError(MacroContext &context) {
     else ReportUnhandledError(context);
 }
 
-void ReportUnhandledError(MacroContext &context) {
+void ReportUnhandledError(EngineContext &context) {
     context.reporting = true;
     ErrorFrame *top = context.topFrame;
     BSTR listing = top ? top->StatementListing() : nullptr;
@@ -306,7 +306,7 @@ HRESULT ServiceError(int number, EXCEPINFO *exception) {
     return hr;
 }
 
-HRESULT CallError(const MacroContext &context, BSTR prototype, EXCEPINFO *exception,
+HRESULT CallError(const EngineContext &context, BSTR prototype, EXCEPINFO *exception,
                   bool started) {
     const PendingError &pending = context.pendingError;
     const ErrorRecord &record = context.errorRecord;

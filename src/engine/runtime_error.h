@@ -12,7 +12,7 @@
 
 namespace qv {
 
-class MacroContext;
+class EngineContext;
 
 // What the one raise function (core/raise.h) does with an error: the evaluation rule,
 // the error record while reporting, else the pending error of the current run.
@@ -37,26 +37,26 @@ void SetErrorRecord(int number, const wchar_t *message, const wchar_t *extra,
 
 // Delivers the error record to the host: notification 5 with a callback installed,
 // else the task-modal "Error" box.
-void ReportError(MacroContext &context);
+void ReportError(EngineContext &context);
 
 // The "Error" box's text: macro name, "[", line number, "] ", the line text with
 // "<here>" inserted at the offset (not for -1), a line break and the description.
-BSTR ErrorBoxText(const MacroContext &context);
+BSTR ErrorBoxText(const EngineContext &context);
 
 // Step 4 of the condition check: hands the pending error (bits 1 or 8) to an On Error
 // handler, a host call record, the evaluation in progress or the unhandled report.
-void DispatchPendingError(MacroContext &context);
+void DispatchPendingError(EngineContext &context);
 // Whether that dispatch would enter an On Error handler of a frame.
-bool FrameHandlesPendingError(const MacroContext &context);
+bool FrameHandlesPendingError(const EngineContext &context);
 
 // Fills the error record from the pending error, reports it and stops the context.
-void ReportUnhandledError(MacroContext &context);
+void ReportUnhandledError(EngineContext &context);
 
 // Exception information for host calls: code in wCode, description allocated; both
 // answer DISP_E_EXCEPTION. CallError uses the error record (started: the call could
 // not start; prototype: the procedure's prototype listing, or null).
 HRESULT ServiceError(int number, EXCEPINFO *exception);
-HRESULT CallError(const MacroContext &context, BSTR prototype, EXCEPINFO *exception,
+HRESULT CallError(const EngineContext &context, BSTR prototype, EXCEPINFO *exception,
                   bool started);
 // The common part: wCode = number, a copy of the description; DISP_E_EXCEPTION.
 HRESULT FillException(EXCEPINFO *exception, int number, const wchar_t *description);

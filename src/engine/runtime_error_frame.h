@@ -1,6 +1,6 @@
 // What the error dispatch needs of a call frame. The frames themselves (their
 // procedures, locals and places on the continuation stack) belong to the call
-// machinery; it implements ErrorFrame, and the MacroContext's topFrame points at the
+// machinery; it implements ErrorFrame, and the EngineContext's topFrame points at the
 // innermost one. Dispatch walks Caller() links from the top frame, so a frame answers
 // its caller even while it is being abandoned.
 #pragma once

@@ -1,13 +1,13 @@
 // The step check every frame makes before an executable line: Step stops at the next
 // new line of the top frame, and Run with a negative depth traces every line.
 #include "engine/frame.h"
-#include "host/macro_context.h"
+#include "core/engine_context.h"
 
 namespace qv {
 
 namespace {
 
-void TraceLine(MacroContext &context, CallFrame &frame) {
+void TraceLine(EngineContext &context, CallFrame &frame) {
     BSTR reference = frame.LineReference();
     if (reference) context.DebugPrint(reference, SysStringLen(reference));
     SysFreeString(reference);
@@ -17,7 +17,7 @@ void TraceLine(MacroContext &context, CallFrame &frame) {
 }  // namespace
 
 bool StepCheck(CallFrame &frame, int lineIndex) {
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     // Only the top frame checks; a host call during an evaluation never stops.
     if (!context || context->topFrame != &frame || context->Evaluating()) return false;
     if (context->stepMode == StepMode::Trace) {

@@ -17,7 +17,7 @@
 #include "host/callbacks.h"
 #include "host/engine_guard.h"
 #include "host/engine_state.h"
-#include "host/language_services.h"
+#include "core/language_services.h"
 #include "host/macro_context.h"
 #include "host/macro_requests.h"
 #include "host/memory_reserve.h"
@@ -680,14 +680,14 @@ HRESULT CodeUnit::ToggleBreak(BSTR macroName, short line, VARIANT_BOOL *ok) {
 
 HRESULT CodeUnit::get_BlockedKeywords(BSTR *text) {
     return GuardedOut(*this, text, [](MacroContext &c, BSTR *out) {
-        *out = c.blockedKeywords.Get();
+        *out = c.blockedKeywordSet.Get();
         return *out ? S_OK : E_OUTOFMEMORY;
     });
 }
 
 HRESULT CodeUnit::put_BlockedKeywords(BSTR text) {
     return Guarded(*this, [text](MacroContext &c) {
-        c.blockedKeywords.Put(text, SysStringLen(text));
+        c.blockedKeywordSet.Put(text, SysStringLen(text));
         return S_OK;
     });
 }

@@ -11,7 +11,7 @@
 #include "engine/continuation_stack.h"
 #include "engine/runtime_error.h"
 #include "engine/runtime_error_frame.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "host/code_unit.h"
 #include "host/engine_guard.h"
 #include "host/macro_context.h"

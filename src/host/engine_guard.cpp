@@ -58,13 +58,14 @@ HostCallbackScope::HostCallbackScope(MacroContext &context)
 
 HostCallbackScope::~HostCallbackScope() { ReenterAfterCallOut(context, guard); }
 
-void *LeaveForCallOut(MacroContext &context) {
+void *LeaveForCallOut(EngineContext &engineContext) {
+    MacroContext &context = *AsMacroContext(&engineContext);
     EngineGuard *guard = context.owner ? context.owner->innermostGuard : nullptr;
     ++context.hostCallbackDepth;
     return guard && guard->Leave() ? guard : nullptr;
 }
 
-void ReenterAfterCallOut(MacroContext &context, void *left) {
+void ReenterAfterCallOut(EngineContext &context, void *left) {
     if (left) static_cast<EngineGuard *>(left)->Enter();
     --context.hostCallbackDepth;
 }

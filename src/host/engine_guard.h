@@ -11,6 +11,7 @@
 namespace qv {
 
 class CodeUnit;
+class EngineContext;
 class MacroContext;
 
 class EngineGuard {
@@ -51,8 +52,8 @@ private:
 
 // The scope's two halves, as the door out of the engine is given them at library load:
 // Leave answers the guard it left (null when none was held).
-void *LeaveForCallOut(MacroContext &context);
-void ReenterAfterCallOut(MacroContext &context, void *left);
+void *LeaveForCallOut(EngineContext &context);
+void ReenterAfterCallOut(EngineContext &context, void *left);
 
 // The engine's floating-point control word: all exceptions masked, round to nearest,
 // 53-bit precision, affine infinity.

@@ -7,12 +7,6 @@
 
 namespace qv {
 
-void ReportExportError(const wchar_t *function, const wchar_t *text) {
-    wchar_t caption[64];
-    swprintf(caption, 64, L"%ls Error", function);
-    ReportErrorBox(caption, text);
-}
-
 void ReportFailedOperation(const wchar_t *function, HRESULT hr) {
     wchar_t text[60];
     swprintf(text, 60, L"CodeUnit method/property failed.\nError=0x%lx", static_cast<unsigned long>(hr));

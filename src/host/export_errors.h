@@ -8,9 +8,6 @@
 
 namespace qv {
 
-// ReportErrorBox under the caption "<function> Error".
-void ReportExportError(const wchar_t *function, const wchar_t *text);
-
 // The "CodeUnit method/property failed.\nError=0x%lx" report of a failed slot.
 void ReportFailedOperation(const wchar_t *function, HRESULT hr);
 

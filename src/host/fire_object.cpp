@@ -11,7 +11,7 @@
 #include "host/engine_guard.h"
 #include "host/fixed_dispatch.h"
 #include "host/host_call.h"
-#include "host/language_services.h"
+#include "core/language_services.h"
 #include "host/macro_context.h"
 #include "host/memory_reserve.h"
 #include "language/compiler_symbols.h"

@@ -10,10 +10,10 @@
 #include "engine/frame.h"
 #include "engine/runtime_error.h"
 #include "engine/run_time_object.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "host/code_unit.h"
 #include "host/macro_context.h"
-#include "host/run_record.h"
+#include "engine/run_record.h"
 #include "values/value.h"
 
 namespace qv {

@@ -10,14 +10,14 @@
 #include "engine/continuation_stack.h"
 #include "core/current.h"
 #include "engine/runtime_error.h"
-#include "engine/value_stack.h"
-#include "engine/arena.h"
+#include "values/value_stack.h"
+#include "values/arena.h"
 #include "engine/code_pool.h"
 #include "host/callback_calls.h"
 #include "host/code_unit.h"
 #include "host/engine_guard.h"
-#include "host/language_services.h"
-#include "host/run_record.h"
+#include "core/language_services.h"
+#include "engine/run_record.h"
 #include "language/statements/stream_table.h"
 
 namespace qv {
@@ -26,29 +26,9 @@ namespace {
 
 constexpr wchar_t kDefaultCaption[] = L"Quorvel Basic";
 
-void FreeText(BSTR &text) {
-    SysFreeString(text);
-    text = nullptr;
-}
-
 }  // namespace
 
-void ErrorRecord::Clear() {
-    number = 0;
-    FreeText(description);
-    FreeText(macroName);
-    FreeText(lineText);
-    lineNumber = 0;
-    offset = -1;
-}
-
-void PendingError::Clear() {
-    number = 0;
-    FreeText(text);
-    datum = 0;
-}
-
-MacroContext::MacroContext(CodeUnit *owner) : owner(owner) {}
+MacroContext::MacroContext(CodeUnit *owner) : owner(owner) { blockedKeywords = &blockedKeywordSet; }
 
 bool MacroContext::Initialise(IDispatch *defaultCallBack) {
     caption = SysAllocString(kDefaultCaption);
@@ -79,23 +59,6 @@ MacroContext::~MacroContext() {
     if (current::context == this) SetCurrentMacroContext(nullptr);
 }
 
-void MacroContext::SetConditions(uint8_t bits) {
-    if (current::context == this) SetCondition(bits);
-    else conditions = static_cast<uint8_t>(conditions | bits);
-}
-
-void MacroContext::ClearConditions(uint8_t bits) {
-    if (current::context == this) ClearCondition(bits);
-    else conditions = static_cast<uint8_t>(conditions & ~bits);
-}
-
-void MacroContext::PushEvaluation(Evaluation &evaluation) {
-    evaluation.outer = evaluations;
-    evaluation.startFrame = topFrame;
-    evaluations = &evaluation;
-}
-
-// Bit 8 lives until the outermost evaluation ends.
 EntryState MacroContext::SaveEntryState() const {
     EntryState entry;
     entry.evaluations = evaluations;
@@ -123,11 +86,6 @@ void MacroContext::RecordOutOfMemory() {
     errorRecord.Clear();
     errorRecord.number = static_cast<long>(ErrorCode::OutOfMemory);
     errorRecord.description = ErrorText(errorRecord.number);
-}
-
-void MacroContext::PopEvaluation(Evaluation &evaluation) {
-    evaluations = evaluation.outer;
-    if (!evaluations) ClearConditions(kEvaluationError);
 }
 
 // Every call into the host goes out through the door, with the state change it reports
@@ -202,6 +160,7 @@ void MacroContext::RunRecordCreated(RunRecord *record) {
 
 // The end of the last run clears the pending error and gives the stacks back.
 void MacroContext::RunRecordDestroyed(RunRecord *record) {
+    if (!record->previous) ClosePrivateStreams(this);
     if (currentRun == record) currentRun = record->previous;
     if (currentRun) return;
     state = RunState::Idle;
@@ -234,7 +193,7 @@ void MacroContext::PopModal(ModalRecord *record) {
     if (closedByHalt && state != RunState::Idle) Command(CommandCode::HaltAll);
 }
 
-MacroContext *CurrentMacroContext() { return current::context; }
+MacroContext *CurrentMacroContext() { return AsMacroContext(current::context); }
 
 void SetCurrentMacroContext(MacroContext *context) {
     CurrentSet next;

@@ -1,71 +1,19 @@
-// MacroContext: the execution context of one CodeUnit. It holds the run state machine
-// (Command), the run driver and its turns, the condition check between steps, the
-// error record and pending error, and the installed callback through which every
-// notification goes. All engine code reaches the context of the operation in progress
-// through CurrentMacroContext(), which only the EngineGuard switches.
+// MacroContext: the execution context of one CodeUnit, the host's side of the
+// EngineContext. It holds the run state machine (Command), the run driver and its turns,
+// the condition check between steps, and the installed callback through which every
+// notification goes.
 #pragma once
 
 #include <windows.h>
 #include <oleauto.h>
 #include <stdint.h>
 
-#include "core/modal_record.h"
-#include "host/command_codes.h"
+#include "core/engine_context.h"
 #include "language/blocked_keywords.h"
-#include "host/notification_codes.h"
 
 namespace qv {
 
 class CodeUnit;
-class Compiler;
-class CodePool;
-class Arena;
-class ValueStack;
-class ContinuationStack;
-class RunRecord;
-class ErrorFrame;
-class CompilePosition;
-struct ModuleSet;
-
-// What the host reads after an operation (ErrorDesc, ErrorLine, ...).
-struct ErrorRecord {
-    long number = 0;
-    BSTR description = nullptr;
-    BSTR macroName = nullptr;
-    BSTR lineText = nullptr;
-    long lineNumber = 0;
-    long offset = -1;
-
-    void Clear();   // number 0, empty texts, zeros, offset -1
-};
-
-// The raised error that has not been dispatched yet (number 0: none).
-struct PendingError {
-    int number = 0;
-    BSTR text = nullptr;
-    long datum = 0;
-
-    void Clear();
-};
-
-// An expression evaluation in progress (Evaluate, watch and immediate panes, a host
-// Call, a handler or fire call).
-struct Evaluation {
-    Evaluation *outer = nullptr;
-    ErrorFrame *startFrame = nullptr;   // the top frame when the evaluation began
-};
-
-// Where the run loop of a context is.
-enum class RunLoop : int {
-    Outside = 0,        // no run loop of the context is on the machine stack
-    BetweenSteps = 1,
-    InStep = -1,
-    InNestedStep = -2,  // a nested turn, while another context drives the thread
-};
-
-// How a run stops: not by itself, at the next new line of the top frame, or never, with
-// every line traced; Finished once a step has reached its new line.
-enum class StepMode : int { Finished = -1, Run = 0, StopAtNewLine = 1, Trace = 2 };
 
 // What an operation in progress may leave half-done when something is thrown through it
 // (see RecoverFromThrow).
@@ -80,21 +28,18 @@ struct EntryState {
 // Turn modes of the run driver.
 enum class TurnMode : int { Normal = 0, Nested = 1, Test = -1 };
 
-// The do-events pacing of a run.
-enum class Pacing : int { Off = 0, On = 1, Due = -1 };
-
-class MacroContext {
+class MacroContext final : public EngineContext {
 public:
     explicit MacroContext(CodeUnit *owner);
-    ~MacroContext();
+    ~MacroContext() override;
 
     // Caption, stacks and pools; callback is referenced. False when memory ran out.
     bool Initialise(IDispatch *defaultCallBack);
 
     // The state machine (codes of CommandCode); answers a CommandResult.
-    CommandResult Command(CommandCode code, int argument = 0);
+    CommandResult Command(CommandCode code, int argument = 0) override;
     bool Turn(TurnMode mode);
-    void ConditionCheck();
+    void ConditionCheck() override;
     // The driver of a run whose pacing, step mode and target depth are set.
     void RunDriver();
     // Pops every RunRecord that lies on top of the continuation stack.
@@ -102,35 +47,24 @@ public:
 
     // Notifications and the other calls into the host; each runs in a host callback
     // scope. Notify does nothing without a callback.
-    void Notify(Notification code);
+    void Notify(Notification code) override;
+    bool HasCallBack() const override { return callback != nullptr; }
     // The host's DoEvents (not while an engine dialog is open); answers whether the
     // run may go on: no condition but a yield pending and the state still active.
     bool HostDoEvents();
-    void DebugPrint(const wchar_t *text, UINT length);
-    // A Step reached its next line: the query command is deferred (notification 8) so
-    // that the run loop returns at the end of the step in progress.
-    void EndStepAfterThisStep() { Defer(CommandCode::Query, 0); }
+    void DebugPrint(const wchar_t *text, UINT length) override;
+    void EndStepAfterThisStep() override { Defer(CommandCode::Query, 0); }
     HWND OwnerWindow();
-    BSTR ReadMacro(BSTR macroName);   // null when the macro does not exist
+    BSTR ReadMacro(BSTR macroName) override;
 
-    // RunRecords and ModalRecords call these as they come and go.
-    void RunRecordCreated(RunRecord *record);
-    void RunRecordDestroyed(RunRecord *record);
+    void RunRecordCreated(RunRecord *record) override;
+    // The outermost run also takes the streams that modules it used opened.
+    void RunRecordDestroyed(RunRecord *record) override;
+    // ModalRecords call these as they come and go.
     ModalRecord *PushModal();
     // Pushes a record the caller made (null: out of memory, answered as null).
     ModalRecord *PushModal(ModalRecord *record);
     void PopModal(ModalRecord *record);
-
-    bool Evaluating() const { return evaluations != nullptr; }
-    bool InsideStep() const { return running == RunLoop::InStep || running == RunLoop::InNestedStep; }
-    bool IsRunning() const { return running != RunLoop::Outside; }
-    RunState State() const { return state; }
-    void PushEvaluation(Evaluation &evaluation);
-    void PopEvaluation(Evaluation &evaluation);
-
-    // Sets or clears condition bits of this context whether or not it is current.
-    void SetConditions(uint8_t bits);
-    void ClearConditions(uint8_t bits);
 
     // An exported operation saves this at its start; when something was thrown through
     // it, RecoverFromThrow puts back what the operation had changed, ends every run that
@@ -138,52 +72,16 @@ public:
     // start), and leaves error 10001 in the error record, and pending for a run that
     // goes on.
     EntryState SaveEntryState() const;
-    // Error 10001 in the error record, for an operation that ran out of memory.
-    void RecordOutOfMemory();
+    void RecordOutOfMemory() override;
     void RecoverFromThrow(const EntryState &entry);
 
-    // Fields (see the table of the context in the design notes of README.md).
+    // The host's own fields; the engine's parts are EngineContext's.
     IDispatch *callback = nullptr;
     BSTR caption = nullptr;
     VARIANT_BOOL doEvents = VARIANT_TRUE;
     CodeUnit *owner;
-    Compiler *compiler = nullptr;
-    CodePool *buildPool = nullptr;     // the module being built or destroyed
-    CodePool *stackPool = nullptr;     // "STACK": run records and call frames
-    CodePool *activePool = nullptr;
-    Arena *arena = nullptr;
-    CommandCode pendingCommand = CommandCode::None;
-    int pendingArgument = 0;
-    BSTR pendingStart = nullptr;       // macro name and command text to start
     MacroContext *waitingUnit = nullptr;
-    RunState state = RunState::Idle;
-    int hostCallbackDepth = 0;
-    RunLoop running = RunLoop::Outside;
-    Pacing pacing = Pacing::Off;
-    StepMode stepMode = StepMode::Run;
-    bool halting = false;
-    ModalRecord *modal = nullptr;
-    Evaluation *evaluations = nullptr;
-    bool reporting = false;
-    bool stoppedByError = false;
-    ErrorRecord errorRecord;
-    PendingError pendingError;
-    uint8_t conditions = 0;
-    int stackDepth = 0;
-    int targetDepth = 0;
-    MacroContext *predecessor = nullptr;   // drove this thread before this one
-    MacroContext *successor = nullptr;     // took the thread over after this one
-    RunRecord *currentRun = nullptr;
-    ErrorFrame *topFrame = nullptr;
-    ContinuationStack *continuation = nullptr;
-    ValueStack *values = nullptr;
-    ModuleSet *modules = nullptr;          // the macro manager's lists
-    CompilePosition *compilePosition = nullptr;
-    int errorLimit = 1;                    // compile errors reported per module compile
-    int compileErrorCount = 0;             // the compiler sets it to 0 at a module's start
-    BlockedKeywords blockedKeywords;
-    DWORD lastDoEventsTick = 0;
-    DWORD lastTickSeen = 0;
+    BlockedKeywords blockedKeywordSet;
 
 private:
     using CommandStep = CommandResult (MacroContext::*)(int argument);
@@ -212,8 +110,10 @@ private:
     void PopWholeStack();
 };
 
-// The context of the operation in progress (null outside every guard).
+// The context of the operation in progress (null outside every guard); every context
+// is a MacroContext.
 MacroContext *CurrentMacroContext();
+inline MacroContext *AsMacroContext(EngineContext *context) { return static_cast<MacroContext *>(context); }
 void SetCurrentMacroContext(MacroContext *context);
 
 }  // namespace qv

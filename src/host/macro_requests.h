@@ -8,21 +8,11 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include "host/language_services.h"
+#include "core/language_services.h"
 
 namespace qv {
 
 class MacroContext;
-
-// A macro name request split: the name (without its quotes) and, for Start, the
-// command text after it with leading blanks removed. Both point into the text.
-struct MacroText {
-    const wchar_t *name = L"";
-    UINT nameLength = 0;
-    const wchar_t *command = L"";
-    UINT commandLength = 0;
-};
-MacroText SplitMacroText(const wchar_t *text, UINT length, bool forStart);
 
 ResolveResult ResolveMacro(MacroContext &context, ResolveType type, BSTR text);
 

@@ -9,9 +9,9 @@
 #include "host/code_unit.h"
 #include "host/engine_guard.h"
 #include "host/engine_state.h"
-#include "host/language_services.h"
+#include "core/language_services.h"
 #include "host/macro_context.h"
-#include "host/run_record.h"
+#include "engine/run_record.h"
 #include "language/statements/stream_table.h"
 
 namespace qv {
@@ -129,7 +129,7 @@ void MacroContext::RunCooperatively() {
             while (Turn(TurnMode::Nested)) {}
             if (!Turn(TurnMode::Test)) break;
             HostCallbackScope scope(*this);
-            for (MacroContext *p = predecessor; p; p = p->predecessor) p->RunAsPredecessor();
+            for (EngineContext *p = predecessor; p; p = p->predecessor) AsMacroContext(p)->RunAsPredecessor();
         }
     }
     SetDrivingContext(previous);
@@ -224,7 +224,7 @@ void MacroContext::PopWholeStack() {
 // To defer: this context and every context that took the thread over after it (those
 // with a stop) get the command for the condition check at the end of the step.
 void MacroContext::Defer(CommandCode code, int argument) {
-    for (MacroContext *c = this; c; c = c->successor) {
+    for (MacroContext *c = this; c; c = AsMacroContext(c->successor)) {
         CommandCode deferred = c == this ? code : CommandCode::Stop;
         if (deferred != CommandCode::HaltAll && c->pendingCommand != CommandCode::None)
             continue;

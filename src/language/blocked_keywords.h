@@ -8,7 +8,7 @@
 
 #include <stdint.h>
 
-#include "language/tokens.h"
+#include "core/tokens.h"
 
 namespace qv {
 

@@ -7,14 +7,14 @@
 #include "core/condition_flags.h"
 #include "engine/frame.h"
 #include "engine/run_time_object.h"
-#include "host/macro_context.h"
+#include "core/engine_context.h"
 
 namespace qv {
 
 namespace {
 
 bool MayStop() {
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     return context && !context->Evaluating();
 }
 
@@ -23,7 +23,7 @@ bool MayStop() {
 // evaluation (a host call runs through break points); refused while the context is
 // reporting. Answers whether the stop was requested.
 bool RequestStop() {
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     if (!MayStop()) return false;
     return context->Command(CommandCode::Stop) != CommandResult::Busy;
 }
@@ -31,7 +31,7 @@ bool RequestStop() {
 // A line the step check has just stopped before is the line a Step now executes: its
 // break point does not stop a second time.
 bool SteppedOnto() {
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     CallFrame *frame = CallFrame::Top();
     return context && frame && context->stepMode == StepMode::StopAtNewLine &&
            frame->rememberedLine == frame->CurrentLine();
@@ -119,7 +119,9 @@ BlockStatement *BreakPoint::BlockOf(bool conditionalOnly) {
     return block;
 }
 
-BreakPoint *AsBreakPoint(Statement *line) { return dynamic_cast<BreakPoint *>(line); }
+BreakPoint *AsBreakPoint(Statement *line) {
+    return BreakPoint::placed_ ? dynamic_cast<BreakPoint *>(line) : nullptr;
+}
 
 void StopAtBreakPoint(Statement *line) {
     if (AsBreakPoint(line)) RequestStop();

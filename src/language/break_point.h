@@ -49,8 +49,15 @@ public:
 
 private:
     BreakPoint(Statement *wrapped, LineArray *lines, uint32_t index)
-        : wrapped_(wrapped), lines_(lines), index_(index) {}
-    ~BreakPoint() override = default;
+        : wrapped_(wrapped), lines_(lines), index_(index) {
+        ++placed_;
+    }
+    ~BreakPoint() override { --placed_; }
+
+    friend BreakPoint *AsBreakPoint(Statement *line);
+    // Break points placed in all units: while there are none, asking whether a line is
+    // one (every Next does) needs no type test.
+    static inline int placed_ = 0;
 
     Statement *wrapped_;
     LineArray *lines_;

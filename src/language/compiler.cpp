@@ -13,7 +13,7 @@
 #include "engine/declare.h"
 #include "core/current.h"
 #include "engine/runtime_error.h"
-#include "host/macro_context.h"
+#include "core/engine_context.h"
 #include "language/compiler_procedures.h"
 #include "language/keyword_registry.h"
 
@@ -25,9 +25,9 @@ bool IsLineEndToken(Token t) { return t == Token::EndOfLine || t == Token::Apost
 }  // namespace
 
 
-Compiler::Compiler(MacroContext *context) : context(context), lexer(*this) {
+Compiler::Compiler(EngineContext *context) : context(context), lexer(*this) {
     // A context keeps the host's set; a compiler on its own keeps one of its own.
-    lexer.SetBlockedKeywords(context ? &context->blockedKeywords : &blocked);
+    lexer.SetBlockedKeywords(context && context->blockedKeywords ? context->blockedKeywords : &blocked);
 }
 
 Compiler::~Compiler() = default;

@@ -1,4 +1,4 @@
-// Compiler: the compile context each MacroContext owns. It holds the lexer and the
+// Compiler: the compile context each EngineContext owns. It holds the lexer and the
 // state of the compile in progress (module, procedure, line array, labels, block
 // stack, letter defaults, Option Explicit, error count) and runs the two passes that
 // turn a module's text into module-level items and procedure line arrays.
@@ -15,14 +15,14 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "host/language_services.h"
+#include "core/language_services.h"
 #include "language/compiler_symbols.h"
 #include "language/lexer.h"
 
 namespace qv {
 
 class KeywordRegistry;
-class MacroContext;
+class EngineContext;
 
 // Where compile errors go once the compiler decided to report them.
 class CompileErrorSink {
@@ -39,7 +39,7 @@ protected:
 class Compiler final : public LexErrorSink, public CompilePosition {
 public:
     // context: the owner (null for a compiler used on its own, as in tests).
-    explicit Compiler(MacroContext *context = nullptr);
+    explicit Compiler(EngineContext *context = nullptr);
     ~Compiler();
     Compiler(const Compiler &) = delete;
     Compiler &operator=(const Compiler &) = delete;
@@ -166,7 +166,7 @@ private:
     bool StartsProcedureLine();
     void Clear();
 
-    MacroContext *context;
+    EngineContext *context;
     BlockedKeywords blocked;
     Lexer lexer;
     CompileErrorSink *errorSink = nullptr;

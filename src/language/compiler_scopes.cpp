@@ -4,7 +4,7 @@
 #include <wchar.h>
 
 #include "core/current.h"
-#include "host/macro_context.h"
+#include "core/engine_context.h"
 #include "language/compiler.h"
 #include "language/evaluator.h"
 #include "language/statements/declarations.h"
@@ -58,7 +58,7 @@ public:
 bool EvaluateWithDirectEvaluator(VARIANT *value) {
     if (!current::valueStack) return false;
     Compiler &compiler = CurrentCompiler();
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     bool reporting = context && context->reporting;
     if (context) context->reporting = false;
     ConstantScope scope;

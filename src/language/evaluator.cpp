@@ -9,10 +9,10 @@
 
 #include <vector>
 
-#include "builtins/builtin_call.h"
+#include "language/builtin_call.h"
 #include "core/condition_flags.h"
 #include "core/current.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "language/evaluator_capture.h"
 #include "language/expression_operators.h"
 #include "values/temporaries.h"

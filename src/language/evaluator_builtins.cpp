@@ -4,8 +4,8 @@
 // is evaluated; skipped and omitted positions reach the routine as null entries.
 #include <stdint.h>
 
-#include "builtins/builtin_call.h"
-#include "engine/value_stack.h"
+#include "language/builtin_call.h"
+#include "values/value_stack.h"
 #include "core/current.h"
 #include "language/evaluator.h"
 #include "language/expression.h"

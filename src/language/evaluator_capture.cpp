@@ -5,8 +5,8 @@
 #include <new>
 
 #include "core/condition_flags.h"
-#include "host/language_services.h"
-#include "host/macro_context.h"
+#include "core/language_services.h"
+#include "core/engine_context.h"
 
 namespace qv {
 
@@ -24,7 +24,7 @@ struct CompileTimeErrors::Saved {
     bool reporting = false;
 };
 
-CompileTimeErrors::CompileTimeErrors() : context_(CurrentMacroContext()), saved_(nullptr) {
+CompileTimeErrors::CompileTimeErrors() : context_(CurrentContext()), saved_(nullptr) {
     if (!context_) return;
     saved_ = new (std::nothrow) Saved;
     if (!saved_) {

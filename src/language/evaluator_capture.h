@@ -6,7 +6,7 @@
 
 namespace qv {
 
-class MacroContext;
+class EngineContext;
 struct Evaluation;
 
 class CompileTimeErrors {
@@ -22,7 +22,7 @@ public:
 
 private:
     struct Saved;
-    MacroContext *context_;
+    EngineContext *context_;
     Saved *saved_;
 };
 

@@ -9,7 +9,7 @@
 #include "core/call_out.h"
 #include "core/current.h"
 #include "core/raise.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "language/evaluator.h"
 #include "language/evaluator_capture.h"
 #include "language/evaluator_property.h"

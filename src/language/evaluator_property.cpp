@@ -6,7 +6,7 @@
 #include "core/call_out.h"
 #include "core/current.h"
 #include "core/raise.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "language/member_call.h"
 #include "values/temporaries.h"
 #include "values/value.h"

@@ -3,8 +3,8 @@
 
 #include "core/call_out.h"
 #include "core/current.h"
-#include "engine/value_stack.h"
-#include "host/macro_context.h"
+#include "values/value_stack.h"
+#include "core/engine_context.h"
 #include "values/value.h"
 #include "values/value_streams.h"
 
@@ -15,7 +15,7 @@ namespace {
 // An expression is never evaluated in the middle of a compile: the lexer and the
 // compiler's state belong to that compile.
 bool CompileRunning(LexErrorSink &errors) {
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     if (!context || !context->compilePosition) return false;
     errors.LexError(static_cast<int>(ErrorCode::AlreadyEvaluatingExpression), nullptr, -1);
     return true;

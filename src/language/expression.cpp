@@ -3,8 +3,9 @@
 
 #include <string.h>
 
-#include "builtins/builtin_call.h"
+#include "language/builtin_call.h"
 #include "core/call_out.h"
+#include "engine/call.h"
 #include "engine/constant_node.h"
 #include "engine/expression.h"
 #include "language/check_type.h"
@@ -12,6 +13,7 @@
 #include "language/expression_elements.h"
 #include "language/expression_members.h"
 #include "language/expression_operators.h"
+#include "language/typed_expression.h"
 
 namespace qv {
 
@@ -140,7 +142,7 @@ ExprNode *ExpressionParser::Finish(ElementList &output) {
         if (append_ && depth_ == 1 && SplitAppend(output)) return nullptr;
     }
     if (output.size() == 1) type = output[0]->TypeOf();
-    ExprNode *expression = PackExpression(type, output.data(), static_cast<uint32_t>(output.size()));
+    ExprNode *expression = PackTypedExpression(type, output.data(), static_cast<uint32_t>(output.size()));
     output.clear();  // the expression owns the elements now, or destroyed them
     if (!expression) Report(ErrorCode::OutOfMemory);
     return expression;

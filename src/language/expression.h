@@ -19,6 +19,8 @@
 
 namespace qv {
 
+class CalleeSignature;
+
 // The value of `v = v & a & b ...` split into the parts appended to v (see
 // ExpressionParser::ParseAssignedValue).
 struct AppendParts {

@@ -12,7 +12,7 @@
 #include "core/current.h"
 #include "core/raise.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "language/check_type.h"
 #include "language/compiler.h"
 #include "language/evaluator.h"

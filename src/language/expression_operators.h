@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/operator_node.h"
-#include "language/tokens.h"
+#include "core/tokens.h"
 #include "values/operators.h"
 
 namespace qv {

@@ -1,5 +1,6 @@
 // What the expression parser asks of the code around it: the names visible where an
-// expression is compiled, and the signature of a callee whose arguments it parses.
+// expression is compiled (the signature of a callee whose arguments it parses is the
+// engine's CalleeSignature, engine/call.h).
 //
 // The parser owns the order in which a name is tried (variable or named constant,
 // Dialog, procedure or builtin, `.` of a With block, global object, implicit variable);
@@ -12,7 +13,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include "language/tokens.h"
+#include "core/tokens.h"
 #include "values/type_code.h"
 
 namespace qv {
@@ -59,20 +60,6 @@ public:
 
 protected:
     ~ExpressionScope() = default;
-};
-
-// The parameters of a known callee, for named and array arguments.
-class CalleeSignature {
-public:
-    virtual int ParameterCount() const = 0;
-    // The index of the parameter of that name, or -1 when there is none or it cannot be
-    // named (a ParamArray).
-    virtual int NamedParameter(const wchar_t *name, int length) const = 0;
-    // The TypeCode of a parameter; an array parameter carries its dimension count.
-    virtual TypeCode ParameterType(int index) const = 0;
-
-protected:
-    ~CalleeSignature() = default;
 };
 
 }  // namespace qv

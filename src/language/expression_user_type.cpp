@@ -8,7 +8,7 @@
 #include "core/current.h"
 #include "core/raise.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "language/evaluator.h"
 #include "language/expression.h"
 #include "values/temporaries.h"

@@ -3,7 +3,7 @@
 
 #include <wchar.h>
 
-#include "language/tokens.h"
+#include "core/tokens.h"
 
 namespace qv {
 

@@ -153,12 +153,12 @@ namespace {
 KeywordRegistry *registry = nullptr;
 }
 
-bool CreateKeywordRegistry() {
-    if (registry) return true;
+bool BuildKeywordRegistry(const HandlerFamily *const *families,
+                          const BuiltinRegistration *const *functions,
+                          const BuiltinRegistration *const *instructions) {
+    DestroyKeywordRegistry();
     registry = new (std::nothrow) KeywordRegistry();
-    if (registry && registry->Build(StatementFamilies(), BuiltinFunctionLists(),
-                                    BuiltinInstructionLists()))
-        return true;
+    if (registry && registry->Build(families, functions, instructions)) return true;
     DestroyKeywordRegistry();
     return false;
 }
@@ -166,15 +166,6 @@ bool CreateKeywordRegistry() {
 void DestroyKeywordRegistry() {
     delete registry;
     registry = nullptr;
-}
-
-bool RebuildKeywordRegistry(const HandlerFamily *const *families) {
-    DestroyKeywordRegistry();
-    registry = new (std::nothrow) KeywordRegistry();
-    if (registry && registry->Build(families, BuiltinFunctionLists(), BuiltinInstructionLists()))
-        return true;
-    DestroyKeywordRegistry();
-    return false;
 }
 
 const KeywordRegistry *Registry() { return registry; }

@@ -13,7 +13,7 @@
 
 #include <stdint.h>
 
-#include "language/tokens.h"
+#include "core/tokens.h"
 
 namespace qv {
 
@@ -151,25 +151,20 @@ private:
     TokenTable<const BuiltinDescriptor *> builtinInstructions;
 };
 
-// The process-wide registry: created with the first CodeUnit, destroyed with the last.
-bool CreateKeywordRegistry();
+// The process-wide registry: built with the first CodeUnit from the lists the macro
+// manager gathers (macros/keyword_families.h), destroyed with the last. Building
+// replaces a registry that exists.
+bool BuildKeywordRegistry(const HandlerFamily *const *families,
+                          const BuiltinRegistration *const *functions,
+                          const BuiltinRegistration *const *instructions);
 void DestroyKeywordRegistry();
-// Builds the registry anew from other families (tests of the framework's handling of
-// block statements and statement lists use families of their own).
-bool RebuildKeywordRegistry(const HandlerFamily *const *families);
 const KeywordRegistry *Registry();   // null outside that span
 
 // The token an operator row is written with (its text in the token table).
 int OperatorToken(const OperatorRow &row);
 
-// The families and builtin lists the registry is built from. A new statement family
-// adds its HandlerFamily to the list in keyword_registry_families.cpp.
-const HandlerFamily *const *StatementFamilies();
-// The builtin framework's registration lists of functions and of instructions.
-const BuiltinRegistration *const *BuiltinFunctionLists();
-const BuiltinRegistration *const *BuiltinInstructionLists();
-
-// The families' lists (each defined at the bottom of its family's file).
+// The families' lists (each defined at the bottom of its family's file; the macro
+// manager gathers them, macros/keyword_families.cpp).
 extern const HandlerFamily kDeclarationFamily;
 extern const HandlerFamily kTypeFamily;
 extern const HandlerFamily kProcedureFamily;

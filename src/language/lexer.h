@@ -23,7 +23,7 @@
 
 #include "core/error_codes_enum.h"
 #include "language/blocked_keywords.h"
-#include "language/tokens.h"
+#include "core/tokens.h"
 
 namespace qv {
 

@@ -7,7 +7,7 @@
 #include "engine/code_pool.h"
 #include "core/condition_flags.h"
 #include "language/compiler_symbols.h"
-#include "language/tokens.h"
+#include "core/tokens.h"
 
 namespace qv {
 

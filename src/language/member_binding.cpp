@@ -8,10 +8,9 @@
 
 #include "automation/introspection.h"
 #include "core/current.h"
-#include "host/macro_context.h"
+#include "core/engine_context.h"
 #include "language/compiler.h"
 #include "language/expression.h"
-#include "language/statements/declarations.h"
 #include "macros/extensions.h"
 #include "macros/module_registry.h"
 #include "values/value_classes.h"
@@ -26,13 +25,13 @@ constexpr int kDefaultLinks = 8;
 constexpr int kTypeMismatchParameters = 9;
 
 const TypeEntry *ClassEntry(TypeCode classCode) {
-    MacroContext *context = current::context;
+    EngineContext *context = current::context;
     if (!context || !context->modules || !IsObjectType(classCode) || IsArrayType(classCode)) return nullptr;
     return context->modules->extensions.FindClass(classCode);
 }
 
 const TypeEntry *NamedEntry(const wchar_t *name) {
-    MacroContext *context = current::context;
+    EngineContext *context = current::context;
     if (!context || !context->modules) return nullptr;
     const TypeEntry *entry = context->modules->extensions.FindType(name);
     return entry && entry->type ? entry : nullptr;

@@ -19,8 +19,8 @@
 #include "core/current.h"
 #include "engine/frame_arrays.h"
 #include "core/raise.h"
-#include "engine/value_stack.h"
-#include "host/macro_context.h"
+#include "values/value_stack.h"
+#include "core/engine_context.h"
 #include "language/evaluator.h"
 #include "language/runtime_scope.h"
 #include "language/expression.h"
@@ -205,7 +205,7 @@ namespace {
 // A statement in progress (the host evaluates from inside one of its callbacks) owns
 // the ContinuationStack's top record and its pending list: no call can run then.
 bool CallsCanRun() {
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     ContinuationStack *stack = current::continuations;
     return context && stack && !context->InsideStep() && stack->PendingCount() == 0;
 }

@@ -8,7 +8,7 @@
 
 #include "engine/frame.h"
 #include "core/current.h"
-#include "host/macro_context.h"
+#include "core/engine_context.h"
 #include "language/compiler_symbols.h"
 #include "language/statements/declarations.h"
 #include "language/statements/jumps.h"
@@ -33,7 +33,7 @@ bool TypeCharacterDiffers(const NameToken &name, TypeCode declared) {
 }
 
 Module *ModuleOfCode(const ModuleCode *code) {
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     for (Module *m = context && context->modules ? context->modules->first : nullptr; m;
          m = m->next)
         if (&m->code == code) return m;
@@ -138,7 +138,7 @@ Lookup FrameScope::CallProcedure(DirectEvaluator &evaluator, const NameToken &na
 // A qualified extension's name is its object; an unqualified one answers for a name
 // that begins with its name and continues with a member its object knows.
 Lookup FrameScope::PushGlobalObject(DirectEvaluator &evaluator, const NameToken &name) {
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     if (!context || !context->modules) return Lookup::NotFound;
     std::wstring text = NameText(name);
     std::wstring member;

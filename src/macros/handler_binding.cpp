@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "core/current.h"
-#include "host/macro_context.h"
+#include "core/engine_context.h"
 #include "language/compiler.h"
 #include "language/statements/procedures.h"
-#include "language/tokens.h"
+#include "core/tokens.h"
 #include "macros/module_registry.h"
 
 namespace qv {
@@ -74,7 +74,7 @@ void HandlerList::Unbind(const Module *module) {
 }
 
 void BindHandlerPrototypes(Compiler &compiler, Procedure &procedure) {
-    MacroContext *context = current::context;
+    EngineContext *context = current::context;
     Module *module = CompilingModule();
     if (!context || !context->modules || !module || procedure.scope < 0) return;
     context->modules->handlers.Bind(compiler, module, procedure);

@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "builtins/builtin_call.h"
+#include "language/builtin_call.h"
 #include "language/lexer.h"
 #include "language/statements/declarations.h"
 #include "macros/module_registry.h"

@@ -4,7 +4,7 @@
 
 #include "builtins/builtin_support.h"
 #include "core/raise.h"
-#include "host/macro_context.h"
+#include "core/engine_context.h"
 #include "macros/module_registry.h"
 
 namespace qv {
@@ -32,7 +32,7 @@ constexpr RunRefusal kRunRefusals[] = {
 };
 
 void MacroRun(Token, Value *const *arguments, Value *) {
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     BSTR text = builtins::ArgumentText(arguments[0]);
     if (!text) return;
     builtins::TextHolder holder(text);

@@ -1,7 +1,7 @@
 // The language's MacroRun instruction: starts a macro from a running one.
 #pragma once
 
-#include "builtins/builtin.h"
+#include "builtins/builtin_families.h"
 
 namespace qv {
 

@@ -1,7 +1,7 @@
 // Toggling break points in the procedures of loaded modules.
 #include "language/break_point.h"
-#include "host/macro_context.h"
-#include "host/macro_requests.h"
+#include "core/engine_context.h"
+#include "core/language_services.h"
 #include "macros/module_registry.h"
 
 namespace qv {
@@ -23,7 +23,7 @@ ProcedureSymbol *ProcedureHolding(ModuleCode &code, int line) {
 
 }  // namespace
 
-bool ToggleModuleBreakPoint(MacroContext &context, BSTR macroName, int line) {
+bool ToggleModuleBreakPoint(EngineContext &context, BSTR macroName, int line) {
     if (!context.modules) return false;
     MacroText parts = SplitMacroText(macroName, SysStringLen(macroName), false);
     Module *module = context.modules->Find(parts.name ? parts.name : L"", parts.nameLength);

@@ -10,8 +10,8 @@
 #include "engine/continuation_stack.h"
 #include "core/current.h"
 #include "engine/runtime_error.h"
-#include "host/macro_context.h"
-#include "host/macro_requests.h"
+#include "core/engine_context.h"
+#include "core/language_services.h"
 #include "language/compiler.h"
 #include "language/statements/stream_table.h"
 
@@ -19,7 +19,7 @@ namespace qv {
 
 // Modules.
 
-Module::Module(MacroContext &context, LoadMode mode) : context(context), mode(mode) {}
+Module::Module(EngineContext &context, LoadMode mode) : context(context), mode(mode) {}
 
 Module::~Module() {
     CloseModuleStreams(&code);
@@ -115,7 +115,7 @@ void ModuleSet::Remove(Module *module) {
 }
 
 void DestroyModule(Module *module) {
-    MacroContext &context = module->context;
+    EngineContext &context = module->context;
     if (context.modules) {
         context.modules->handlers.Unbind(module);
         context.modules->Remove(module);
@@ -133,7 +133,7 @@ void ReleaseModule(Module *module) {
     if (--module->loadCount <= 0) DestroyModule(module);
 }
 
-void DestroyAllModules(MacroContext &context) {
+void DestroyAllModules(EngineContext &context) {
     if (!context.modules) return;
     while (Module *m = context.modules->first) {
         context.modules->Remove(m);
@@ -150,7 +150,7 @@ enum class CompileResult : int { OutOfMemory = -2, Missing = -1, SyntaxErrors = 
 // The module whose text the compiler is compiling (its outside procedure lookups).
 Module *compilingModule = nullptr;
 
-CompileResult CompileNewModule(MacroContext &context, const wchar_t *name, UINT length,
+CompileResult CompileNewModule(EngineContext &context, const wchar_t *name, UINT length,
                                LoadMode mode, Module **made);
 
 bool SameStart(const wchar_t *text, UINT length, const wchar_t *start) {
@@ -210,7 +210,7 @@ constexpr int kMaxUsesDepth = 256;
 
 // One '#Uses directive; the text after "'#" starts at `at`. Ignored (Success with
 // nothing used) when it is another kind of "'#" comment.
-CompileResult UsesDirective(MacroContext &context, const UsesLine &line, UINT at) {
+CompileResult UsesDirective(EngineContext &context, const UsesLine &line, UINT at) {
     const wchar_t *text = line.text;
     while (at < line.length && IsBlank(text[at])) ++at;
     if (!SameStart(text + at, line.length - at, L"USES")) return CompileResult::Success;
@@ -250,7 +250,7 @@ CompileResult UsesDirective(MacroContext &context, const UsesLine &line, UINT at
 }
 
 // Every "'#" at the start of a line (after blanks only) may be a '#Uses directive.
-CompileResult ProcessUses(MacroContext &context, Module &module, const wchar_t *text,
+CompileResult ProcessUses(EngineContext &context, Module &module, const wchar_t *text,
                           UINT length) {
     UsesLine line{module, text, length, 0, 1};
     bool atLineStart = true;
@@ -273,7 +273,7 @@ CompileResult ProcessUses(MacroContext &context, Module &module, const wchar_t *
 }
 
 // Every module sees the modules the host loaded, each such use holding a load count.
-void UseHostModules(MacroContext &context, Module &module) {
+void UseHostModules(EngineContext &context, Module &module) {
     for (Module *m = context.modules->first; m; m = m->next) {
         if (m == &module || m->mode != LoadMode::Host || m->placeholder) continue;
         bool known = false;
@@ -284,7 +284,7 @@ void UseHostModules(MacroContext &context, Module &module) {
     }
 }
 
-CompileResult CompileNewModule(MacroContext &context, const wchar_t *name, UINT length,
+CompileResult CompileNewModule(EngineContext &context, const wchar_t *name, UINT length,
                                LoadMode mode, Module **made) {
     *made = nullptr;
     auto *module = new (std::nothrow) Module(context, mode);
@@ -349,7 +349,7 @@ CompileResult CompileNewModule(MacroContext &context, const wchar_t *name, UINT 
     return result;
 }
 
-ResolveResult LoadMacro(MacroContext &context, const MacroText &parts, LoadMode mode,
+ResolveResult LoadMacro(EngineContext &context, const MacroText &parts, LoadMode mode,
                         Module **made) {
     *made = nullptr;
     if (context.reporting || context.stoppedByError) return ResolveResult::Busy;
@@ -377,7 +377,7 @@ ResolveResult LoadMacro(MacroContext &context, const MacroText &parts, LoadMode 
 // not handle itself ends it with the error in the record (no run may be active yet to
 // take it). Main runs in a call frame, so it suspends at once; it is run to its end here.
 bool RunMainToItsEnd(Module &module) {
-    MacroContext &context = module.context;
+    EngineContext &context = module.context;
     Evaluation evaluation;
     if (!context.Evaluating()) context.errorRecord.Clear();
     context.PushEvaluation(evaluation);
@@ -408,7 +408,7 @@ bool IsModuleOfRun(const RunRecord *run, const Module *module) {
     return run && run->module == static_cast<const RunModule *>(module);
 }
 
-ResolveResult StateOf(MacroContext &context, Module *module) {
+ResolveResult StateOf(EngineContext &context, Module *module) {
     if (!module) return ResolveResult::DoesNotExist;
     if (IsModuleOfRun(context.currentRun, module)) return ResolveResult::CurrentRun;
     for (RunRecord *run = context.currentRun ? context.currentRun->previous : nullptr; run;
@@ -417,7 +417,7 @@ ResolveResult StateOf(MacroContext &context, Module *module) {
     return context.IsRunning() ? ResolveResult::Running : ResolveResult::Ready;
 }
 
-ResolveResult StartRun(MacroContext &context, Module *module, const MacroText &parts,
+ResolveResult StartRun(EngineContext &context, Module *module, const MacroText &parts,
                        BSTR text) {
     if (context.IsRunning()) {
         SysFreeString(context.pendingStart);
@@ -451,7 +451,7 @@ ResolveResult StartRun(MacroContext &context, Module *module, const MacroText &p
 
 }  // namespace
 
-ResolveResult ResolveModule(MacroContext &context, ResolveType type, BSTR text) {
+ResolveResult ResolveModule(EngineContext &context, ResolveType type, BSTR text) {
     if (!context.modules) return ResolveResult::DoesNotExist;
     MacroText parts = SplitMacroText(text, SysStringLen(text), type == ResolveType::Start);
     Module *module = context.modules->Find(parts.name, parts.nameLength);
@@ -516,13 +516,13 @@ ProcedureSymbol *FindUsedProcedure(Module *from, const wchar_t *name) {
     return nullptr;
 }
 
-ProcedureSymbol *FindOutsideProcedure(MacroContext &context, const wchar_t *name) {
+ProcedureSymbol *FindOutsideProcedure(EngineContext &context, const wchar_t *name) {
     Module *from = compilingModule;
     if (!from || &from->context != &context) return nullptr;
     return FindUsedProcedure(from, name);
 }
 
-void StartPendingModule(MacroContext &context, BSTR macroAndCommand) {
+void StartPendingModule(EngineContext &context, BSTR macroAndCommand) {
     MacroText parts = SplitMacroText(macroAndCommand, SysStringLen(macroAndCommand), true);
     Module *module = context.modules ? context.modules->Find(parts.name, parts.nameLength)
                                      : nullptr;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/name_index.h"
-#include "host/language_services.h"
-#include "host/run_record.h"
+#include "core/language_services.h"
+#include "engine/run_record.h"
 #include "language/break_point.h"
 #include "language/compiler_symbols.h"
 #include "macros/extensions.h"
@@ -20,14 +20,14 @@
 namespace qv {
 
 class CodePool;
-class MacroContext;
+class EngineContext;
 
 // How a module was loaded.
 enum class LoadMode : int { Dependency = -1, Host = 0, Run = 1 };
 
 class Module final : public RunModule {
 public:
-    Module(MacroContext &context, LoadMode mode);
+    Module(EngineContext &context, LoadMode mode);
     ~Module();
     Module(const Module &) = delete;
     Module &operator=(const Module &) = delete;
@@ -39,7 +39,7 @@ public:
     void PrepareRun() override { prepared = true; }
     bool ExecuteMain() override;
 
-    MacroContext &context;
+    EngineContext &context;
     LoadMode mode;
     BSTR name = nullptr;
     CodePool *pool = nullptr;
@@ -71,7 +71,7 @@ private:
     ProcedureBody *body;
 };
 
-// The context's module list (MacroContext::modules).
+// The context's module list (EngineContext::modules).
 struct ModuleSet {
     ModuleSet() = default;
     ~ModuleSet() { index.Release(); }
@@ -93,26 +93,26 @@ private:
 };
 
 // Resolve: the macro manager's single entry for Load, Start, Unload and IsMacro.
-ResolveResult ResolveModule(MacroContext &context, ResolveType type, BSTR text);
+ResolveResult ResolveModule(EngineContext &context, ResolveType type, BSTR text);
 // The pending start of a running context: a RunRecord for the named module.
-void StartPendingModule(MacroContext &context, BSTR macroAndCommand);
+void StartPendingModule(EngineContext &context, BSTR macroAndCommand);
 // Destroys a module: its code, its pool, its place in the list (notification 10).
 void DestroyModule(Module *module);
-void DestroyAllModules(MacroContext &context);
+void DestroyAllModules(EngineContext &context);
 // Releases one load count, destroying the module when it was the last.
 void ReleaseModule(Module *module);
 
 // ToggleBreak: sets or removes a break point on the source line of a loaded module.
 // False when the macro is not loaded, no procedure's lines hold the line, or its entry
 // is inert.
-bool ToggleModuleBreakPoint(MacroContext &context, BSTR macroName, int line);
+bool ToggleModuleBreakPoint(EngineContext &context, BSTR macroName, int line);
 
 // The module whose text the compiler is compiling, or null.
 Module *CompilingModule();
 
 // A public procedure visible from the module being compiled: of its uses (in order,
 // each with its own uses), then of the modules the host loaded. Null when none.
-ProcedureSymbol *FindOutsideProcedure(MacroContext &context, const wchar_t *name);
+ProcedureSymbol *FindOutsideProcedure(EngineContext &context, const wchar_t *name);
 // A public procedure of the modules from uses (in order, each with its own uses, each
 // module once), or null.
 ProcedureSymbol *FindUsedProcedure(Module *from, const wchar_t *name);

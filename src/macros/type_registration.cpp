@@ -12,7 +12,7 @@
 
 #include "automation/introspection.h"
 #include "core/current.h"
-#include "host/macro_context.h"
+#include "core/engine_context.h"
 #include "language/compiler.h"
 #include "macros/extensions.h"
 

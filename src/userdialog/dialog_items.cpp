@@ -5,7 +5,7 @@
 
 #include "core/current.h"
 #include "core/raise.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "userdialog/user_dialog.h"
 #include "values/temporaries.h"
 #include "values/value.h"

@@ -6,10 +6,10 @@
 #include <string.h>
 
 #include "core/call_out.h"
-#include "engine/arena.h"
+#include "values/arena.h"
 #include "core/current.h"
 #include "core/raise.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "values/user_type.h"
 #include "values/value_classes.h"
 

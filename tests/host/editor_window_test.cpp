@@ -4,118 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "box_recorder.h"
-#include "gui_support.h"
-#include "quorvel.h"
-#include "quorvel/editor.h"
+#include "editor_host.h"
 
 namespace {
+
+using editor_test::EditorHost;
+using editor_test::Open;
+using editor_test::WriteMacro;
 
 constexpr DWORD kFullStyle = BES_TOOLBAR | BES_STATUSBAR | BES_FILECOMMANDS | BES_EDITBUTTONS |
                              BES_MULTISHEET | BES_APPLICATION;
 constexpr UINT kToolbarWidth = WM_USER + 10;
 
-// An editor window on its own thread with a message loop, as an application runs it.
-class EditorHost {
-public:
-    // `closeBoxes`: every box and dialog shown on the editor's thread is recorded and ended
-    // at once; without it the test meets the dialogs itself.
-    explicit EditorHost(DWORD style, int width = 760, int height = 540, bool child = false,
-                        bool closeBoxes = true)
-        : ready(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-          worker([this, style, width, height, child, closeBoxes] {
-              Run(style, width, height, child, closeBoxes);
-          }) {
-        WaitForSingleObject(ready, 10000);
-    }
-    ~EditorHost() {
-        PostThreadMessageW(worker.ThreadId(), WM_QUIT, 0, 0);
-        worker.Join(10000);
-        CloseHandle(ready);
-    }
-
-    HWND editor = nullptr;
-    HWND frame = nullptr;
-    std::atomic<int> boxesShown{0};
-    std::string lastBox;
-
-    LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(editor, message, wParam, lParam, SMTO_NORMAL, 8000, &result);
-        return static_cast<LRESULT>(result);
-    }
-    HWND Child(int id) const { return GetDlgItem(editor, id); }
-    std::wstring Caption() const {
-        wchar_t text[300] = L"";
-        Send(WM_GETTEXT, 300, reinterpret_cast<LPARAM>(text));
-        return text;
-    }
-    std::wstring Status() const { return gui::TextOf(Child(107)); }
-    bool Enabled(int hostIndex) const { return Send(BEM_COMMAND, hostIndex, 0) != 0; }
-    // Waits for the queued work of the editor's thread to be done.
-    void Settle() const {
-        Send(WM_NULL);
-        gui::WaitFor([] { return false; }, 150);
-        Send(WM_NULL);
-    }
-
-private:
-    void Run(DWORD style, int width, int height, bool child, bool closeBoxes) {
-        std::optional<BoxRecorder> recorder;
-        if (closeBoxes) recorder.emplace();
-        static const std::vector<BoxRecorder::Box> none;
-        DWORD windowStyle = style | WS_VISIBLE | (child ? WS_CHILD : WS_OVERLAPPEDWINDOW);
-        if (child) {
-            frame = CreateWindowExW(0, L"#32770", L"Host frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
-                                    width + 40, height + 60, nullptr, nullptr, nullptr, nullptr);
-            editor = CreateWindowExW(0, QV_EDITOR_CLASS, L"Macro Host", windowStyle, 10, 10, width, height,
-                                     frame, HMENU(7), nullptr, nullptr);
-        } else {
-            editor = CreateWindowExW(0, QV_EDITOR_CLASS, L"Quorvel Basic", windowStyle, 20, 20, width,
-                                     height, nullptr, nullptr, nullptr, nullptr);
-        }
-        SetEvent(ready);
-        MSG msg;
-        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-            const auto &boxes = recorder ? recorder->boxes : none;
-            boxesShown = static_cast<int>(boxes.size());
-            if (!boxes.empty()) lastBox = boxes.back().caption + "|" + boxes.back().text;
-        }
-        if (IsWindow(editor)) DestroyWindow(editor);
-        if (frame) DestroyWindow(frame);
-    }
-
-    HANDLE ready;
-    gui::Worker worker;
-};
-
 // Host command list indexes of some commands.
 enum HostIndex { kNew = 0, kRun = 6, kPause = 7, kEnd = 8, kStepInto = 9, kToggleBreak = 12,
                  kFind = 26, kFont = 29, kCopy = 24, kSelectAll = 31, kTopic = 20, kAbout = 21,
                  kPrint = 4, kPrintSetup = 5, kBrowse = 15 };
-
-std::wstring WriteMacro(const std::wstring &name, const char *text) {
-    std::wstring path = std::wstring(L"" QV_BINARY_DIR) + L"\\" + name;
-    for (auto &c : path)
-        if (c == L'/') c = L'\\';
-    FILE *file = _wfopen(path.c_str(), L"wb");
-    if (file) {
-        std::fputs(text, file);
-        std::fclose(file);
-    }
-    return path;
-}
-
-bool Open(EditorHost &host, const std::wstring &path) {
-    return host.Send(BEM_OPENMACRO, 0, reinterpret_cast<LPARAM>(path.c_str())) != 0;
-}
 
 TEST(EditorWindow, ChildWindowsHaveTheirClassesIdsAndStyles) {
     EditorHost host(kFullStyle);
@@ -441,7 +348,7 @@ TEST(EditorWindow, RunPauseEndAndErrorStates) {
         int index;
         bool running, stopped;
     } const states[] = {{kRun, false, true}, {kPause, true, false}, {kEnd, true, true},
-                        {kStepInto, false, false}, {kCopy, true, true}, {kSelectAll, false, false}};
+                        {kStepInto, false, true}, {kCopy, true, true}, {kSelectAll, false, false}};
     for (const auto &s : states) EXPECT_EQ(host.Enabled(s.index), s.running) << "run " << s.index;
     EXPECT_NE(GetWindowLongW(host.editor, GWL_STYLE) & BES_EDITLOCKED, 0);
     EXPECT_FALSE(gui::SaveScreenshot(host.editor, "editor_run").empty());
@@ -557,23 +464,7 @@ TEST(EditorWindow, SheetsSwitchThroughTheirCommands) {
     EXPECT_EQ(gui::TextOf(host.Child(102)), L"edited\r\n");
 }
 
-void Press(std::initializer_list<WORD> keys) {
-    std::vector<INPUT> inputs;
-    for (WORD key : keys) {
-        INPUT down = {};
-        down.type = INPUT_KEYBOARD;
-        down.ki.wVk = key;
-        inputs.push_back(down);
-    }
-    for (auto key = keys.end(); key != keys.begin();) {
-        INPUT up = {};
-        up.type = INPUT_KEYBOARD;
-        up.ki.wVk = *--key;
-        up.ki.dwFlags = KEYEVENTF_KEYUP;
-        inputs.push_back(up);
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
+void Press(std::initializer_list<WORD> keys) { gui::PressKeys(keys); }
 
 // Keys typed into the editing area, with their modifiers, as a user types them.
 TEST(EditorWindow, TypedShortcutsRunTheirCommands) {
@@ -638,7 +529,7 @@ TEST(EditorWindow, ContextMenuFollowsTheState) {
     EXPECT_EQ(GetMenuItemCount(menu), 12);
     EXPECT_EQ(GetMenuItemID(menu, 6), 129u);  // Run
     EXPECT_FALSE(GetMenuState(menu, 129, MF_BYCOMMAND) & MF_GRAYED);
-    EXPECT_TRUE(GetMenuState(menu, 136, MF_BYCOMMAND) & MF_GRAYED);  // break points wait
+    EXPECT_FALSE(GetMenuState(menu, 136, MF_BYCOMMAND) & MF_GRAYED);  // Toggle Break: a RichEdit area
     EXPECT_FALSE(gui::SaveScreenshot(host.editor, "editor_context_menu").empty());
     PostMessageW(host.editor, WM_CANCELMODE, 0, 0);
     EXPECT_TRUE(gui::WaitFor([] { return gui::WaitForTopWindow(L"#32768", nullptr, 20) == nullptr; }, 5000));

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ std::vector<HWND> Children(HWND window);
 
 // A child's rectangle in the client coordinates of its parent.
 RECT ClientRectIn(HWND child);
+
+// Types the keys as the keyboard would (SendInput): each pressed in order, then released
+// in reverse order, so {VK_CONTROL, 'F'} is Ctrl+F. The input goes to the focused window.
+void PressKeys(std::initializer_list<WORD> keys);
+
+// Clicks a button of a dialog as its notification: WM_COMMAND with BN_CLICKED, posted.
+void ClickButton(HWND dialog, int id);
 
 // Writes what the screen shows of the window (with its frame) as
 // <build>/screenshots/<name>.png, creating the folder. Waits briefly for painting first.

@@ -2,9 +2,9 @@
 // boundary and release of emptied blocks, and the push that comes with a temporary.
 #include <gtest/gtest.h>
 
-#include "engine/arena.h"
+#include "values/arena.h"
 #include "core/current.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/arena.h"
+#include "values/arena.h"
 #include "core/condition_flags.h"
 #include "core/current.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "values/array_file.h"
 #include "values/array_store.h"
 #include "values/array_text.h"

@@ -6,11 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "builtins/builtin.h"
-#include "builtins/builtin_call.h"
+#include "builtins/builtin_families.h"
+#include "macros/keyword_families.h"
+#include "language/builtin_call.h"
 #include "core/current.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "expression_fakes.h"
 #include "language/compiler.h"
 #include "language/expression.h"

@@ -7,13 +7,14 @@
 
 #include <vector>
 
-#include "builtins/builtin.h"
-#include "builtins/builtin_call.h"
+#include "builtins/builtin_families.h"
+#include "macros/keyword_families.h"
+#include "language/builtin_call.h"
 #include "builtins/builtin_support.h"
 #include "builtins/calendar.h"
 #include "engine/constant_node.h"
 #include "core/current.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "language/expression.h"
 #include "values/user_type.h"
 #include "values_test_support.h"

@@ -6,7 +6,7 @@
 // Arena and the pool as they were, apart from the outermost call's result.
 #include <gtest/gtest.h>
 
-#include "engine/arena.h"
+#include "values/arena.h"
 #include "engine/code_pool.h"
 #include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
@@ -14,9 +14,9 @@
 #include "engine/expression.h"
 #include "engine/operator_node.h"
 #include "engine/run_time_object.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "engine_test_values.h"
-#include "language/tokens.h"
+#include "core/tokens.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/code_pool.h"
 #include "engine/text_buffer.h"
 #include "language/compiler.h"
-#include "language/keyword_registry.h"
+#include "macros/keyword_families.h"
 
 namespace {
 

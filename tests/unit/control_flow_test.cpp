@@ -9,7 +9,7 @@
 
 #include "engine/code_pool.h"
 #include "language/compiler.h"
-#include "language/keyword_registry.h"
+#include "macros/keyword_families.h"
 #include "language/line_array.h"
 
 namespace {

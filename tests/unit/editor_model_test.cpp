@@ -160,6 +160,15 @@ TEST(CommandRules, DesignRunningAndBreakStates) {
         {139, true, false, true},    // Browse: evaluable
         {106, true, true, true},     // Print keeps its state
         {107, true, true, true},     // Print Setup keeps its state
+        {132, true, false, true},    // Step Into also starts a macro
+        {133, false, false, true},   // Step Over
+        {134, false, false, true},   // Step Out
+        {135, true, false, true},    // Step to Cursor: editor text
+        {136, true, true, true},     // Toggle Break: a RichEdit area
+        {137, true, false, true},    // Quick Watch: editor text, evaluable
+        {138, false, false, true},   // Add Watch: editor text in break state
+        {140, false, false, true},   // Set Next Statement
+        {141, false, false, true},   // Show Next Statement
     };
     CommandSet all = ~CommandSet{0};
     for (const auto &c : cases) {
@@ -174,8 +183,7 @@ TEST(CommandRules, CommandsWaitingForTheirSubsystemStayDisabled) {
     c.sheetModified = true;
     c.styles = BES_MULTISHEET;
     CommandSet set = RefreshCommands(c, ~CommandSet{0});
-    for (int number : {100, 101, 102, 103, 104, 105, 117, 118, 119, 132, 133, 134,
-                       135, 136, 137, 138, 140, 141, 142, 143}) {
+    for (int number : {100, 101, 102, 103, 104, 105, 142, 143}) {
         EXPECT_FALSE(On(set, number)) << number;
         EXPECT_FALSE(IsBuilt(number)) << number;
     }

@@ -15,7 +15,7 @@
 #include "host/code_unit.h"
 #include "host/engine_guard.h"
 #include "host/macro_context.h"
-#include "host/run_record.h"
+#include "engine/run_record.h"
 
 // A module whose Main completes at once (or never, with mainCompletes false).
 class FakeModule : public qv::RunModule {

@@ -5,12 +5,12 @@
 
 #include <new>
 
-#include "engine/arena.h"
+#include "values/arena.h"
 #include "core/condition_flags.h"
 #include "core/current.h"
 #include "engine/expr_node.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "values/value.h"
 
 namespace engine_test {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/current.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "expression_fakes.h"
 #include "language/evaluator.h"
 #include "language/evaluator_requests.h"

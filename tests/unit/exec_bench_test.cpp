@@ -7,16 +7,16 @@
 
 #include <stdio.h>
 
-#include "engine/arena.h"
+#include "values/arena.h"
 #include "engine/code_object.h"
 #include "engine/code_pool.h"
 #include "engine/continuation_stack.h"
 #include "core/current.h"
 #include "engine/expression.h"
 #include "engine/operator_node.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "engine_test_values.h"
-#include "language/tokens.h"
+#include "core/tokens.h"
 
 namespace {
 

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/arena.h"
+#include "values/arena.h"
+#include "engine/call.h"
 #include "engine/compact_expression.h"
 #include "core/current.h"
 #include "engine/expression.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "expression_fakes.h"
 #include "language/expression.h"
 #include "language/expression_elements.h"

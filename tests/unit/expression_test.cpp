@@ -7,7 +7,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "engine/arena.h"
+#include "values/arena.h"
 #include "engine/compact_expression.h"
 #include "engine/constant_node.h"
 #include "core/condition_flags.h"
@@ -16,9 +16,9 @@
 #include "engine/expression.h"
 #include "engine/operator_node.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "engine_test_values.h"
-#include "language/tokens.h"
+#include "core/tokens.h"
 #include "values/temporaries.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/call.h"
 #include "core/current.h"
 #include "engine/frame.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "engine_fixture.h"
 #include "language/statements/procedures.h"
 #include "values/temporaries.h"

@@ -3,7 +3,7 @@
 #include "engine_fixture.h"
 
 #include "engine/runtime_error.h"
-#include "host/language_services.h"
+#include "core/language_services.h"
 #include "scoped_hook.h"
 
 using Codes = std::vector<int>;
@@ -14,7 +14,7 @@ namespace {
 // completes at its first step, raising its error first when it has one.
 class FakeCall : public qv::CodeObject {
 public:
-    qv::MacroContext *context = nullptr;
+    qv::EngineContext *context = nullptr;
     int error = 0;
     bool Step(qv::Progress &) override {
         if (error) qv::RaiseError(error);
@@ -33,25 +33,25 @@ public:
 
     bool CreateKeywordRegistry() override { return true; }
     void DestroyKeywordRegistry() override {}
-    bool CreateContextParts(qv::MacroContext &) override { return true; }
-    void DestroyContextParts(qv::MacroContext &) override {}
-    qv::ResolveResult Resolve(qv::MacroContext &, qv::ResolveType, BSTR) override {
+    bool CreateContextParts(qv::EngineContext &) override { return true; }
+    void DestroyContextParts(qv::EngineContext &) override {}
+    qv::ResolveResult Resolve(qv::EngineContext &, qv::ResolveType, BSTR) override {
         return qv::ResolveResult::DoesNotExist;
     }
-    BSTR LoadedMacroName(qv::MacroContext &, int) override { return nullptr; }
-    void AddExtension(qv::MacroContext &, BSTR, IDispatch *) override {}
-    ITypeInfo *ExtensionType(qv::MacroContext &, int) override { return nullptr; }
-    BSTR ExtensionTypeName(qv::MacroContext &, int) override { return nullptr; }
-    BSTR Keywords(qv::MacroContext &) override { return nullptr; }
-    bool ToggleBreak(qv::MacroContext &, BSTR, int) override { return false; }
-    bool SetNextLine(qv::MacroContext &, int) override { return false; }
-    void StartPending(qv::MacroContext &, BSTR) override {}
-    BSTR EvaluateText(qv::MacroContext &, BSTR, int) override { return nullptr; }
-    void AssignText(qv::MacroContext &, BSTR, int, BSTR) override {}
-    IDispatch *EvaluateObject(qv::MacroContext &, BSTR, int) override { return nullptr; }
+    BSTR LoadedMacroName(qv::EngineContext &, int) override { return nullptr; }
+    void AddExtension(qv::EngineContext &, BSTR, IDispatch *) override {}
+    ITypeInfo *ExtensionType(qv::EngineContext &, int) override { return nullptr; }
+    BSTR ExtensionTypeName(qv::EngineContext &, int) override { return nullptr; }
+    BSTR Keywords(qv::EngineContext &) override { return nullptr; }
+    bool ToggleBreak(qv::EngineContext &, BSTR, int) override { return false; }
+    bool SetNextLine(qv::EngineContext &, int) override { return false; }
+    void StartPending(qv::EngineContext &, BSTR) override {}
+    BSTR EvaluateText(qv::EngineContext &, BSTR, int) override { return nullptr; }
+    void AssignText(qv::EngineContext &, BSTR, int, BSTR) override {}
+    IDispatch *EvaluateObject(qv::EngineContext &, BSTR, int) override { return nullptr; }
 
     // The call suspends at once: its record waits on the pending list.
-    qv::CallStart BeginCall(qv::MacroContext &context, BSTR name, const VARIANT *,
+    qv::CallStart BeginCall(qv::EngineContext &context, BSTR name, const VARIANT *,
                             int count) override {
         calledName = name;
         argumentCount = count;

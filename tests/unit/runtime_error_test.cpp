@@ -3,7 +3,7 @@
 #include "engine_fixture.h"
 
 #include "engine/runtime_error.h"
-#include "host/language_services.h"
+#include "core/language_services.h"
 
 using Codes = std::vector<int>;
 

@@ -12,7 +12,7 @@
 #include "language/blocked_keywords.h"
 #include "language/keyword_list.h"
 #include "language/token_table.h"
-#include "language/tokens.h"
+#include "core/tokens.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/text_buffer.h"
 #include "engine_fixture.h"
 #include "language/compiler.h"
-#include "language/keyword_registry.h"
+#include "macros/keyword_families.h"
 #include "language/member_binding.h"
 #include "macros/module_registry.h"
 #include "quorvel.h"

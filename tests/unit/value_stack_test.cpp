@@ -2,9 +2,9 @@
 // destroys temporaries (giving their Arena space back) and leaves storage alone.
 #include <gtest/gtest.h>
 
-#include "engine/arena.h"
+#include "values/arena.h"
 #include "core/current.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "engine_test_values.h"
 
 namespace {

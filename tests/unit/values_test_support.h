@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "core/current.h"
 #include "engine/runtime_error.h"
 #include "operator_test_support.h"

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin.h"
+#include "builtins/builtin_families.h"
 #include "core/error_codes.h"
-#include "language/keyword_registry.h"
-#include "language/tokens.h"
+#include "macros/keyword_families.h"
+#include "core/tokens.h"
 #include "values/type_code.h"
 
 namespace {

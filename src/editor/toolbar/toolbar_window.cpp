@@ -7,6 +7,7 @@
 #include "editor/bar_window.h"
 #include "editor/toolbar/toolbar.h"
 #include "editor/toolbar/toolbar_layout.h"
+#include "editor/toolbar/toolbar_tips.h"
 #include "host/engine_state.h"
 #include "quorvel.h"
 #include "quorvel/editor.h"
@@ -59,6 +60,8 @@ bool Relayout(HWND toolbar) {
     ToolbarLayout layout = LayoutOf(toolbar);
     bool changed = static_cast<DWORD>(SlotOf(toolbar, RowStarts)) != layout.rowStarts;
     SetSlot(toolbar, RowStarts, static_cast<LONG>(layout.rowStarts));
+    const ToolbarDescription *description = DescriptionOf(toolbar);
+    UpdateToolbarTips(toolbar, description ? description->commands : nullptr, layout);
     return changed;
 }
 
@@ -267,7 +270,13 @@ LRESULT Dispatch(HWND toolbar, UINT message, WPARAM wParam, LPARAM lParam) {
     if (CommonBarMessage(toolbar, message, wParam, lParam, Paint, result)) return result;
     POINT point = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     switch (message) {
-    case WM_CREATE: SetSlot(toolbar, Width, kToolbarMaxWidth); return 0;
+    case WM_CREATE:
+        SetSlot(toolbar, Width, kToolbarMaxWidth);
+        CreateToolbarTips(toolbar);
+        return 0;
+    case WM_DESTROY: DestroyToolbarTips(toolbar); return 0;
+    case WM_NOTIFY:  // the tips ask for their texts
+        return SendMessageW(GetParent(toolbar), WM_NOTIFY, wParam, lParam);
     case WM_LBUTTONDOWN: LeftDown(toolbar, point); return 0;
     case WM_MOUSEMOVE: MouseMove(toolbar, point); return 0;
     case WM_LBUTTONUP: LeftUp(toolbar, point); return 0;

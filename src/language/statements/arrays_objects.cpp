@@ -9,7 +9,7 @@
 #include "core/current.h"
 #include "core/raise.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "language/compiler.h"
 #include "language/expression.h"
 #include "language/member_binding.h"

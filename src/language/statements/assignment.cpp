@@ -5,19 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin_call.h"
+#include "language/builtin_call.h"
 #include "engine/call.h"
+#include "language/call_binding.h"
 #include "core/condition_flags.h"
 #include "core/current.h"
 #include "engine/declare.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "language/compiler.h"
 #include "language/expression.h"
 #include "language/statements/arrays_objects.h"
 #include "language/statements/calls_output.h"
 #include "language/statements/procedures.h"
 #include "language/statements/procedures_scope.h"
+#include "language/typed_expression.h"
 #include "values/string_append.h"
 #include "values/user_type.h"
 #include "values/variant_conversion.h"
@@ -35,6 +37,31 @@ AssignmentStatement *AssignmentStatement::Create(ExprNode *target, ExprNode *val
     return statement;
 }
 
+AssignmentStatement::AssignmentStatement(ExprNode *target, ExprNode *value, AssignMode mode)
+    : target_(target), value_(value), mode_(mode) {
+    VariableSymbol *symbol = target->VariableSymbol();
+    const TypedExpression *typed = AsTypedExpression(value);
+    if (mode == AssignMode::Let && typed && symbol && !IsArrayType(symbol->type) &&
+        Category(symbol->type) == type_code::kNumericCategory) {
+        typed_ = typed;
+        typedTarget_ = symbol;
+    }
+}
+
+// A module variable gets its storage on first use, through its element.
+bool AssignmentStatement::StoreTyped() {
+    Number value;
+    if (!typed_->Evaluate(value) || ErrorPending()) return false;
+    if (Value *storage = static_cast<Value *>(typedTarget_->storage)) {
+        StoreNumber(typed_->ResultType(), value, storage);
+        return StepFinished();
+    }
+    if (!target_->Execute()) return false;
+    StoreNumber(typed_->ResultType(), value, current::valueStack->Top());
+    current::valueStack->Pop();
+    return StepFinished();
+}
+
 void AssignmentStatement::Destroy() {
     DestroyCode(target_);
     DestroyCode(value_);
@@ -43,6 +70,7 @@ void AssignmentStatement::Destroy() {
 
 // State: 0 evaluate the value, 1 evaluate the target, 2 assign.
 bool AssignmentStatement::Step(Progress &progress) {
+    if (typed_) return StoreTyped();
     if (progress.state == kStateStart) {
         progress.state = 1;
         if (!value_->Execute()) return false;

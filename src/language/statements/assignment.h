@@ -9,6 +9,9 @@
 
 namespace qv {
 
+class TypedExpression;
+struct VariableSymbol;
+
 // Evaluates the value, then the target, and assigns with the mode.
 class AssignmentStatement final : public Statement {
 public:
@@ -20,12 +23,16 @@ public:
     int Keyword() const override;
 
 private:
-    AssignmentStatement(ExprNode *target, ExprNode *value, AssignMode mode)
-        : target_(target), value_(value), mode_(mode) {}
+    AssignmentStatement(ExprNode *target, ExprNode *value, AssignMode mode);
     void Store(Value *target, Value *source) const;
+    bool StoreTyped();
     ExprNode *target_;
     ExprNode *value_;
     AssignMode mode_;
+    // A typed value computed into a numeric variable: stored with the typed store of
+    // the value's type, without a value object for it.
+    const TypedExpression *typed_ = nullptr;
+    VariableSymbol *typedTarget_ = nullptr;
 };
 
 // The statement that starts with a name (installed as the compiler's default

@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin_call.h"
+#include "language/builtin_call.h"
+#include "language/call_binding.h"
 #include "core/call_out.h"
 #include "engine/code_pool.h"
 #include "core/condition_flags.h"
 #include "core/current.h"
 #include "engine/declare.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
-#include "host/macro_context.h"
-#include "host/timer_window.h"
+#include "values/value_stack.h"
+#include "core/engine_context.h"
+#include "core/timer_window.h"
 #include "language/compiler.h"
 #include "language/expression.h"
 #include "language/statements/procedures.h"
@@ -149,7 +150,7 @@ private:
         TextBuffer text;
         for (uint32_t i = 0; i < count_; ++i) Show(text, current::valueStack->Top(count_ - i));
         if (lineEnd_) text.Append(L"\r\n");
-        MacroContext *context = CurrentMacroContext();
+        EngineContext *context = CurrentContext();
         if (context) context->DebugPrint(text.Text(), text.Length());
     }
 
@@ -255,7 +256,7 @@ private:
 
     // The engine lock is released while the thread sleeps.
     static void SleepSlice(DWORD milliseconds) {
-        MacroContext *context = CurrentMacroContext();
+        EngineContext *context = CurrentContext();
         if (!context) {
             Sleep(milliseconds);
             return;

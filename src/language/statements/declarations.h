@@ -6,7 +6,7 @@
 #include <oleauto.h>
 
 #include "language/compiler_symbols.h"
-#include "language/tokens.h"
+#include "core/tokens.h"
 
 namespace qv {
 

@@ -14,7 +14,7 @@
 #include "engine/code_pool.h"
 #include "engine/frame.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "language/compiler.h"
 #include "language/expression.h"
 #include "language/keyword_registry.h"

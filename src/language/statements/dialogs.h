@@ -21,7 +21,7 @@
 #include "language/compiler_symbols.h"
 #include "language/expression_scope.h"
 #include "language/keyword_registry.h"
-#include "language/tokens.h"
+#include "core/tokens.h"
 
 namespace qv {
 

@@ -6,8 +6,8 @@
 #include "engine/frame.h"
 #include "engine/runtime_error.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
-#include "host/macro_context.h"
+#include "values/value_stack.h"
+#include "core/engine_context.h"
 #include "language/compiler.h"
 #include "language/expression.h"
 #include "language/statements/jumps.h"
@@ -24,7 +24,7 @@ constexpr long kLargestErrorNumber = 65535;
 }  // namespace
 
 long CurrentErrorNumber() {
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     return context ? context->pendingError.number : 0;
 }
 
@@ -38,13 +38,13 @@ BSTR ErrorMessage(long number) {
 }
 
 BSTR CurrentErrorMessage() {
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     if (!context || !context->pendingError.number) return SysAllocString(L"");
     return ErrorText(context->pendingError.number);
 }
 
 void ClearCurrentError() {
-    if (MacroContext *context = CurrentMacroContext()) context->pendingError.Clear();
+    if (EngineContext *context = CurrentContext()) context->pendingError.Clear();
 }
 
 void SetCurrentError(long number) {
@@ -52,7 +52,7 @@ void SetCurrentError(long number) {
         RaiseError(ErrorCode::Overflow);
         return;
     }
-    MacroContext *context = CurrentMacroContext();
+    EngineContext *context = CurrentContext();
     if (!context) return;
     // Cleared first, so that the text is the number's standard message.
     context->pendingError.Clear();

@@ -7,7 +7,7 @@
 #include "language/keyword_registry.h"
 #include "core/current.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "language/compiler.h"
 #include "language/expression.h"
 #include "language/statements/file_stream.h"

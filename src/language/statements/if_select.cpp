@@ -5,12 +5,13 @@
 #include "core/condition_flags.h"
 #include "core/current.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "language/compiler.h"
 #include "language/expression.h"
 #include "language/statements/jumps.h"
 #include "language/statements/procedures_scope.h"
 #include "language/statements/statement_support.h"
+#include "values/operators_values.h"
 #include "values/value.h"
 #include "values/variant_conversion.h"
 
@@ -61,12 +62,8 @@ public:
             JumpPastEnd(this);
             return true;
         }
-        if (progress.state != 1) {
-            progress.state = 1;
-            if (!condition_->Execute()) return false;
-        }
         bool value = false;
-        if (!TakeCondition(&value)) return false;
+        if (!TestCondition(condition_, progress, 1, &value)) return false;
         if (value) return true;
         return EnterBranch(progress, ContinuationIndex());
     }
@@ -140,13 +137,9 @@ public:
     }
     // State 1: the condition is on the ValueStack; 2: the chosen part runs.
     bool Step(Progress &progress) override {
-        if (progress.state == kStateStart) {
-            progress.state = 1;
-            if (!condition_->Execute()) return false;
-        }
-        if (progress.state == 1) {
+        if (progress.state != 2) {
             bool value = false;
-            if (!TakeCondition(&value)) return false;
+            if (!TestCondition(condition_, progress, 1, &value)) return false;
             progress.state = 2;
             Statement *part = value ? then_ : else_;
             if (part && !part->Execute()) return false;
@@ -254,10 +247,17 @@ const ComparisonRow *ComparisonOf(Token token) {
     return nullptr;
 }
 
-// Compares the test value (second from the top) with the item value on top using the language's operators; pops the item. Null
-// compares as no match.
+// Compares the test value (second from the top) with the item value on top using the
+// language's operators; pops the item. Null compares as no match.
 bool CompareWithTest(OperatorKind kind, bool *matched) {
     Value *test = current::valueStack->Top(2);
+    // Two typed numbers compare straight into the answer, without a Boolean temporary.
+    VARIANT typed;
+    if (TypedNumberBinary(kind, test, current::valueStack->Top(), &typed)) {
+        *matched = V_BOOL(&typed) != VARIANT_FALSE;
+        current::valueStack->Pop();
+        return !ErrorPending();
+    }
     test->BinaryOp(kind, nullptr, false);
     Value *result = current::valueStack->Top();
     *matched = !result->IsNull() && result->GetBoolean() != VARIANT_FALSE;

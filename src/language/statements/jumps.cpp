@@ -8,8 +8,8 @@
 #include "engine/frame.h"
 #include "core/raise.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
-#include "host/macro_context.h"
+#include "values/value_stack.h"
+#include "core/engine_context.h"
 #include "language/compiler.h"
 #include "language/expression.h"
 #include "language/statements/error_handling.h"
@@ -262,7 +262,7 @@ public:
             return true;
         }
         if (keyword_ == static_cast<int>(Token::All)) {
-            if (MacroContext *context = CurrentMacroContext()) context->Command(CommandCode::HaltAll);
+            if (EngineContext *context = CurrentContext()) context->Command(CommandCode::HaltAll);
             return true;
         }
         if (CallFrame *frame = RunningFrame()) frame->ExitProcedure();
@@ -334,19 +334,19 @@ private:
 class EndStatement final : public Statement {
 public:
     bool Step(Progress &progress) override {
-        MacroContext *context = CurrentMacroContext();
+        EngineContext *context = CurrentContext();
         if (progress.state != kStateStart || !context) return true;
         progress.state = 1;
         if (context->IsRunning()) DeferEndRun(*context);
         else context->Command(CommandCode::EndRun);
-        for (MacroContext *caller = context->predecessor; caller; caller = caller->predecessor)
+        for (EngineContext *caller = context->predecessor; caller; caller = caller->predecessor)
             caller->Command(CommandCode::Stop);
         return false;
     }
     int Keyword() const override { return static_cast<int>(Token::End); }
 
 private:
-    static void DeferEndRun(MacroContext &context) {
+    static void DeferEndRun(EngineContext &context) {
         if (context.pendingCommand != CommandCode::None) return;
         context.Notify(Notification::StepDeferred);
         context.pendingCommand = CommandCode::EndRun;
@@ -378,7 +378,7 @@ public:
 class StopStatement final : public Statement {
 public:
     bool Step(Progress &) override {
-        if (MacroContext *context = CurrentMacroContext()) context->Command(CommandCode::Stop);
+        if (EngineContext *context = CurrentContext()) context->Command(CommandCode::Stop);
         return true;
     }
     int Keyword() const override { return static_cast<int>(Token::Stop); }

@@ -1,6 +1,8 @@
 // While, Wend, Do, Loop, For, For Each and Next.
 #include "language/statements/loops.h"
 
+#include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <wchar.h>
 
@@ -10,8 +12,8 @@
 #include "engine/frame.h"
 #include "core/raise.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
-#include "host/macro_context.h"
+#include "values/value_stack.h"
+#include "core/engine_context.h"
 #include "language/break_point.h"
 #include "language/compiler.h"
 #include "language/expression.h"
@@ -66,12 +68,8 @@ public:
             JumpTo(head_->LineIndex());
             return true;
         }
-        if (progress.state == kStateStart) {
-            progress.state = 1;
-            if (!condition_.condition->Execute()) return false;
-        }
         bool value = false;
-        if (!TakeCondition(&value)) return false;
+        if (!TestCondition(condition_.condition, progress, 1, &value)) return false;
         if (value == condition_.isWhile) JumpTo(head_->LineIndex());
         return true;
     }
@@ -97,12 +95,8 @@ public:
         delete this;
     }
     bool Step(Progress &progress) override {
-        if (progress.state != 1) {
-            progress.state = 1;
-            if (!condition_->Execute()) return false;
-        }
         bool value = false;
-        if (!TakeCondition(&value)) return false;
+        if (!TestCondition(condition_, progress, 1, &value)) return false;
         if (!value) JumpPastEnd(this);
         return true;
     }
@@ -155,12 +149,8 @@ public:
     // Do While c leaves when c is False, Do Until c when it is True.
     bool Step(Progress &progress) override {
         if (!condition_.condition) return true;
-        if (progress.state != 1) {
-            progress.state = 1;
-            if (!condition_.condition->Execute()) return false;
-        }
         bool value = false;
-        if (!TakeCondition(&value)) return false;
+        if (!TestCondition(condition_.condition, progress, 1, &value)) return false;
         if (value != condition_.isWhile) JumpPastEnd(this);
         return true;
     }
@@ -298,7 +288,9 @@ public:
     ForBlock(VariableSymbol *variable, ExprNode *start, ExprNode *end, ExprNode *step,
              VariableSymbol *endValue, VariableSymbol *stepValue)
         : variable_(variable), start_(start), end_(end), step_(step), endValue_(endValue),
-          stepValue_(stepValue) {}
+          stepValue_(stepValue),
+          numeric_(variable->type == type_code::Integer || variable->type == type_code::Long ||
+                   variable->type == type_code::Double) {}
     void Destroy() override {
         DestroyCode(step_);
         DestroyCode(end_);
@@ -367,8 +359,50 @@ private:
         if (CallFrame *frame = RunningFrame()) frame->SetCurrentLine(CloserIndex(this));
         return false;
     }
+    // An Integer, Long or Double counter steps and tests as a number; a sum the typed
+    // rules would refuse (an overflow, a result that is not a normal number) is left to
+    // the language's + below, which raises as it always has.
+    bool AdvanceNumber(Value *variable) {
+        TypeCode type = variable_->type;
+        if (type == type_code::Double) {
+            double step = step_ ? VariableStorage(stepValue_)->GetDouble() : 1.0;
+            volatile double sum = variable->GetDouble() + step;
+            double value = sum;
+            if (!(fpclassify(value) == FP_NORMAL || value == 0)) return false;
+            variable->StoreDouble(value);
+            return true;
+        }
+        int64_t step = step_ ? VariableStorage(stepValue_)->GetLong() : 1;
+        int64_t sum = variable->GetLong() + step;
+        if (type == type_code::Long) {
+            if (sum < INT32_MIN || sum > INT32_MAX) return false;
+            variable->StoreLong(static_cast<long>(sum));
+        } else {
+            if (sum < -32768 || sum > 32767) return false;
+            variable->StoreInteger(static_cast<short>(sum));
+        }
+        return true;
+    }
+    bool TestNumber(Value *variable) {
+        Value *end = VariableStorage(endValue_);
+        if (!end) return false;
+        bool past;
+        if (variable_->type == type_code::Double) {
+            bool down = step_ && VariableStorage(stepValue_)->GetDouble() < 0;
+            double v = variable->GetDouble(), e = end->GetDouble();
+            past = down ? v < e : v > e;
+        } else {
+            bool down = step_ && VariableStorage(stepValue_)->GetLong() < 0;
+            long v = variable->GetLong(), e = end->GetLong();
+            past = down ? v < e : v > e;
+        }
+        if (ErrorPending()) return false;
+        if (past) JumpPastEnd(this);
+        return true;
+    }
     // variable = variable + step, with the language's +.
     bool Advance(Value *variable) {
+        if (numeric_ && AdvanceNumber(variable)) return !ErrorPending();
         Value *step = step_ ? VariableStorage(stepValue_) : PushInteger(1);
         if (!step) return false;
         if (step_ && !current::valueStack->Push(step)) return false;
@@ -383,6 +417,7 @@ private:
     // compared with the language's operators in the counter's own type. (The sign of a
     // step is exact in a Double.)
     bool Test(Value *variable) {
+        if (numeric_) return TestNumber(variable);
         Value *end = VariableStorage(endValue_);
         if (!end) return false;
         bool down = step_ && VariableStorage(stepValue_)->GetDouble() < 0;
@@ -401,6 +436,7 @@ private:
     ExprNode *step_;
     VariableSymbol *endValue_;
     VariableSymbol *stepValue_;
+    bool numeric_;   // an Integer, Long or Double counter
 };
 
 // For Each variable In group: an array's elements in storage order, or the elements an
@@ -491,7 +527,7 @@ private:
 
     // The collection protocol: the new-enumerator member, then the enumerator interface.
     static IEnumVARIANT *NewEnumerator(IDispatch *object) {
-        if (!CurrentMacroContext()) return nullptr;
+        if (!CurrentContext()) return nullptr;
         CallOut out;
         DISPPARAMS none = {nullptr, nullptr, 0, 0};
         VARIANT result;
@@ -569,7 +605,7 @@ private:
         ULONG fetched = 0;
         HRESULT hr;
         {
-            if (!CurrentMacroContext()) return false;
+            if (!CurrentContext()) return false;
             CallOut out;
             hr = out.Next(enumerator, 1, element, &fetched);
         }

@@ -1,6 +1,7 @@
 // The body scope: variables, constants, procedures and implicit variables as the
 // expressions of a procedure body see them, with the variable and index elements.
 #include "language/statements/procedures_scope.h"
+#include "language/call_binding.h"
 #include "language/statements/dialogs.h"
 
 #include <wchar.h>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtin_call.h"
+#include "language/builtin_call.h"
 #include "core/call_out.h"
 #include "core/condition_flags.h"
 #include "engine/constant_node.h"
@@ -18,7 +19,7 @@
 #include "engine/frame.h"
 #include "core/raise.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "language/compiler.h"
 #include "language/evaluator_property.h"
 #include "language/expression.h"
@@ -29,7 +30,7 @@
 #include "language/statements/procedures.h"
 #include "macros/extensions.h"
 #include "macros/module_registry.h"
-#include "host/macro_context.h"
+#include "core/engine_context.h"
 #include "values/temporaries.h"
 #include "values/value.h"
 
@@ -331,7 +332,7 @@ Lookup Built(ExpressionParser &parser, ExprNode *node, ExprNode **factor) {
 
 Lookup ParseExtensionName(ExpressionParser &parser, const NameToken &name, MemberContext context,
                           ExprNode **factor) {
-    MacroContext *macroContext = current::context;
+    EngineContext *macroContext = current::context;
     if (!macroContext || !macroContext->modules) return Lookup::NotFound;
     std::wstring text = NameText(name);
     Token next = parser.Tokens().Current();

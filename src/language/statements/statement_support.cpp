@@ -5,7 +5,7 @@
 #include "core/current.h"
 #include "core/raise.h"
 #include "engine/text_buffer.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 #include "language/compiler.h"
 #include "language/token_table.h"
 #include "values/value.h"
@@ -27,6 +27,19 @@ bool TakeCondition(bool *value) {
     *value = top->GetBoolean() != VARIANT_FALSE;
     current::valueStack->Pop();
     return !ErrorPending();
+}
+
+bool TestCondition(ExprNode *condition, Progress &progress, int32_t evaluated, bool *value) {
+    if (progress.state != evaluated) {
+        int truth = condition->DirectTruth();
+        if (truth != kTruthPushed) {
+            *value = truth == kTruthTrue;
+            return truth != kTruthFailed;
+        }
+        progress.state = evaluated;
+        if (!condition->Execute()) return false;
+    }
+    return TakeCondition(value);
 }
 
 void ListKeyword(TextBuffer &out, Token keyword) { out.Append(TokenText(keyword)); }

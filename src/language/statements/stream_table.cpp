@@ -14,7 +14,7 @@ namespace qv {
 namespace {
 
 struct StreamEntry {
-    const MacroContext *context;
+    const EngineContext *context;
     const ModuleCode *module;   // null for the shared numbers
     int number;
     FileStream *stream;
@@ -24,7 +24,7 @@ struct StreamEntry {
 struct StreamTable {
     std::vector<StreamEntry> entries;
     std::vector<FileStream *> orphans;
-    std::vector<std::pair<const MacroContext *, DirListing>> listings;
+    std::vector<std::pair<const EngineContext *, DirListing>> listings;
 };
 
 StreamTable &Table() {
@@ -79,7 +79,7 @@ void CloseWhere(Match match, bool flush) {
 }
 
 StreamEntry *FindEntry(int number) {
-    const MacroContext *context = current::context;
+    const EngineContext *context = current::context;
     const ModuleCode *module = OwnerModule(number);
     for (StreamEntry &entry : Table().entries)
         if (entry.number == number && entry.context == context && entry.module == module) return &entry;
@@ -121,13 +121,13 @@ bool CloseStream(int number) {
 }
 
 void CloseSharedStreams() {
-    const MacroContext *context = current::context;
+    const EngineContext *context = current::context;
     CloseWhere([&](const StreamEntry &e) { return e.context == context && e.number >= kFirstSharedStream; },
                true);
 }
 
 void CloseAllStreams() {
-    const MacroContext *context = current::context;
+    const EngineContext *context = current::context;
     CloseWhere([&](const StreamEntry &e) { return e.context == context; }, true);
 }
 
@@ -144,11 +144,11 @@ void CloseModuleStreams(const ModuleCode *module) {
     CloseWhere([&](const StreamEntry &e) { return e.module == module; }, false);
 }
 
-void ClosePrivateStreams(const MacroContext *context) {
+void ClosePrivateStreams(const EngineContext *context) {
     CloseWhere([&](const StreamEntry &e) { return e.context == context && e.number < kFirstSharedStream; }, false);
 }
 
-void CloseContextStreams(const MacroContext *context) {
+void CloseContextStreams(const EngineContext *context) {
     CloseWhere([&](const StreamEntry &e) { return e.context == context; }, false);
     DestroyOrOrphan(nullptr);
     auto &listings = Table().listings;
@@ -168,7 +168,7 @@ DirListing *ContextDirListing(bool create) {
     return &listings.back().second;
 }
 
-void FlushContextStreams(const MacroContext *context) {
+void FlushContextStreams(const EngineContext *context) {
     for (StreamEntry &entry : Table().entries)
         if (entry.context == context) entry.stream->FlushQuietly();
 }

@@ -20,7 +20,7 @@ namespace qv {
 
 class BinaryStream;
 class FileStream;
-class MacroContext;
+class EngineContext;
 struct ModuleCode;
 
 constexpr int kFirstStream = 1;
@@ -48,11 +48,11 @@ int FreeStreamNumber(bool shared);
 // A run of the module ended, or the module unloads: its own streams close.
 void CloseModuleStreams(const ModuleCode *module);
 // The context's outermost run ended: the numbers below 256 of every module close.
-void ClosePrivateStreams(const MacroContext *context);
+void ClosePrivateStreams(const EngineContext *context);
 // The unit is released: every stream of its context closes.
-void CloseContextStreams(const MacroContext *context);
+void CloseContextStreams(const EngineContext *context);
 // A run ended: what the context's streams still buffer goes to disk.
-void FlushContextStreams(const MacroContext *context);
+void FlushContextStreams(const EngineContext *context);
 
 // The listing Dir goes on with: the names of the current context's last Dir with a
 // pattern, read at once so that no search handle stays open on the folder. It lives

@@ -1,9 +1,8 @@
 // The timer window of the Wait statement.
-#include "host/timer_window.h"
+#include "core/timer_window.h"
 
-#include "host/engine_guard.h"
-#include "host/engine_state.h"
-#include "host/macro_context.h"
+#include "core/call_out.h"
+#include "core/engine_context.h"
 #include "core/library_instance.h"
 #include "quorvel.h"
 
@@ -17,11 +16,11 @@ constexpr UINT kTickMilliseconds = 100;
 
 // The dispatch loop of the window-based wait. Each message is handled in a host
 // callback scope because a dispatched message may run host code that calls back.
-void WaitOnTimerWindow(MacroContext &context) {
+void WaitOnTimerWindow(EngineContext &context) {
     HWND window = CreateWindowExW(0, kTimerWindowClass, L"", WS_OVERLAPPED, 0, 0, 0, 0,
                                   nullptr, nullptr, LibraryInstance(), nullptr);
     if (!window) {
-        HostCallbackScope scope(context);
+        CallOut scope(&context);
         Sleep(kTickMilliseconds);
         return;
     }
@@ -29,7 +28,7 @@ void WaitOnTimerWindow(MacroContext &context) {
     MSG message = {};
     BOOL got = TRUE;
     while (IsWindow(window)) {
-        HostCallbackScope scope(context);
+        CallOut scope(&context);
         got = GetMessageW(&message, window, 0, 0);
         if (got <= 0) break;
         DispatchMessageW(&message);
@@ -58,12 +57,12 @@ void RegisterTimerWindowClass() {
 
 void UnregisterTimerWindowClass() { UnregisterClassW(kTimerWindowClass, LibraryInstance()); }
 
-void WaitTick(MacroContext &context) {
+void WaitTick(EngineContext &context) {
     if (GetVersion() & 0x80000000u) {
         WaitOnTimerWindow(context);
         return;
     }
-    HostCallbackScope scope(context);
+    CallOut scope(&context);
     Sleep(kTickMilliseconds);
 }
 

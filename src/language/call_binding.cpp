@@ -1,6 +1,8 @@
 // Compile-time binding of the arguments written at a call to the callee's parameters.
 #include <vector>
 
+#include "language/call_binding.h"
+
 #include "engine/call.h"
 #include "engine/code_object.h"
 #include "language/expression.h"

@@ -10,7 +10,7 @@
 
 namespace qv {
 
-class MacroContext;
+class EngineContext;
 class RunModule;
 struct ProcedureSymbol;
 
@@ -29,8 +29,18 @@ enum class ResolveResult : int {
     DoesNotExist = 9,     // or is not loaded
 };
 
+// A macro name request split: the name (without its quotes) and, for Start, the
+// command text after it with leading blanks removed. Both point into the text.
+struct MacroText {
+    const wchar_t *name = L"";
+    UINT nameLength = 0;
+    const wchar_t *command = L"";
+    UINT commandLength = 0;
+};
+MacroText SplitMacroText(const wchar_t *text, UINT length, bool forStart);
+
 // The current compile, as CompileError needs it. The compiler keeps one while it
-// compiles a module or an expression and sets MacroContext::compilePosition to it.
+// compiles a module or an expression and sets EngineContext::compilePosition to it.
 class CompilePosition {
 public:
     virtual bool CompilingModule() = 0;     // a module, not an immediate expression
@@ -60,42 +70,42 @@ public:
 
     // The context's compiler, module and extension lists and type list (with its
     // entry "Object"); false when memory ran out.
-    virtual bool CreateContextParts(MacroContext &context) = 0;
-    virtual void DestroyContextParts(MacroContext &context) = 0;
+    virtual bool CreateContextParts(EngineContext &context) = 0;
+    virtual void DestroyContextParts(EngineContext &context) = 0;
 
     // The macro manager's single entry (text: the macro name, maybe quoted, and for
     // Start the command text after it).
-    virtual ResolveResult Resolve(MacroContext &context, ResolveType type, BSTR text) = 0;
-    virtual BSTR LoadedMacroName(MacroContext &context, int index) = 0;
-    virtual void AddExtension(MacroContext &context, BSTR name, IDispatch *object) = 0;
-    virtual ITypeInfo *ExtensionType(MacroContext &context, int index) = 0;   // referenced
-    virtual BSTR ExtensionTypeName(MacroContext &context, int index) = 0;
+    virtual ResolveResult Resolve(EngineContext &context, ResolveType type, BSTR text) = 0;
+    virtual BSTR LoadedMacroName(EngineContext &context, int index) = 0;
+    virtual void AddExtension(EngineContext &context, BSTR name, IDispatch *object) = 0;
+    virtual ITypeInfo *ExtensionType(EngineContext &context, int index) = 0;   // referenced
+    virtual BSTR ExtensionTypeName(EngineContext &context, int index) = 0;
     // The keyword text for syntax colouring (KeywordListText over the words of every
     // extension and type entry).
-    virtual BSTR Keywords(MacroContext &context) = 0;
-    virtual bool ToggleBreak(MacroContext &context, BSTR macroName, int line) = 0;
+    virtual BSTR Keywords(EngineContext &context) = 0;
+    virtual bool ToggleBreak(EngineContext &context, BSTR macroName, int line) = 0;
     // Makes the line the next statement of the top frame; false when the line is not
     // one of the frame's procedure (nothing changes then).
-    virtual bool SetNextLine(MacroContext &context, int line) = 0;
+    virtual bool SetNextLine(EngineContext &context, int line) = 0;
     // The pending start of a condition check: a RunRecord for the module named by the
     // text, moved onto the continuation stack.
-    virtual void StartPending(MacroContext &context, BSTR macroAndCommand) = 0;
+    virtual void StartPending(EngineContext &context, BSTR macroAndCommand) = 0;
 
     // Evaluate (an evaluation is already pushed): the text form of the value, or null
     // with the error raised in the context.
-    virtual BSTR EvaluateText(MacroContext &context, BSTR expression, int depth) = 0;
-    virtual void AssignText(MacroContext &context, BSTR target, int depth, BSTR text) = 0;
-    virtual IDispatch *EvaluateObject(MacroContext &context, BSTR expression, int depth) = 0;
+    virtual BSTR EvaluateText(EngineContext &context, BSTR expression, int depth) = 0;
+    virtual void AssignText(EngineContext &context, BSTR target, int depth, BSTR text) = 0;
+    virtual IDispatch *EvaluateObject(EngineContext &context, BSTR expression, int depth) = 0;
 
     // Looks the procedure up, pushes the arguments (count of them, first argument
     // first), creates a RunRecord for the procedure's module when no run is current,
     // pushes the call and executes its first step.
-    virtual CallStart BeginCall(MacroContext &context, BSTR name, const VARIANT *arguments,
+    virtual CallStart BeginCall(EngineContext &context, BSTR name, const VARIANT *arguments,
                                 int count) = 0;
 
     // A Sub or Function with a body of the modules the host loaded, by name, and the
     // module that holds it; null when there is none.
-    virtual ProcedureSymbol *FindHostProcedure(MacroContext &, BSTR, RunModule **) { return nullptr; }
+    virtual ProcedureSymbol *FindHostProcedure(EngineContext &, BSTR, RunModule **) { return nullptr; }
 
 protected:
     ~LanguageServices() = default;

@@ -1,5 +1,5 @@
 // ValueStack: the growable operand stack of value objects.
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 
 #include <string.h>
 

@@ -12,7 +12,7 @@
 
 #include <stdint.h>
 
-#include "builtins/builtin.h"
+#include "language/builtin.h"
 #include "core/error_codes_enum.h"
 #include "engine/expr_node.h"
 #include "language/expression_scope.h"

@@ -3,7 +3,7 @@
 // library load.
 #pragma once
 
-#include "host/language_services.h"
+#include "core/language_services.h"
 
 namespace qv {
 

@@ -8,12 +8,12 @@
 
 namespace qv {
 
-class MacroContext;
+class EngineContext;
 
 void RegisterTimerWindowClass();
 void UnregisterTimerWindowClass();
 
 // Waits about 100 ms inside host callback scopes of the context.
-void WaitTick(MacroContext &context);
+void WaitTick(EngineContext &context);
 
 }  // namespace qv

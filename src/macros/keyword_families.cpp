@@ -1,22 +1,20 @@
-// The call entry of builtin routines and the registration lists the KeywordRegistry
-// takes the builtin rows from.
-#include "builtins/builtin.h"
+// The registration lists the KeywordRegistry is built from: the statement families (in
+// any order: module-level handlers carry their rank, the other tables are keyed by
+// token) and the builtin families' rows paired with their tokens.
+#include "macros/keyword_families.h"
 
-#include "core/raise.h"
-#include "language/keyword_registry.h"
+#include "builtins/builtin_families.h"
 #include "macros/macro_run.h"
+#include "engine/declare.h"
+#include "language/statements/arrays_objects.h"
+#include "language/statements/assignment.h"
+#include "language/statements/calls_output.h"
+#include "language/statements/error_handling.h"
+#include "language/statements/if_select.h"
+#include "language/statements/jumps.h"
+#include "language/statements/loops.h"
 
 namespace qv {
-
-void CallBuiltin(const BuiltinDescriptor &row, Value *const *arguments, Value *result) {
-    if (!row.routine) return RaiseError(ErrorCode::BuiltinFunctionNull);
-    if (row.result == 0 && result) return RaiseError(ErrorCode::BuiltInInstructionCannotHave);
-    row.routine(row.token, arguments, result);
-}
-
-void NotImplemented(Token, Value *const *, Value *) {
-    RaiseError(ErrorCode::BuiltinFunctionInstructionNotImplemented);
-}
 
 namespace {
 
@@ -81,6 +79,37 @@ const BuiltinDescriptor *FindBuiltinFunction(Token token) {
 const BuiltinDescriptor *FindBuiltinInstruction(Token token) {
     const BuiltinDescriptor *row = FindIn(kInstructionFamilies, token);
     return row ? row : FindIn(kFunctionFamilies, token);
+}
+
+
+const HandlerFamily *const *StatementFamilies() {
+    static const HandlerFamily *const families[] = {
+        &kFrameworkFamily,
+        &kProcedureFamily,
+        &kDeclarationFamily,
+        &kTypeFamily,
+        &kAssignmentFamily,
+        &kCallsOutputFamily,
+        &kIfSelectFamily,
+        &kLoopFamily,
+        &kJumpFamily,
+        &kErrorHandlingFamily,
+        &kArraysObjectsFamily,
+        &kFilesOpenFamily,
+        &kFilesIoFamily,
+        &kDialogFamily,
+        nullptr,
+    };
+    return families;
+}
+
+bool CreateKeywordRegistry() {
+    return Registry() || RebuildKeywordRegistry(StatementFamilies());
+}
+
+bool RebuildKeywordRegistry(const HandlerFamily *const *families) {
+    return BuildKeywordRegistry(families, BuiltinFunctionRegistrations(),
+                                BuiltinInstructionRegistrations());
 }
 
 }  // namespace qv

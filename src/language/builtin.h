@@ -19,7 +19,7 @@
 #include <stdint.h>
 #include <windows.h>
 
-#include "language/tokens.h"
+#include "core/tokens.h"
 #include "values/type_code.h"
 
 namespace qv {
@@ -115,47 +115,5 @@ void CallBuiltin(const BuiltinDescriptor &row, Value *const *arguments, Value *r
 // The routine of rows whose builtin is not built: raises 10902 "Builtin
 // function/instruction is not implemented.".
 void NotImplemented(Token token, Value *const *arguments, Value *result);
-
-// The families' row lists (zero-terminated), in the order the registry takes them.
-extern const BuiltinDescriptor *const kStringFunctions;
-extern const BuiltinDescriptor *const kMathFunctions;
-extern const BuiltinDescriptor *const kMathInstructions;
-extern const BuiltinDescriptor *const kConversionFunctions;
-extern const BuiltinDescriptor *const kInspectionFunctions;
-extern const BuiltinDescriptor *const kDialogFunctions;
-extern const BuiltinDescriptor *const kDialogInstructions;
-extern const BuiltinDescriptor *const kInspectionInstructions;
-extern const BuiltinDescriptor *const kFileFunctions;
-extern const BuiltinDescriptor *const kFileInstructions;
-extern const BuiltinDescriptor *const kDateFunctions;
-extern const BuiltinDescriptor *const kFormatFunctions;
-extern const BuiltinDescriptor *const kBoxFunctions;
-extern const BuiltinDescriptor *const kBoxInstructions;
-extern const BuiltinDescriptor *const kSendKeysInstructions;
-extern const BuiltinDescriptor *const kDesktopFunctions;
-extern const BuiltinDescriptor *const kDesktopInstructions;
-extern const BuiltinDescriptor *const kSettingsFunctions;
-extern const BuiltinDescriptor *const kSettingsInstructions;
-extern const BuiltinDescriptor *const kObjectFunctions;
-extern const BuiltinDescriptor *const kObjectInstructions;
-
-// RegisterBuiltins: the registry's view of every function row and every instruction row,
-// as zero-terminated lists of lists (built once, then constant).
-const BuiltinRegistration *const *BuiltinFunctionRegistrations();
-const BuiltinRegistration *const *BuiltinInstructionRegistrations();
-
-// The random number state of the calling thread (Rnd, Randomize); tests start from a
-// known seed.
-void SeedRandom(uint32_t seed);
-
-// The local time the clock builtins (Date, Time, Now, Timer) read; null restores the
-// system's clock. Tests give them a known moment.
-using ClockReader = void (*)(SYSTEMTIME *now);
-void SetClockReader(ClockReader reader);
-
-// A row by token, function rows first or instruction rows first; null when none. For
-// parsers and tests that run without the registry.
-const BuiltinDescriptor *FindBuiltinFunction(Token token);
-const BuiltinDescriptor *FindBuiltinInstruction(Token token);
 
 }  // namespace qv

@@ -1,6 +1,6 @@
 // Builtin calls: argument binding by the signature text, the call element, the
 // instruction statement and the folding of pure calls with constant arguments.
-#include "builtins/builtin_call.h"
+#include "language/builtin_call.h"
 
 #include <string.h>
 
@@ -10,7 +10,7 @@
 #include "engine/constant_node.h"
 #include "core/current.h"
 #include "engine/text_buffer.h"
-#include "host/macro_context.h"
+#include "core/engine_context.h"
 #include "language/compiler.h"
 #include "language/evaluator_capture.h"
 #include "language/expression.h"
@@ -198,8 +198,8 @@ int BuiltinArgumentPosition(const BuiltinDescriptor &row, int position, TypeCode
 // The host's set lives with the context; the compiler's own set serves a compiler
 // without one (and tests that block words for a compile).
 bool BuiltinBlocked(Token token) {
-    MacroContext *context = CurrentMacroContext();
-    if (context && context->blockedKeywords.IsBlocked(token)) return true;
+    EngineContext *context = CurrentContext();
+    if (context && context->blockedKeywords && context->blockedKeywords->IsBlocked(token)) return true;
     return current::compiler && current::compiler->Blocked().IsBlocked(token);
 }
 

@@ -1,7 +1,7 @@
 // The LanguageServices the CodeUnit uses: compiler and macro manager behind one
 // interface. Requests whose subsystems are not built yet answer failure and raise
 // 10902 "Builtin function/instruction is not implemented." rather than pretend.
-#include "language/language_services.h"
+#include "macros/language_services.h"
 
 #include <new>
 #include <string>
@@ -14,13 +14,13 @@
 #include "engine/continuation_stack.h"
 #include "engine/frame.h"
 #include "engine/runtime_error.h"
-#include "host/macro_context.h"
-#include "host/run_record.h"
+#include "core/engine_context.h"
+#include "engine/run_record.h"
 #include "language/compiler.h"
 #include "language/evaluator_requests.h"
 #include "language/runtime_scope.h"
 #include "language/keyword_list.h"
-#include "language/keyword_registry.h"
+#include "macros/keyword_families.h"
 #include "macros/module_registry.h"
 
 namespace qv {
@@ -32,13 +32,13 @@ public:
     bool CreateKeywordRegistry() override { return qv::CreateKeywordRegistry(); }
     void DestroyKeywordRegistry() override { qv::DestroyKeywordRegistry(); }
 
-    bool CreateContextParts(MacroContext &context) override {
+    bool CreateContextParts(EngineContext &context) override {
         if (!context.compiler) context.compiler = new (std::nothrow) Compiler(&context);
         if (!context.modules) context.modules = new (std::nothrow) ModuleSet();
         return context.compiler && context.modules;
     }
 
-    void DestroyContextParts(MacroContext &context) override {
+    void DestroyContextParts(EngineContext &context) override {
         DestroyAllModules(context);
         delete context.modules;
         context.modules = nullptr;
@@ -46,68 +46,68 @@ public:
         context.compiler = nullptr;
     }
 
-    ResolveResult Resolve(MacroContext &context, ResolveType type, BSTR text) override {
+    ResolveResult Resolve(EngineContext &context, ResolveType type, BSTR text) override {
         return ResolveModule(context, type, text);
     }
 
-    BSTR LoadedMacroName(MacroContext &context, int index) override {
+    BSTR LoadedMacroName(EngineContext &context, int index) override {
         Module *module = context.modules ? context.modules->At(index) : nullptr;
         return SysAllocString(module ? module->name : L"");
     }
 
     // Extensions are kept with their type entries and the types registered for them.
-    void AddExtension(MacroContext &context, BSTR name, IDispatch *object) override {
+    void AddExtension(EngineContext &context, BSTR name, IDispatch *object) override {
         if (context.modules && object) context.modules->extensions.Add(name, object);
     }
-    ITypeInfo *ExtensionType(MacroContext &context, int index) override {
+    ITypeInfo *ExtensionType(EngineContext &context, int index) override {
         const TypeEntry *entry = context.modules ? context.modules->extensions.TypedEntry(index)
                                                  : nullptr;
         if (!entry) return nullptr;
         entry->type->AddRef();
         return entry->type;
     }
-    BSTR ExtensionTypeName(MacroContext &context, int index) override {
+    BSTR ExtensionTypeName(EngineContext &context, int index) override {
         const TypeEntry *entry = context.modules ? context.modules->extensions.TypedEntry(index)
                                                  : nullptr;
         return SysAllocString(entry ? entry->name : L"");
     }
     // The keyword text with the extensions' names and their types' members.
-    BSTR Keywords(MacroContext &context) override {
+    BSTR Keywords(EngineContext &context) override {
         if (!context.modules) return KeywordListText({});
         std::vector<std::wstring> words = context.modules->extensions.KeywordWords();
         std::vector<std::wstring_view> views(words.begin(), words.end());
         return KeywordListText(views);
     }
 
-    bool ToggleBreak(MacroContext &context, BSTR macroName, int line) override {
+    bool ToggleBreak(EngineContext &context, BSTR macroName, int line) override {
         return ToggleModuleBreakPoint(context, macroName, line);
     }
-    bool SetNextLine(MacroContext &context, int line) override {
+    bool SetNextLine(EngineContext &context, int line) override {
         CallFrame *frame = CallFrame::Top();
         return frame && frame->MoveTo(line, !context.IsRunning());
     }
 
-    void StartPending(MacroContext &context, BSTR macroAndCommand) override {
+    void StartPending(EngineContext &context, BSTR macroAndCommand) override {
         StartPendingModule(context, macroAndCommand);
     }
 
     // Evaluations in the scope of the frame at the depth; their errors are run-time
     // errors of the evaluation (the error record, condition bit 8).
-    BSTR EvaluateText(MacroContext &, BSTR expression, int depth) override {
+    BSTR EvaluateText(EngineContext &, BSTR expression, int depth) override {
         FrameScope scope(depth);
         return EvaluateToText(expression, scope, evaluationErrors);
     }
-    void AssignText(MacroContext &, BSTR target, int depth, BSTR text) override {
+    void AssignText(EngineContext &, BSTR target, int depth, BSTR text) override {
         FrameScope scope(depth);
         EvaluatePut(target, text, scope, evaluationErrors);
     }
-    IDispatch *EvaluateObject(MacroContext &, BSTR expression, int depth) override {
+    IDispatch *EvaluateObject(EngineContext &, BSTR expression, int depth) override {
         FrameScope scope(depth);
         return EvaluateToObject(expression, scope, evaluationErrors);
     }
     // A Sub or Function of a module loaded by the host, run in a call frame with the
     // host's arguments adapted to its parameters.
-    CallStart BeginCall(MacroContext &context, BSTR name, const VARIANT *arguments,
+    CallStart BeginCall(EngineContext &context, BSTR name, const VARIANT *arguments,
                         int count) override {
         ProcedureSymbol *procedure = FindCallable(context, name);
         if (!procedure) {
@@ -130,7 +130,7 @@ public:
         return CallStart::Suspended;
     }
 
-    ProcedureSymbol *FindHostProcedure(MacroContext &context, BSTR name, RunModule **module) override {
+    ProcedureSymbol *FindHostProcedure(EngineContext &context, BSTR name, RunModule **module) override {
         ProcedureSymbol *procedure = FindCallable(context, name);
         *module = procedure ? ModuleOf(context, procedure) : nullptr;
         return procedure;
@@ -153,7 +153,7 @@ private:
     };
     EvaluationErrors evaluationErrors;
 
-    static ProcedureSymbol *FindCallable(MacroContext &context, BSTR name) {
+    static ProcedureSymbol *FindCallable(EngineContext &context, BSTR name) {
         for (Module *m = context.modules ? context.modules->first : nullptr; m; m = m->next) {
             if (m->mode != LoadMode::Host) continue;
             ProcedureSymbol *p = m->code.FindProcedure(name ? name : L"");
@@ -163,7 +163,7 @@ private:
         return nullptr;
     }
 
-    static Module *ModuleOf(MacroContext &context, ProcedureSymbol *procedure) {
+    static Module *ModuleOf(EngineContext &context, ProcedureSymbol *procedure) {
         for (Module *m = context.modules ? context.modules->first : nullptr; m; m = m->next)
             for (uint32_t i = 0; i < m->code.procedures.Count(); ++i)
                 if (m->code.procedures.At(i) == procedure) return m;

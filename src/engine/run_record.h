@@ -12,7 +12,7 @@
 namespace qv {
 
 class ErrorFrame;
-class MacroContext;
+class EngineContext;
 
 // What a run needs of its module.
 class RunModule {
@@ -36,7 +36,7 @@ class RunRecord final : public RunTimeObject {
 public:
     // Creates the record (state active and notification 1 when the context was idle)
     // and pushes it on the context's continuation stack; null when memory ran out.
-    static RunRecord *Start(MacroContext &context, RunModule *module, BSTR commandText);
+    static RunRecord *Start(EngineContext &context, RunModule *module, BSTR commandText);
 
     void Destroy() override;
     void Finish() override;
@@ -49,9 +49,9 @@ public:
     uint32_t stackIndex = 0;         // its position on the continuation stack
 
 private:
-    explicit RunRecord(MacroContext &context) : context(context) {}
+    explicit RunRecord(EngineContext &context) : context(context) {}
     ~RunRecord() override;
-    MacroContext &context;
+    EngineContext &context;
 };
 
 }  // namespace qv

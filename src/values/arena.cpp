@@ -1,5 +1,5 @@
 // Arena: last-in first-out allocation of run-time temporaries in 2000-byte blocks.
-#include "engine/arena.h"
+#include "values/arena.h"
 
 #include <new>
 
@@ -7,7 +7,7 @@
 #include "core/condition_flags.h"
 #include "core/current.h"
 #include "core/raise.h"
-#include "engine/value_stack.h"
+#include "values/value_stack.h"
 
 namespace qv {
 

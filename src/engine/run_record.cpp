@@ -1,16 +1,15 @@
 // RunRecord: creation, its single step and its end.
-#include "host/run_record.h"
+#include "engine/run_record.h"
 
 #include <new>
 #include <stdlib.h>
 
 #include "engine/continuation_stack.h"
-#include "host/macro_context.h"
-#include "language/statements/stream_table.h"
+#include "core/engine_context.h"
 
 namespace qv {
 
-RunRecord *RunRecord::Start(MacroContext &context, RunModule *module, BSTR commandText) {
+RunRecord *RunRecord::Start(EngineContext &context, RunModule *module, BSTR commandText) {
     if (!context.continuation) return nullptr;
     auto *record = new RunRecord(context);
     if (!record) return nullptr;
@@ -49,8 +48,6 @@ void RunRecord::Finish() {
     RunModule *ending = module;
     module = nullptr;
     if (ending) ending->EndRun();
-    // The outermost run also takes the streams that modules it used opened.
-    if (!previous) ClosePrivateStreams(&context);
     context.RunRecordDestroyed(this);
     Destroy();
 }
