@@ -70,8 +70,9 @@ void ReleaseShared(HINSTANCE instance) {
 }
 
 // F1 (without Alt, Ctrl or Shift) is the editor's help command while it is in front.
-DialogEditorWindow *helpTarget = nullptr;
-HHOOK helpHook = nullptr;
+// The hook is the thread's, as is the editor it serves.
+thread_local DialogEditorWindow *helpTarget = nullptr;
+thread_local HHOOK helpHook = nullptr;
 
 LRESULT CALLBACK HelpKeyHook(int code, WPARAM key, LPARAM flags) {
     bool down = (flags & 0x80000000) == 0, alt = (flags & 0x20000000) != 0;
