@@ -267,6 +267,11 @@ void DetachEditorCallBack(IDispatch *callback, void *sink);
 // The host messages (editor_host_messages.cpp): true when the message is one of them.
 bool HostMessage(BasicEditor &editor, UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result);
 
+// The control's image in a device context (editor_image.cpp): WM_PAINT with a context
+// and WM_PRINTCLIENT paint the client area; WM_PRINT also the frame, as its flags ask.
+void PaintImage(BasicEditor &editor, HDC dc);
+void PrintImage(BasicEditor &editor, HDC dc, LPARAM flags);
+
 // The text of a toolbar tool tip (TTN_GETDISPINFOW); false for other notifications.
 bool ToolTipText(BasicEditor &editor, NMHDR *header);
 

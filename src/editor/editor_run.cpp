@@ -120,11 +120,12 @@ void BasicEditor::Notified(short type, bool own) {
         runningMacro.clear();
         break;
     case kPaused:
+        // The status first: showing the stopped line may put its own message there.
         ShowSplit(true);
-        RefreshStack();
-        QueueUpdate(kUpdateLoaded | kUpdateWatchValues);
         RecomposeCaption();
         ShowStatus(L"Paused.");
+        RefreshStack();
+        QueueUpdate(kUpdateLoaded | kUpdateWatchValues);
         break;
     case kResumed:
         evalDepth = 0;

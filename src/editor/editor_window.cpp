@@ -149,7 +149,12 @@ LRESULT Dispatch(BasicEditor &editor, UINT message, WPARAM wParam, LPARAM lParam
     case WM_CREATE:
         return editor.Create(*reinterpret_cast<CREATESTRUCTW *>(lParam)) ? 0 : -1;
     case WM_SIZE: editor.Layout(); return 0;
-    case WM_PAINT: Paint(editor); return 0;
+    case WM_PAINT:
+        if (wParam) PaintImage(editor, reinterpret_cast<HDC>(wParam));
+        else Paint(editor);
+        return 0;
+    case WM_PRINTCLIENT: PaintImage(editor, reinterpret_cast<HDC>(wParam)); return 0;
+    case WM_PRINT: PrintImage(editor, reinterpret_cast<HDC>(wParam), lParam); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SETFOCUS: PostMessageW(window, BEM_SETCHILDFOCUS, 0, 0); return 0;
     case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;

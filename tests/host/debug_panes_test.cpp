@@ -378,6 +378,22 @@ TEST(DebugPanes, ImmediateAndWatchLinesInEveryForm) {
         L"1/0 -> **ERROR** (Divide by zero.)",
     };
     EXPECT_EQ(Pane(host, kWatch), expected[0] + L"\r\n" + expected[1] + L"\r\n" + expected[2] + L"\r\n");
+    // A watch edited in place: Enter on its line evaluates every watch again.
+    HWND watch = host.Child(kWatch);
+    DWORD_PTR lineEnd = expected[0].size();
+    SendMessageTimeoutW(watch, EM_SETSEL, 0, lineEnd, SMTO_NORMAL, 5000, nullptr);
+    SendMessageTimeoutW(watch, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"Len(s)"), SMTO_NORMAL, 5000, nullptr);
+    Type(host, kWatch, L"\r");
+    EXPECT_EQ(Pane(host, kWatch), L"Len(s) -> 300&\r\n" + expected[1] + L"\r\n" + expected[2] + L"\r\n");
+    DWORD caret = 0;
+    SendMessageTimeoutW(watch, EM_GETSEL, reinterpret_cast<WPARAM>(&caret), 0, SMTO_NORMAL, 5000, nullptr);
+    EXPECT_EQ(caret, 16u);  // the start of the next watch
+    // A watch deleted: its line emptied and Enter.
+    DWORD_PTR next = 16 + expected[1].size();
+    SendMessageTimeoutW(watch, EM_SETSEL, 16, next, SMTO_NORMAL, 5000, nullptr);
+    SendMessageTimeoutW(watch, WM_CLEAR, 0, 0, SMTO_NORMAL, 5000, nullptr);
+    Type(host, kWatch, L"\r");
+    EXPECT_EQ(Pane(host, kWatch), L"Len(s) -> 300&\r\n" + expected[2] + L"\r\n");
     // An assignment of a quoted string holding "=".
     Choose(host, kImmediatePane);
     SetWindowTextW(host.Child(kImmediate), L"");
@@ -435,6 +451,52 @@ TEST(DebugPanes, TheLoadedPaneListsAndOpensMacros) {
     EXPECT_TRUE(Bulleted(host, 4));
     EXPECT_FALSE(Bulleted(host, 3));
     Choose(host, kEnd);
+}
+
+// Without several sheets a used macro has no sheet: its Stack line cannot be shown.
+TEST(DebugPanes, ALineInAnotherMacroCannotBeShown) {
+    EditorHost host(kStyle);
+    std::wstring used = editor_test::WriteMacro(L"debug_other.qvb",
+                                                "Sub Other\r\n    Debug.Print \"other\"\r\nEnd Sub\r\n");
+    std::string text = "'#Uses \"" + std::string(used.begin(), used.end()) + "\"\r\n" +
+                       "Sub Main\r\n    Stop\r\n    Other\r\nEnd Sub\r\n";
+    ASSERT_TRUE(editor_test::Open(host, editor_test::WriteMacro(L"debug_caller.qvb", text.c_str())));
+    Choose(host, kRun);
+    ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISBREAK) != 0; }, 8000));
+    host.Settle();
+    Choose(host, kStepInto);
+    Choose(host, kStepInto);
+    EXPECT_EQ(host.Status(), L"Can't show a line in another macro.");
+    EXPECT_TRUE(IsWindowVisible(host.Child(kStack)));
+    EXPECT_EQ(Pane(host, kStack).compare(0, 26, L"[debug_other.qvb|Other#  1"), 0) << Pane(host, kStack);
+    DWORD start = 0, end = 1;
+    host.Send(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, end);
+    EXPECT_EQ(host.Caption(), L"debug_caller - Quorvel Basic [break]");
+    // The caller's Stack line still shows its line.
+    ClickPaneLine(host, kStack, 1, false);
+    EXPECT_EQ(EditSelection(host).line, 4);
+    Choose(host, kEnd);
+    ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) == 0; }, 8000));
+}
+
+// In load mode a refused break point is reported, and the macro stays loaded.
+TEST(DebugPanes, LoadModeSendsTheBreakPointsToo) {
+    EditorHost host(kStyle);
+    ASSERT_TRUE(editor_test::Open(host, SessionPath()));
+    EXPECT_EQ(host.Send(BEM_SETLOADMODE, 0, 1), 1);
+    ClickLine(host, 9);
+    Choose(host, kToggleBreak);
+    int boxes = host.boxesShown.load();
+    Choose(host, kRun);
+    EXPECT_EQ(host.boxesShown.load(), boxes + 1);
+    EXPECT_EQ(host.lastBox, "Quorvel Basic|One or more invalid break points cleared.");
+    EXPECT_FALSE(Bulleted(host, 9));
+    EXPECT_EQ(host.Send(BEM_ISBREAK), 0);
+    EXPECT_EQ(host.Status(), L"Loaded.");
+    EXPECT_EQ(host.Send(BEM_ISRUNNING), 1);
+    Choose(host, kEnd);
+    EXPECT_EQ(host.Send(BEM_ISRUNNING), 0);
 }
 
 // The stepping example: each pass of its loop stops; a watch on the total follows the
