@@ -130,6 +130,7 @@ public:
     // Debugging (panes/debug_commands.cpp): stepping, break points, the next statement.
     bool SendBreakPoints();
     bool StepOnce();
+    bool StepOffBreakPoint();
     void StepInto();
     void StepOver();
     void StepOut();

@@ -61,7 +61,9 @@ bool BasicEditor::StartOrContinue() {
 }
 
 void BasicEditor::RunMacro() {
+    bool fromBreak = Break();
     if (!StartOrContinue()) return;
+    if (fromBreak && !StepOffBreakPoint()) return RefreshCommands();
     if (!loadMode || !loadedNotRun) CU_Run(codeUnit, traceOn ? -1 : 0);
     RefreshCommands();
 }

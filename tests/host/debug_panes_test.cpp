@@ -303,9 +303,43 @@ TEST(DebugPanes, StepOverACallAndStepToTheCursor) {
     ClickLine(host, 10);
     Choose(host, kToggleBreak);
     EXPECT_TRUE(Bulleted(host, 10));
-    Choose(host, kEnd);
+    // Step to Cursor onto a line with a break point of its own leaves that break point.
+    ClickLine(host, 8);
+    Choose(host, kSetNext);
+    ClickLine(host, 10);
+    Choose(host, kStepToCursor);
+    EXPECT_EQ(Pane(host, kStack), StackLine(L"Main", 10, L"Debug.Print \"x=\" & x") + L"\r\n");
+    EXPECT_TRUE(Bulleted(host, 10));
+    ClickLine(host, 8);
+    Choose(host, kSetNext);
+    Choose(host, kRun);
+    ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISBREAK) != 0; }, 8000));
+    host.Settle();
+    EXPECT_EQ(Pane(host, kStack), StackLine(L"Main", 10, L"Debug.Print \"x=\" & x") + L"\r\n");
+    // Run goes on from the break-point line it stands on.
+    SetWindowTextW(host.Child(kImmediate), L"");
+    Choose(host, kRun);
+    ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) == 0; }, 8000));
+    host.Settle();
+    EXPECT_EQ(Pane(host, kImmediate), L"x=5\r\n");
     ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) == 0; }, 8000));
     EXPECT_EQ(Pane(host, kStack), L"");
+}
+
+// A step that lands on a break-point line stops there once: Run then goes on.
+TEST(DebugPanes, RunGoesOnFromABreakPointLineReachedByStepping) {
+    EditorHost host(kStyle);
+    ASSERT_TRUE(editor_test::Open(host, SessionPath()));
+    ClickLine(host, 10);
+    Choose(host, kToggleBreak);
+    Choose(host, kStepInto);
+    for (int i = 0; i < 4; ++i) Choose(host, kStepOver);
+    EXPECT_EQ(Pane(host, kStack), StackLine(L"Main", 10, L"Debug.Print \"x=\" & x") + L"\r\n");
+    SetWindowTextW(host.Child(kImmediate), L"");
+    Choose(host, kRun);
+    ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) == 0; }, 8000));
+    host.Settle();
+    EXPECT_EQ(Pane(host, kImmediate), L"x=5\r\n");
 }
 
 TEST(DebugPanes, AnInvalidBreakPointIsClearedAtRun) {

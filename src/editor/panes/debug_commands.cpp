@@ -97,6 +97,13 @@ bool BasicEditor::StepOnce() {
     return stepped;
 }
 
+// A macro a step left on a break-point line would stop there again at once when run on:
+// that line is stepped past first, as a step from it would.
+bool BasicEditor::StepOffBreakPoint() {
+    if (!HasBreakPoint(sheets.Current(), CU_LineNum(codeUnit))) return true;
+    return StepOnce();
+}
+
 void BasicEditor::StepInto() {
     if (!StartOrContinue()) return;
     StepThroughInternal(*this, StepOnce());
@@ -130,8 +137,9 @@ void BasicEditor::StepToCursor() {
     if (!StartOrContinue()) return;
     long line = EditCaretLine();
     std::string name = CurrentMacro(*this);
-    bool temporary = false;
-    if (HasBreakPoint(sheets.Current(), line) || (temporary = CU_ToggleBreak(codeUnit, name.c_str(), line) != 0)) {
+    bool kept = HasBreakPoint(sheets.Current(), line);
+    bool temporary = !kept && CU_ToggleBreak(codeUnit, name.c_str(), line) != 0;
+    if (kept || temporary) {
         if (StepOnce()) CU_Run(codeUnit, 0);
         if (temporary) CU_ToggleBreak(codeUnit, name.c_str(), line);
     } else {
