@@ -32,6 +32,10 @@ bool CommonBarMessage(HWND bar, UINT message, WPARAM wParam, LPARAM lParam,
     result = 0;
     switch (message) {
     case WM_PAINT: {
+        if (wParam) {  // painting into a context the sender gives
+            paint(bar, reinterpret_cast<HDC>(wParam));
+            return true;
+        }
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(bar, &ps);
         paint(bar, dc);

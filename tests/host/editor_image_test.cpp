@@ -133,8 +133,18 @@ TEST(EditorImage, BarsPaneAndTextFromTheFirstVisibleLine) {
     EXPECT_GT(printed.DarkPixels(pane), 20);
     EXPECT_GT(printed.DarkPixels(area), 200);
     EXPECT_EQ(printed.At(area.right - 30, area.bottom - 30), 0xFFFFFFu);
-    // WM_PAINT with a context draws the same image.
+    // WM_PAINT with a context draws the same image, for the control and for each bar.
     EXPECT_TRUE(painted.Same(RECT{0, 0, size.cx, size.cy}, printed, 0, 0));
+    for (int id : {100, 101, 107}) {
+        RECT r = gui::ClientRectIn(host.Child(id));
+        Picture bar(r.right - r.left, r.bottom - r.top), barPrinted(r.right - r.left, r.bottom - r.top);
+        DWORD_PTR done;
+        SendMessageTimeoutW(host.Child(id), WM_PAINT, reinterpret_cast<WPARAM>(bar.dc), 0, SMTO_NORMAL, 5000, &done);
+        SendMessageTimeoutW(host.Child(id), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(barPrinted.dc), PRF_CLIENT,
+                            SMTO_NORMAL, 5000, &done);
+        EXPECT_TRUE(bar.Same(RECT{0, 0, bar.width, bar.height}, barPrinted, 0, 0)) << id;
+        EXPECT_NE(bar.At(bar.width / 2, bar.height / 2), 0u) << id;  // drawn, not left black
+    }
 
     // Scrolled down by ten lines, the text starts at line 11: its top strip is what the
     // first image showed ten lines lower.

@@ -286,4 +286,31 @@ TEST(FindReplace, AQuitMessageClosesTheDialogAndEndsTheApplicationLoop) {
     f.reset();
 }
 
+TEST(FindReplace, ClosingTheEditorWithTheDialogOpenEndsBoth) {
+    auto f = std::make_unique<FindReplace>(BES_TOOLBAR | BES_STATUSBAR | BES_APPLICATION);
+    HWND dialog = f->OpenDialog(kReplaceCommand);
+    ASSERT_NE(dialog, nullptr);
+    HWND editor = f->host.editor;
+    PostMessageW(editor, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(gui::WaitFor([&] { return !IsWindow(editor) && !IsWindow(dialog); }, 5000));
+    f.reset();  // the editor's thread ended its loop and can be joined
+}
+
+TEST(FindReplace, TheHookIsExportedAndCentresADialog) {
+    using Hook = UINT_PTR(CALLBACK *)(HWND, UINT, WPARAM, LPARAM);
+    auto hook = reinterpret_cast<Hook>(GetProcAddress(GetModuleHandleW(L"QV_VUZ32.dll"), "FindReplaceHook"));
+    ASSERT_NE(hook, nullptr);
+    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(hook(window, WM_SIZE, 0, 0), 0u);  // other messages go to the dialog
+    RECT r;
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(hook(window, WM_INITDIALOG, 0, 0), 1u);  // shown
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - 200) / 2);
+    EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYSCREEN) - 100) / 2);
+    DestroyWindow(window);
+}
+
 }  // namespace
