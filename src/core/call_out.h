@@ -65,6 +65,16 @@ inline bool HoldsObject(const VARIANT *value) {
 
 void ClearObjectOut(VARIANT *value);
 
+// Whether a Variant holds its whole value in itself: Empty, Null, numbers, Booleans,
+// error codes. Such a Variant is made, copied and cleared without the platform.
+inline bool HoldsPlainValue(const VARIANT *value) {
+    VARTYPE type = V_VT(value);
+    return type <= VT_DATE || type == VT_BOOL || type == VT_ERROR || type == VT_UI1;
+}
+
+// VariantInit for engine code.
+inline void InitVariant(VARIANT *value) { V_VT(value) = VT_EMPTY; }
+
 // VariantClear for engine code: a Variant that owns nothing is cleared inline, one
 // without an object where it is, so the common cases cost a test or two.
 inline void ClearOut(VARIANT *value) {
@@ -76,6 +86,17 @@ inline void ClearOut(VARIANT *value) {
     }
     if (HoldsObject(value)) ClearObjectOut(value);
     else VariantClear(value);
+}
+
+// VariantCopy for engine code: a plain value or a reference (which owns nothing) is
+// copied inline; to is cleared first, as the platform clears it.
+inline HRESULT CopyOut(VARIANT *to, const VARIANT *from) {
+    if (HoldsPlainValue(from) || (V_VT(from) & VT_BYREF)) {
+        ClearOut(to);
+        *to = *from;
+        return S_OK;
+    }
+    return VariantCopy(to, const_cast<VARIANT *>(from));
 }
 
 }  // namespace qv

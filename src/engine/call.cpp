@@ -71,8 +71,8 @@ void ReplaceTop(VARIANT *v) {
 void AdaptToNumber(Value *top) {
     if (IsPlainNumber(top->VarType()) && !top->IsArray()) return;
     VARIANT value, number;
-    VariantInit(&value);
-    VariantInit(&number);
+    InitVariant(&value);
+    InitVariant(&number);
     top->GetVariant(&value);
     bool ok = !ErrorPending() && NumericValue(&value, &number);
     ClearOut(&value);
@@ -90,7 +90,7 @@ void AdaptToVariant(Value *top) {
                        ? top->VariantStorage() : nullptr;
     if (own && (own->vt & VT_BYREF)) return;
     VARIANT v;
-    VariantInit(&v);
+    InitVariant(&v);
     MakeVariant(top, &v);
     if (ErrorPending()) {
         ClearOut(&v);
@@ -113,7 +113,7 @@ void AdaptToObject(Value *top, TypeCode type) {
 
 // The typed read of the scalar types; false for the others.
 bool ReadAs(Value *value, VARTYPE wanted, VARIANT *out) {
-    VariantInit(out);
+    InitVariant(out);
     switch (wanted) {
     case VT_I2: V_I2(out) = value->GetInteger(); break;
     case VT_I4: V_I4(out) = value->GetLong(); break;
@@ -134,8 +134,8 @@ void AdaptToScalar(Value *top, VARTYPE wanted) {
     if (top->VarType() == wanted && !top->IsArray()) return;
     VARIANT *own = top->StorageKind() == StorageKind::Temporary ? top->VariantStorage() : nullptr;
     VARIANT value, converted;
-    VariantInit(&value);
-    VariantInit(&converted);
+    InitVariant(&value);
+    InitVariant(&converted);
     if (own) {
         // A Variant temporary converts itself in place.
         if (ChangeType(own, wanted, &converted)) {

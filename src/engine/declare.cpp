@@ -281,7 +281,7 @@ uint32_t WINAPI ReadChangedSlot(SlotCheck *check) {
     const WatchedSlot &slot = *check->slot;
     if (slot.variant) {
         VARIANT copy;
-        VariantInit(&copy);
+        InitVariant(&copy);
         check->readable = SUCCEEDED(VariantCopy(&copy, static_cast<VARIANT *>(slot.address)));
         VariantClear(&copy);
         return 0;
@@ -334,7 +334,7 @@ bool PassByValue(ArgumentBlock &block, Value *argument, const DllParameter &para
     TypeCode type = ElementType(parameter.type);
     if (type == type_code::Variant) {
         VARIANT v;
-        VariantInit(&v);
+        InitVariant(&v);
         argument->GetVariant(&v);
         block.variants.push_back(v);
         PushWords(block, &v, sizeof v);
@@ -504,7 +504,7 @@ void DeclaredProcedure::StoreResult(const DllResult &result, ArgumentBlock &bloc
         auto *v = reinterpret_cast<VARIANT *>(static_cast<UINT_PTR>(result.eax));
         if (!v) v = reinterpret_cast<VARIANT *>(block.resultBuffer.data());
         ForeignVariant variant{v, {}, S_OK};
-        VariantInit(&variant.copy);
+        InitVariant(&variant.copy);
         if (!Guarded(CopyForeignVariant, &variant)) return RaiseError(ErrorCode::DeclaredProcedureFault);
         if (FAILED(variant.status)) return RaiseError(ErrorCode::TypeMismatch);
         slot->StoreVariant(&variant.copy);

@@ -35,5 +35,6 @@ int ExprNode::ElementClass() const { return kOperandElement; }
 void ExprNode::Reserved23() {}
 void ExprNode::MarkAssignmentTarget() {}
 int ExprNode::DirectTruth() { return kTruthPushed; }
+qv::VariableSymbol *ExprNode::IndexedArray(ExprNode *const **, uint32_t *) const { return nullptr; }
 
 }  // namespace qv

@@ -67,6 +67,9 @@ public:
     //     every other element answers kTruthPushed, and the condition is executed and
     //     its value taken from the stack.
     virtual int DirectTruth();
+    // 26. An element of an array variable: the variable, with its index elements and
+    //     their count in *indexes and *count; null for every other element.
+    virtual qv::VariableSymbol *IndexedArray(ExprNode *const **indexes, uint32_t *count) const;
 };
 
 constexpr int kTruthFalse = 0;

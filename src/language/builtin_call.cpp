@@ -292,7 +292,7 @@ ExprNode *FoldBuiltinCall(ExpressionParser &parser, BuiltinCallNode *call) {
     if (!row.Pure() || !call->TypeOf() || !AllConstant(*call, row.ArgumentCount())) return call;
     int depth = StackDepth();
     VARIANT value;
-    VariantInit(&value);
+    InitVariant(&value);
     int number = 0;
     bool folded = false;
     // The routine's error belongs to the line being compiled: the capture keeps it for

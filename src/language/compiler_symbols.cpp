@@ -215,7 +215,7 @@ ConstantSymbol *Compiler::DeclareConstant(const wchar_t *name, TypeCode type, in
     symbol->name = PoolText(name, static_cast<uint32_t>(wcslen(name)));
     symbol->type = type;
     symbol->scope = static_cast<int8_t>(scope);
-    VariantInit(&symbol->value);
+    InitVariant(&symbol->value);
     if (!symbol->name || FAILED(VariantCopy(&symbol->value, const_cast<VARIANT *>(&value))) || !list->Append(symbol))
         return nullptr;
     return symbol;

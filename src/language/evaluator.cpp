@@ -165,7 +165,7 @@ bool DirectEvaluator::Parenthesized() {
 
 bool DirectEvaluator::Literal() {
     VARIANT value;
-    VariantInit(&value);
+    InitVariant(&value);
     if (!lexer_.LiteralValue(&value)) {
         Report(scope_.AtCompileTime() ? ErrorCode::ExpectingConstantFunctionName
                                       : ErrorCode::ExpectingConstantVarNameFunction);

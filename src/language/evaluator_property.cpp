@@ -38,7 +38,7 @@ public:
     // Let puts the source's value, Set its object reference.
     void Assign(Value *source, AssignMode mode) override {
         VARIANT value;
-        VariantInit(&value);
+        InitVariant(&value);
         bool set = mode == AssignMode::Set;
         if (set) {
             V_VT(&value) = VT_DISPATCH;

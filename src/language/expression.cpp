@@ -186,7 +186,7 @@ ExprNode *ExpressionParser::ParseParenthesized() {
 ExprNode *ExpressionParser::ParseLiteral() {
     // A literal the lexer could not convert has been reported by it and reads as 0.
     VARIANT value;
-    VariantInit(&value);
+    InitVariant(&value);
     if (!lexer_.LiteralValue(&value)) return nullptr;
     ExprNode *constant = ConstantNode::Create(ConstantTypeOf(V_VT(&value)), value);
     ClearOut(&value);

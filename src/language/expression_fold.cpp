@@ -43,7 +43,7 @@ bool ExpressionParser::FoldAt(ElementList &output, size_t index) {
     size_t first = binary ? index - 2 : index - 1;
     Value *left = output[first]->ConstantValue();
     VARIANT result;
-    VariantInit(&result);
+    InitVariant(&result);
     bool inVariant;
     {
         CompileTimeErrors step;

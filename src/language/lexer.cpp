@@ -465,7 +465,7 @@ void Lexer::Report(ErrorCode code, const wchar_t *extra) {
 // --- Literal values --------------------------------------------------------------------
 
 bool Lexer::LiteralValue(VARIANT *value) {
-    VariantInit(value);
+    InitVariant(value);
     if (token == Token::LiteralNumber) return NumberValue(value);
     if (token == Token::LiteralString) return StringValue(value);
     if (token == Token::Hash) return DateValue(value);

@@ -5,6 +5,8 @@
 
 #include <wchar.h>
 
+#include "core/call_out.h"
+
 namespace qv {
 
 namespace {
@@ -52,7 +54,7 @@ HRESULT ConvertNumber(const wchar_t *text, VARTYPE type, VARIANT *value) {
 }  // namespace
 
 ErrorCode LiteralTextToVariant(const wchar_t *text, VARTYPE type, VARIANT *value) {
-    VariantInit(value);
+    InitVariant(value);
     if (text == nullptr) return ErrorCode::TypeMismatch;
     wchar_t buffer[kNumberCapacity];
     const wchar_t *input = type == VT_DATE ? text : WithExponentE(text, buffer);
@@ -60,7 +62,7 @@ ErrorCode LiteralTextToVariant(const wchar_t *text, VARTYPE type, VARIANT *value
     if (automatic) type = HoldsOnlyDigitsBlanksAndSigns(text) ? VT_I4 : VT_R8;
     ErrorCode error = FromResult(ConvertNumber(input, type, value));
     if (error != ErrorCode::None) {
-        VariantInit(value);
+        InitVariant(value);
         return error;
     }
     if (automatic && type == VT_I4 && V_I4(value) == static_cast<SHORT>(V_I4(value))) {

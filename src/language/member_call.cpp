@@ -43,7 +43,7 @@ MemberCall::~MemberCall() {
 void MemberCall::TakeFromStack(int count) {
     if (count > kMaxArguments) return RaiseError(ErrorCode::OLEAutomationWrongNumberParameters);
     for (int i = 0; i < count; ++i) {
-        VariantInit(&arguments_[i]);
+        InitVariant(&arguments_[i]);
         // As for a Variant parameter: a variable goes by reference, so the server can change it.
         MakeVariant(current::valueStack->Top(static_cast<uint32_t>(i) + 1), &arguments_[i]);
         GiveText(&arguments_[i]);
@@ -162,7 +162,7 @@ bool MemberCall::PushIndexed(VARIANT *array, VARIANT *value, WORD flags) {
 bool MemberCall::RetryGet(IDispatch *object, DISPID member, WORD flags, HRESULT refused, VARIANT *result,
                           bool *pushed) {
     VARIANT read;
-    VariantInit(&read);
+    InitVariant(&read);
     if (!ReadWithout(object, member, &read)) return Raise(refused);
     if (V_VT(&read) == VT_DISPATCH && V_DISPATCH(&read)) {
         HRESULT hr = TryInvoke(V_DISPATCH(&read), DISPID_VALUE, flags, result);
@@ -183,7 +183,7 @@ bool MemberCall::RetryGet(IDispatch *object, DISPID member, WORD flags, HRESULT 
 // member yields takes the value into its element.
 bool MemberCall::RetryPut(IDispatch *object, DISPID member, WORD flags, HRESULT refused) {
     VARIANT read;
-    VariantInit(&read);
+    InitVariant(&read);
     if (!ReadWithout(object, member, &read)) return Raise(refused);
     if ((V_VT(&read) & VT_ARRAY) && names_.empty()) {
         VARIANT value = arguments_[0];   // still owned by the argument array
@@ -207,7 +207,7 @@ bool MemberCall::PutIntoElement(IDispatch *inner, WORD flags, HRESULT refused) {
     --count_;
     put_ = false;
     VARIANT element;
-    VariantInit(&element);
+    InitVariant(&element);
     HRESULT hr = TryInvoke(inner, DISPID_VALUE, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &element);
     bool ok = SUCCEEDED(hr) || Raise(hr);
     if (ok && V_VT(&element) == VT_DISPATCH && V_DISPATCH(&element)) {
@@ -215,7 +215,7 @@ bool MemberCall::PutIntoElement(IDispatch *inner, WORD flags, HRESULT refused) {
         arguments_[0] = value;
         count_ = 1;
         put_ = true;
-        VariantInit(&value);
+        InitVariant(&value);
         hr = TryInvoke(V_DISPATCH(&element), DISPID_VALUE, flags, nullptr);
         ok = SUCCEEDED(hr) || Raise(hr);
     } else if (ok) {
@@ -232,7 +232,7 @@ bool MemberCall::CallOnStack(int count, const wchar_t *member, WORD flags) {
     IDispatch *object = ObjectBelow(count);
     stack.Pop(static_cast<uint32_t>(count) + 1);
     VARIANT result;
-    VariantInit(&result);
+    InitVariant(&result);
     bool ok = !ConditionSet(kRunTimeErrorPending | kEvaluationError);
     if (ok && !object) {
         RaiseError(ErrorCode::OLEAutomationObjectVarNothing);
@@ -273,7 +273,7 @@ bool MemberCall::PutOnStack(int count, const wchar_t *member, bool setReference)
     ValueStack &stack = *current::valueStack;
     TakeFromStack(count);
     VARIANT value;
-    VariantInit(&value);
+    InitVariant(&value);
     stack.Top(static_cast<uint32_t>(count) + 2)->GetVariant(&value);
     IDispatch *object = ObjectBelow(count);
     stack.Pop(static_cast<uint32_t>(count) + 2);
@@ -290,7 +290,7 @@ bool MemberCall::Put(IDispatch *object, const wchar_t *member, VARIANT *value, b
     }
     for (int i = count_; i > 0; --i) arguments_[i] = arguments_[i - 1];
     arguments_[0] = *value;
-    VariantInit(value);
+    InitVariant(value);
     GiveText(&arguments_[0]);
     ++count_;
     if (ConditionSet(kRunTimeErrorPending | kEvaluationError)) return false;

@@ -239,7 +239,7 @@ bool CallWithEvaluatedArguments(DirectEvaluator &evaluator, Procedure *procedure
     if (ok && written) {
         // The result goes where the written arguments began.
         VARIANT result;
-        VariantInit(&result);
+        InitVariant(&result);
         Stack().Top(1)->GetVariant(&result);
         Stack().PopTo(start);
         ok = !ErrorPending() && PushFromVariantTaking(&result);

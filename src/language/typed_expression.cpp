@@ -4,6 +4,7 @@
 
 #include <math.h>
 
+#include <new>
 #include <vector>
 
 #include "core/condition_flags.h"
@@ -14,8 +15,10 @@
 #include "language/expression_elements.h"
 #include "values/operators.h"
 #include "values/operators_numbers.h"
+#include "values/array_value.h"
 #include "values/temporaries.h"
 #include "values/value.h"
+#include "values/value_classes.h"
 
 namespace qv {
 
@@ -49,6 +52,24 @@ void FromVariant(NumberType type, const VARIANT &v, Number &out) {
 
 // ---- Leaves. ----
 
+// A child is owned unless it is the tree of a parenthesised typed expression, which that
+// expression owns.
+struct Child {
+    const NumberCode *code = nullptr;
+    bool owned = false;
+    void Release() const {
+        if (owned && code) const_cast<NumberCode *>(code)->Destroy();
+    }
+};
+
+template <NumberType T>
+void ReadValue(Value *value, Number &out) {
+    if constexpr (T == NumberType::Boolean) out.integer = value->GetBoolean() ? -1 : 0;
+    else if constexpr (T == NumberType::Integer) out.integer = value->GetInteger();
+    else if constexpr (T == NumberType::Long) out.integer = value->GetLong();
+    else out.real = value->GetDouble();
+}
+
 // A variable of the procedure or module, read from the storage of its newest activation.
 // Module variables get their storage on first use, through the variable's own element.
 template <NumberType T>
@@ -64,10 +85,7 @@ public:
             storage = static_cast<Value *>(symbol_->storage);
             if (!storage) return false;
         }
-        if constexpr (T == NumberType::Boolean) out.integer = storage->GetBoolean() ? -1 : 0;
-        else if constexpr (T == NumberType::Integer) out.integer = storage->GetInteger();
-        else if constexpr (T == NumberType::Long) out.integer = storage->GetLong();
-        else out.real = storage->GetDouble();
+        ReadValue<T>(storage, out);
         return true;
     }
 
@@ -86,6 +104,93 @@ public:
 
 private:
     Number value_;
+};
+
+// The address of an element of a Boolean, Integer, Long or Double array variable,
+// computed in place as the platform computes it (the first index varies fastest), or
+// null for anything irregular: no array, another element type or dimension count, an
+// index out of range. The element is read or written at once, with nothing run in
+// between, so the array needs no lock for it.
+void *ElementInPlace(VariableSymbol *symbol, const int32_t *indexes, uint32_t count, VARTYPE varType) {
+    auto *storage = static_cast<Value *>(symbol->storage);
+    if (!storage || storage->KindFlags() != kKindArray) return nullptr;
+    auto *variable = static_cast<ArrayValue *>(storage);
+    SAFEARRAY *array = variable->Array();
+    if (variable->Layout().varType != varType || !array || array->cDims != count || !array->pvData)
+        return nullptr;
+    const SAFEARRAYBOUND *bound = array->rgsabound + array->cDims - 1;
+    int64_t cell = 0, size = 1;
+    for (uint32_t i = 0; i < count; ++i, --bound) {
+        int64_t offset = static_cast<int64_t>(indexes[i]) - bound->lLbound;
+        if (offset < 0 || offset >= static_cast<int64_t>(bound->cElements)) return nullptr;
+        cell += offset * size;
+        size *= bound->cElements;
+    }
+    return static_cast<BYTE *>(array->pvData) + cell * array->cbElements;
+}
+
+constexpr uint32_t kInPlaceDimensions = 2;
+
+// The index nodes of an element: Boolean, Integer or Long numbers, at most two.
+struct ElementIndexes {
+    Child nodes[kInPlaceDimensions];
+    uint32_t count = 0;
+
+    void Release() const {
+        for (uint32_t i = count; i-- > 0;) nodes[i].Release();
+    }
+    bool Evaluate(int32_t *out) const {
+        for (uint32_t i = 0; i < count; ++i) {
+            Number n;
+            if (!nodes[i].code->Evaluate(n)) return false;
+            out[i] = n.integer;
+        }
+        return true;
+    }
+};
+
+template <NumberType T>
+constexpr VARTYPE kVarTypeOf = T == NumberType::Boolean   ? VT_BOOL
+                               : T == NumberType::Integer ? VT_I2
+                               : T == NumberType::Long    ? VT_I4
+                                                          : VT_R8;
+
+template <NumberType T>
+void ReadElement(const void *address, Number &out) {
+    if constexpr (T == NumberType::Boolean) out.integer = *static_cast<const VARIANT_BOOL *>(address) ? -1 : 0;
+    else if constexpr (T == NumberType::Integer) out.integer = *static_cast<const SHORT *>(address);
+    else if constexpr (T == NumberType::Long) out.integer = *static_cast<const LONG *>(address);
+    else out.real = *static_cast<const double *>(address);
+}
+
+// An element of an array variable; whatever the address in place does not cover runs
+// through the element's own code, which reads or raises as it always has.
+template <NumberType T>
+class ArrayElementNumber final : public NumberCode {
+public:
+    ArrayElementNumber(VariableSymbol *symbol, ExprNode *element, ElementIndexes indexes)
+        : NumberCode(T), symbol_(symbol), element_(element), indexes_(indexes) {}
+    void Destroy() override {
+        indexes_.Release();
+        delete this;
+    }
+    bool Evaluate(Number &out) const override {
+        int32_t at[kInPlaceDimensions];
+        if (!indexes_.Evaluate(at)) return false;
+        if (const void *address = ElementInPlace(symbol_, at, indexes_.count, kVarTypeOf<T>)) {
+            ReadElement<T>(address, out);
+            return true;
+        }
+        if (!element_->Execute()) return false;
+        ReadValue<T>(current::valueStack->Top(), out);
+        current::valueStack->Pop();
+        return !ErrorPending();
+    }
+
+private:
+    VariableSymbol *symbol_;
+    ExprNode *element_;   // owned by the packed form
+    ElementIndexes indexes_;
 };
 
 // ---- Operators. ----
@@ -309,16 +414,6 @@ Choice ChooseBinary(K kind, NumberType left, NumberType right) {
     }
 }
 
-// A child is owned unless it is the tree of a parenthesised typed expression, which that
-// expression owns.
-struct Child {
-    const NumberCode *code = nullptr;
-    bool owned = false;
-    void Release() const {
-        if (owned) const_cast<NumberCode *>(code)->Destroy();
-    }
-};
-
 class BinaryNumber final : public NumberCode {
 public:
     BinaryNumber(K kind, Choice choice, Child left, Child right)
@@ -414,6 +509,49 @@ NumberCode *MakeVariableNumber(NumberType type, VariableSymbol *symbol, ExprNode
     return nullptr;
 }
 
+Child OperandNumber(ExprNode *element);
+
+template <NumberType T>
+NumberCode *MakeElementNumber(VariableSymbol *symbol, ExprNode *element, const ElementIndexes &indexes) {
+    return new ArrayElementNumber<T>(symbol, element, indexes);
+}
+
+// The index nodes of an element of a Boolean, Integer, Long or Double array of one or
+// two dimensions whose indexes are Boolean, Integer or Long numbers.
+bool ElementOperands(ExprNode *element, VariableSymbol **symbol, NumberType *type, ElementIndexes *indexes) {
+    ExprNode *const *parts = nullptr;
+    uint32_t count = 0;
+    *symbol = element->IndexedArray(&parts, &count);
+    if (!*symbol || count == 0 || count > kInPlaceDimensions || !NumberTypeOf(ElementType((*symbol)->type), type))
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        Child index = OperandNumber(parts[i]);
+        if (!index.code || index.code->Type() == NumberType::Double) {
+            index.Release();
+            indexes->Release();
+            return false;
+        }
+        indexes->nodes[indexes->count++] = index;
+    }
+    return true;
+}
+
+Child ArrayElementOperand(ExprNode *element) {
+    VariableSymbol *symbol;
+    NumberType type;
+    ElementIndexes indexes;
+    if (!ElementOperands(element, &symbol, &type, &indexes)) return {};
+    NumberCode *code = nullptr;
+    switch (type) {
+    case NumberType::Boolean: code = MakeElementNumber<NumberType::Boolean>(symbol, element, indexes); break;
+    case NumberType::Integer: code = MakeElementNumber<NumberType::Integer>(symbol, element, indexes); break;
+    case NumberType::Long: code = MakeElementNumber<NumberType::Long>(symbol, element, indexes); break;
+    case NumberType::Double: code = MakeElementNumber<NumberType::Double>(symbol, element, indexes); break;
+    }
+    if (!code) indexes.Release();
+    return {code, true};
+}
+
 // The number node of an operand element, or an empty child when it has none (or memory
 // ran out, which leaves the expression to its packed form).
 Child OperandNumber(ExprNode *element) {
@@ -428,6 +566,7 @@ Child OperandNumber(ExprNode *element) {
         else value.integer = constant->GetLong();
         return {new ConstantNumber(type, value), true};
     }
+    if (Child element = ArrayElementOperand(const_cast<ExprNode *>(inner)); element.code) return element;
     VariableSymbol *symbol = inner->VariableSymbol();
     if (!symbol || IsArrayType(symbol->type) || !NumberTypeOf(symbol->type, &type)) return {};
     return {MakeVariableNumber(type, symbol, const_cast<ExprNode *>(inner)), true};
@@ -527,6 +666,83 @@ ExprNode *PackTypedExpression(TypeCode type, ExprNode *const *elements, uint32_t
 
 const TypedExpression *AsTypedExpression(const ExprNode *element) {
     return element ? dynamic_cast<const TypedExpression *>(WithoutParentheses(element)) : nullptr;
+}
+
+struct NumberStore::Parts {
+    Child value;
+    VariableSymbol *symbol = nullptr;
+    NumberType elementType = NumberType::Long;
+    ElementIndexes indexes;   // none for a variable
+};
+
+NumberStore *NumberStore::Create(ExprNode *target, ExprNode *value) {
+    Parts parts;
+    VariableSymbol *symbol = target->VariableSymbol();
+    if (symbol) {
+        if (IsArrayType(symbol->type) || Category(symbol->type) != type_code::kNumericCategory) return nullptr;
+        parts.symbol = symbol;
+    } else if (!ElementOperands(target, &parts.symbol, &parts.elementType, &parts.indexes)) {
+        return nullptr;
+    }
+    parts.value = OperandNumber(value);
+    NumberStore *store = parts.value.code ? new NumberStore() : nullptr;
+    Parts *kept = store ? new (std::nothrow) Parts(parts) : nullptr;
+    if (!kept) {
+        parts.value.Release();
+        parts.indexes.Release();
+        if (store) delete store;
+        return nullptr;
+    }
+    store->parts_ = kept;
+    return store;
+}
+
+void NumberStore::Destroy() {
+    parts_->indexes.Release();
+    parts_->value.Release();
+    delete parts_;
+    delete this;
+}
+
+template <class T>
+void StoreIntoElement(void *address, NumberType type, const Number &value) {
+    NumberValue<T, true> element(static_cast<typename T::Storage *>(address));
+    StoreNumber(type, value, &element);
+}
+
+NumberStore::Outcome NumberStore::Run() const {
+    const Parts &p = *parts_;
+    Number value;
+    if (!p.value.code->Evaluate(value) || ErrorPending()) return Outcome::Failed;
+    NumberType type = p.value.code->Type();
+    if (!p.indexes.count) {
+        auto *storage = static_cast<Value *>(p.symbol->storage);
+        if (!storage) return Outcome::General;
+        StoreNumber(type, value, storage);
+        return ErrorPending() ? Outcome::Failed : Outcome::Stored;
+    }
+    int32_t at[kInPlaceDimensions];
+    if (!p.indexes.Evaluate(at) || ErrorPending()) return Outcome::Failed;
+    void *address = ElementInPlace(p.symbol, at, p.indexes.count, VarTypeOf(p.elementType));
+    if (!address) return Outcome::General;
+    switch (p.elementType) {
+    case NumberType::Boolean: StoreIntoElement<BooleanType>(address, type, value); break;
+    case NumberType::Integer: StoreIntoElement<IntegerType>(address, type, value); break;
+    case NumberType::Long: StoreIntoElement<LongType>(address, type, value); break;
+    case NumberType::Double: StoreIntoElement<DoubleType>(address, type, value); break;
+    }
+    return ErrorPending() ? Outcome::Failed : Outcome::Stored;
+}
+
+ExprNode *TypedCondition(ExprNode *condition) {
+    if (!condition || AsTypedExpression(condition)) return condition;
+    Child leaf = OperandNumber(condition);
+    if (!leaf.code) return condition;
+    if (!leaf.owned) return condition;
+    TypedExpression *typed = new TypedExpression(condition, const_cast<NumberCode *>(leaf.code));
+    if (typed) return typed;
+    leaf.Release();
+    return condition;
 }
 
 void StoreNumber(NumberType type, const Number &value, Value *target) {

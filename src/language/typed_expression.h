@@ -60,12 +60,43 @@ public:
 
 private:
     friend ExprNode *PackTypedExpression(TypeCode, ExprNode *const *, uint32_t);
+    friend ExprNode *TypedCondition(ExprNode *);
     TypedExpression(ExprNode *general, NumberCode *root) : general_(general), root_(root) {}
     ~TypedExpression() override = default;
 
     ExprNode *general_;   // the packed form: owns the elements, lists them
     NumberCode *root_;
 };
+
+// The store of an assignment whose value has a number form into a numeric variable or
+// an element of a Boolean, Integer, Long or Double array of one or two dimensions with
+// Boolean, Integer or Long indexes: the value is computed, the element's address found
+// in place and the number stored with the typed store of its type, the conversions and
+// errors of the target's type included.
+class NumberStore final : public CodeObject {
+public:
+    // Null when the target or the value has no number form (or memory ran out). The
+    // store refers to the elements, which the assignment keeps owning.
+    static NumberStore *Create(ExprNode *target, ExprNode *value);
+    void Destroy() override;
+
+    enum class Outcome { Stored, Failed, General };
+    // General: nothing was changed (an array or storage the address in place does not
+    // cover); the assignment then runs its general path, which does the same work and
+    // raises what there is to raise. Failed: an error is pending.
+    Outcome Run() const;
+
+private:
+    NumberStore() = default;
+    ~NumberStore() override = default;
+    struct Parts;
+    Parts *parts_ = nullptr;
+};
+
+// A condition of one element with a number form (a Boolean variable or array element)
+// as a TypedExpression, so that its truth is taken in place; any other is answered
+// as it is.
+ExprNode *TypedCondition(ExprNode *condition);
 
 // PackExpression for the parser: a list of more than one element whose operands and
 // operators all have number nodes becomes a TypedExpression around the packed form;

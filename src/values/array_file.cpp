@@ -227,7 +227,7 @@ ErrorCode VariantFileIO(ArrayStream &stream, bool read, VARIANT *value) {
     bool reference = (V_VT(value) & VT_BYREF) != 0;
     if (!reference) return read ? ReadVariant(stream, value) : WriteVariant(stream, value);
     VARIANT copy;
-    VariantInit(&copy);
+    InitVariant(&copy);
     ErrorCode result = ErrorCode::None;
     if (read) {
         result = ReadVariant(stream, &copy);

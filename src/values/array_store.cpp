@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include "core/call_out.h"
+
 namespace qv {
 
 namespace {
@@ -89,7 +91,7 @@ ErrorCode ResolveReferences(SAFEARRAY *array) {
     for (ULONG i = 0; i < count && result == ErrorCode::None; ++i) {
         if (!(V_VT(&cells[i]) & VT_BYREF)) continue;
         VARIANT value;
-        VariantInit(&value);
+        InitVariant(&value);
         if (FAILED(VariantCopyInd(&value, &cells[i]))) result = ErrorCode::AllocateLargeArray;
         else cells[i] = value;  // a by-reference Variant owns nothing to release
     }

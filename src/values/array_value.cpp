@@ -97,7 +97,7 @@ bool ElementVariant(void *address, VARTYPE varType, VARIANT *out) {
     VARIANT reference;
     V_VT(&reference) = static_cast<VARTYPE>(varType | VT_BYREF);
     V_BYREF(&reference) = address;
-    VariantInit(out);
+    InitVariant(out);
     if (SUCCEEDED(VariantCopyInd(out, &reference))) return true;
     Raise(ErrorCode::OLEAutomationError);
     return false;
@@ -238,7 +238,7 @@ void ArrayValue::StoreInto(Value *target) {
         return;
     }
     VARIANT copy;
-    VariantInit(&copy);
+    InitVariant(&copy);
     GetVariant(&copy);
     if (!ErrorPending()) target->StoreVariant(&copy);
     ClearOut(&copy);
@@ -292,7 +292,7 @@ void ArrayValue::ReadElement(int count) {
         return;
     }
     VARIANT copy;
-    VariantInit(&copy);
+    InitVariant(&copy);
     bool copied = found && varType != VT_EMPTY && ElementVariant(address, varType, &copy);
     StackPop(1);
     // A Variant element stays a Variant: its value's class must not change how

@@ -41,7 +41,7 @@ bool WriteVariant(BinaryStream *stream, const VARIANT *v) {
     VARTYPE vt = static_cast<VARTYPE>(f->vt & ~VT_BYREF);
     if ((vt & VT_ARRAY) || vt == VT_DISPATCH || vt == VT_UNKNOWN) return TypeMismatch();
     VARIANT value;
-    VariantInit(&value);
+    InitVariant(&value);
     if (FAILED(CopyIndirect(&value, f))) return FileError();
     SHORT type = static_cast<SHORT>(vt);
     bool ok = stream->Write(&type, sizeof type);
@@ -126,7 +126,7 @@ bool StringFileIO(BinaryStream *stream, bool read, BSTR *text, bool prefixed) {
 bool VariantFileIO(BinaryStream *stream, bool read, VARIANT *v) {
     if (!read) return WriteVariant(stream, v);
     VARIANT value;
-    VariantInit(&value);
+    InitVariant(&value);
     if (!ReadVariantValue(stream, &value)) {
         ClearOut(&value);
         return false;
@@ -138,7 +138,7 @@ bool VariantFileIO(BinaryStream *stream, bool read, VARIANT *v) {
 
 void ElementFileIO(BinaryStream *stream, bool read, Value *element) {
     VARIANT v;
-    VariantInit(&v);
+    InitVariant(&v);
     if (read) {
         if (VariantFileIO(stream, true, &v)) element->StoreVariant(&v);
     } else {

@@ -187,7 +187,7 @@ bool NumberFromLiteral(const OLECHAR *text, UINT length, VARTYPE type, VARIANT *
     HRESULT hr = LiteralOfType(terminated.Get(), type, out);
     if (FAILED(hr)) {
         RaiseError(hr == DISP_E_OVERFLOW ? ErrorCode::Overflow : ErrorCode::TypeMismatch);
-        VariantInit(out);
+        InitVariant(out);
         out->vt = type;
         return false;
     }
@@ -214,7 +214,7 @@ bool NumericValue(const VARIANT *v, VARIANT *out) {
         return false;
     case VT_BSTR: {
         VARIANT number;
-        VariantInit(&number);
+        InitVariant(&number);
         bool ok = NumberFromString(out->bstrVal, &number);
         ClearOut(out);
         if (ok) return *out = number, true;

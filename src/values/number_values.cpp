@@ -20,8 +20,8 @@ template <class T> constexpr bool kIsBoolean = std::is_same_v<T, BooleanType>;
 template <class To, class From>
 bool ThroughVariant(typename From::Storage v, typename To::Storage *out) {
     VARIANT source, result;
-    VariantInit(&source);
-    VariantInit(&result);
+    InitVariant(&source);
+    InitVariant(&result);
     source.vt = From::kVarType;
     From::Of(source) = v;
     if (!ChangeType(&source, To::kVarType, &result)) return false;
@@ -97,7 +97,7 @@ void StoreNumber(Value *target, typename T::Storage v) {
 BSTR ScalarValue::GetString(bool convert) {
     if (!convert) return RaiseError(ErrorCode::TypeMismatch), nullptr;
     VARIANT v;
-    VariantInit(&v);
+    InitVariant(&v);
     GetVariant(&v);
     BSTR text = VariantToString(&v);
     ClearOut(&v);
@@ -106,8 +106,8 @@ BSTR ScalarValue::GetString(bool convert) {
 
 void ScalarValue::GetCurrency(CY *out) {
     VARIANT v, result;
-    VariantInit(&v);
-    VariantInit(&result);
+    InitVariant(&v);
+    InitVariant(&result);
     GetVariant(&v);
     ChangeType(&v, VT_CY, &result);
     *out = result.cyVal;
@@ -115,8 +115,8 @@ void ScalarValue::GetCurrency(CY *out) {
 
 void ScalarValue::GetDate(DATE *out) {
     VARIANT v, result;
-    VariantInit(&v);
-    VariantInit(&result);
+    InitVariant(&v);
+    InitVariant(&result);
     GetVariant(&v);
     ChangeType(&v, VT_DATE, &result);
     *out = result.date;
@@ -188,7 +188,7 @@ template <class T, bool R> void NumberValue<T, R>::StoreEmpty() { Slot() = Stora
 
 template <class T, bool R> void NumberValue<T, R>::StoreVariant(const VARIANT *v) {
     VARIANT converted;
-    VariantInit(&converted);
+    InitVariant(&converted);
     if (VariantRead(v, T::kVarType, &converted)) Slot() = T::Of(converted);
 }
 

@@ -32,7 +32,7 @@ void ObjectValue::GetVariant(VARIANT *out) {
 }
 
 bool ObjectValue::ReadDefault(VARIANT *out) {
-    VariantInit(out);
+    InitVariant(out);
     if (!GetDefaultProperty(object_, out) || !Dereference(out)) return false;
     if (out->vt != VT_DISPATCH) return true;
     ClearOut(out);
@@ -144,7 +144,7 @@ void ObjectValue::StoreEmpty() { Clear(); }
 void ObjectValue::StoreVariant(const VARIANT *v) {
     if (EffectiveVarType(v) == VT_DISPATCH) return StoreObject(VariantToObject(v));
     VARIANT value;
-    VariantInit(&value);
+    InitVariant(&value);
     if (HRESULT hr = CopyIndirect(&value, FollowReferences(v)); FAILED(hr)) RaiseStatus(hr);
     else if (Resolve(&value)) PutDefaultProperty(object_, &value);
     ClearOut(&value);

@@ -7,6 +7,7 @@
 
 #include "values/float_status.h"
 #include "values/operators.h"
+#include "values/operators_numbers.h"
 #include "values/operators_values.h"
 #include "values/value.h"
 
@@ -33,6 +34,53 @@ bool ReadOperand(Value *value, Operand *operand) {
     }
     operand->real = static_cast<double>(operand->integer);
     return true;
+}
+
+// A number in a Variant, read in place: by value, or through one reference to a number
+// or to a Variant that holds one by value.
+bool ReadVariantOperand(const VARIANT *v, Operand *operand) {
+    VARTYPE type = V_VT(v);
+    if (type == (VT_BYREF | VT_VARIANT)) {
+        v = V_VARIANTREF(v);
+        if (!v) return false;
+        type = V_VT(v);
+    }
+    const void *data = &v->lVal;
+    if (type & VT_BYREF) {
+        data = v->byref;
+        type &= static_cast<VARTYPE>(~VT_BYREF);
+        if (!data) return false;
+    }
+    operand->type = type;
+    switch (type) {
+    case VT_BOOL: operand->integer = *static_cast<const VARIANT_BOOL *>(data) ? -1 : 0; break;
+    case VT_I2: operand->integer = *static_cast<const SHORT *>(data); break;
+    case VT_I4: operand->integer = *static_cast<const LONG *>(data); break;
+    case VT_R8:
+        operand->real = *static_cast<const double *>(data);
+        return true;
+    default: return false;
+    }
+    operand->real = static_cast<double>(operand->integer);
+    return true;
+}
+
+bool ReadAnyOperand(Value *value, Operand *operand) {
+    if (const VARIANT *v = value->VariantStorage()) return ReadVariantOperand(v, operand);
+    return value->KindFlags() == 0 && ReadOperand(value, operand);
+}
+
+// The operand again as the numeric rules take it: a number held by value.
+VARIANT AsNumber(const Operand &operand) {
+    VARIANT v;
+    V_VT(&v) = operand.type;
+    switch (operand.type) {
+    case VT_BOOL: V_BOOL(&v) = static_cast<VARIANT_BOOL>(operand.integer); break;
+    case VT_I2: V_I2(&v) = static_cast<SHORT>(operand.integer); break;
+    case VT_I4: V_I4(&v) = static_cast<LONG>(operand.integer); break;
+    default: V_R8(&v) = operand.real; break;
+    }
+    return v;
 }
 
 bool SetInteger(VARTYPE type, int64_t value, VARIANT *result) {
@@ -124,16 +172,62 @@ bool Logical(OperatorKind kind, VARTYPE type, int64_t a, int64_t b, VARIANT *res
     return SetInteger(type, type == VT_I2 ? static_cast<int16_t>(bits) : static_cast<int32_t>(bits), result);
 }
 
+bool OperandsBinary(OperatorKind kind, const Operand &l, const Operand &r, VARIANT *result);
+
+// The binary operators with a numeric routine in the operator table: all but &, Like, Is
+// and the concatenating +.
+bool HasNumericRoutine(OperatorKind kind) {
+    return kind != OperatorKind::Concatenate && kind != OperatorKind::Like && kind != OperatorKind::Is &&
+           kind != OperatorKind::VariantConcatenate;
+}
+
+// A Double operand of \ or Mod becomes a Long by adding 0.5 and taking the floor, as the
+// typed rules convert it; a value outside the Long range is left to them.
+bool RoundedLong(const Operand &operand, int64_t *out) {
+    if (operand.type != VT_R8) {
+        *out = operand.integer;
+        return true;
+    }
+    double rounded = floor(operand.real + 0.5);
+    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return false;
+    *out = static_cast<int64_t>(rounded);
+    return true;
+}
+
 }  // namespace
 
 bool TypedNumberBinary(OperatorKind kind, Value *left, Value *right, VARIANT *result) {
     if (left->KindFlags() != 0 || right->KindFlags() != 0) return false;
     Operand l, r;
     if (!ReadOperand(left, &l) || !ReadOperand(right, &r)) return false;
+    return OperandsBinary(kind, l, r, result);
+}
+
+// For numbers the Variant rules are the typed rules with an overflowing step retried in
+// a wider type; a result they would not give leaves the Variant Empty, as theirs does.
+bool VariantNumberBinary(OperatorKind kind, Value *left, Value *right, VARIANT *result) {
+    if (!HasNumericRoutine(kind)) return false;
+    Operand l, r;
+    if (!ReadAnyOperand(left, &l) || !ReadAnyOperand(right, &r)) return false;
+    if (OperandsBinary(kind, l, r, result)) return true;
+    VARIANT value;
+    OperatorStatus status = ApplyNumeric(kind, AsNumber(l), AsNumber(r), &value, true);
+    RaiseStatus(status);
+    if (status == OperatorStatus::Ok || IsComparison(kind)) *result = value;
+    return true;
+}
+
+namespace {
+
+bool OperandsBinary(OperatorKind kind, const Operand &l, const Operand &r, VARIANT *result) {
     VARTYPE common = NumericCommonType(l.type, r.type);
     if (IsComparison(kind)) return Compare(kind, l, r, common == VT_R8, result);
     if (IsLogical(kind)) return common != VT_R8 && Logical(kind, common, l.integer, r.integer, result);
     if (common == VT_BOOL) return false;  // arithmetic on two Booleans is Integer; rare
+    if (common == VT_R8 && (kind == OperatorKind::IntegerDivide || kind == OperatorKind::Mod)) {
+        int64_t a, b;
+        return RoundedLong(l, &a) && RoundedLong(r, &b) && IntegerArithmetic(kind, VT_I4, a, b, result);
+    }
     if (common == VT_R8) return DoubleArithmetic(kind, l.real, r.real, result);
     if (kind == OperatorKind::Divide) {
         // Integer quotients are Single, Long ones Double.
@@ -142,5 +236,7 @@ bool TypedNumberBinary(OperatorKind kind, Value *left, Value *right, VARIANT *re
     }
     return IntegerArithmetic(kind, common, l.integer, r.integer, result);
 }
+
+}  // namespace
 
 }  // namespace qv

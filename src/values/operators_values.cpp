@@ -16,7 +16,7 @@ namespace {
 class VariantOperand {
 public:
     explicit VariantOperand(Value *value) {
-        VariantInit(&own_);
+        InitVariant(&own_);
         view_ = value->VariantStorage();
         if (!view_) {
             value->GetVariant(&own_);
@@ -37,11 +37,11 @@ private:
 // refuse with 10080.
 VARIANT NumberOf(Value *value) {
     VARIANT v;
-    VariantInit(&v);
+    InitVariant(&v);
     if (IsNumericType(value->VarType())) value->GetVariant(&v);
     if (!IsNumericType(V_VT(&v))) {
         ClearOut(&v);
-        VariantInit(&v);
+        InitVariant(&v);
     }
     return v;
 }

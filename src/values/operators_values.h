@@ -23,4 +23,11 @@ void ApplyUnaryOperator(OperatorKind kind, Value *operand, VARIANT *result);
 // result and answers true; false leaves *result untouched for the general rules.
 bool TypedNumberBinary(OperatorKind kind, Value *left, Value *right, VARIANT *result);
 
+// The Variant rules' fast path: both operands hold Boolean, Integer, Long or Double
+// numbers, in a Variant (by value or by one reference) or typed, and the operator has a
+// numeric routine. The result is computed as the Variant rules compute numbers (a step
+// that overflows retried in a wider type), without copying or resolving the operands;
+// errors are raised. False leaves *result untouched for the general rules.
+bool VariantNumberBinary(OperatorKind kind, Value *left, Value *right, VARIANT *result);
+
 }  // namespace qv

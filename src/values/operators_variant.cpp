@@ -16,7 +16,7 @@ namespace {
 // path, errors included.
 struct Scratch {
     VARIANT v;
-    Scratch() { VariantInit(&v); }
+    Scratch() { InitVariant(&v); }
     ~Scratch() { ClearOut(&v); }
     Scratch(const Scratch &) = delete;
     Scratch &operator=(const Scratch &) = delete;
@@ -77,7 +77,7 @@ bool IsZero(const VARIANT &number) {
 // result alone; nullLeft tells which side was Null.
 void LogicalWithNull(OperatorKind kind, const VARIANT &other, bool nullLeft, VARIANT *result) {
     VARIANT number;
-    VariantInit(&number);
+    InitVariant(&number);
     if (!NumericValue(other, &number)) return;
     bool zero = IsZero(number);
     if (kind == OperatorKind::And) {
@@ -109,8 +109,8 @@ void CompareVariants(OperatorKind kind, const VARIANT &l, const VARIANT &r, VARI
         return;
     }
     VARIANT a, b;
-    VariantInit(&a);
-    VariantInit(&b);
+    InitVariant(&a);
+    InitVariant(&b);
     if (leftText || rightText) {
         if (!NumericValue(leftText ? r : l, &a)) return;
         SetBoolean(result, OrderHolds(kind, leftText ? 1 : -1));
@@ -130,8 +130,8 @@ void LikeVariants(const VARIANT &l, const VARIANT &r, VARIANT *result) {
 
 void Arithmetic(OperatorKind kind, const VARIANT &l, const VARIANT &r, VARIANT *result) {
     VARIANT a, b;
-    VariantInit(&a);
-    VariantInit(&b);
+    InitVariant(&a);
+    InitVariant(&b);
     if (!NumericValue(l, &a) || !NumericValue(r, &b)) return;
     VARIANT value;
     OperatorStatus status = ApplyNumeric(kind, a, b, &value, true);
@@ -198,7 +198,7 @@ void StringBinary(OperatorKind kind, BSTR left, const VARIANT &right, VARIANT *r
 
 void VariantBinary(OperatorKind kind, const VARIANT &left, const VARIANT &right, VARIANT *result) {
     VARIANT out;
-    VariantInit(&out);
+    InitVariant(&out);
     if (kind == OperatorKind::Is) {
         SameObject(left, right, &out);
     } else {
@@ -216,10 +216,10 @@ void VariantBinary(OperatorKind kind, const VARIANT &left, const VARIANT &right,
 
 void VariantUnary(OperatorKind kind, const VARIANT &operand, VARIANT *result) {
     VARIANT out;
-    VariantInit(&out);
+    InitVariant(&out);
     Scratch resolved;
     VARIANT number;
-    VariantInit(&number);
+    InitVariant(&number);
     if (ResolveVariant(operand, &resolved.v)) {
         if (V_VT(&resolved.v) == VT_NULL)
             SetNull(&out);

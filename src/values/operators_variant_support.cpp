@@ -10,7 +10,7 @@ namespace qv {
 bool ResolveVariant(const VARIANT &in, VARIANT *out) {
     ClearOut(out);
     // A by-reference copy owns nothing; Resolve replaces it by a copy of its target.
-    if (HRESULT hr = VariantCopy(out, const_cast<VARIANT *>(&in)); FAILED(hr)) {
+    if (HRESULT hr = CopyOut(out, &in); FAILED(hr)) {
         RaiseStatus(hr);
         return false;
     }
@@ -22,7 +22,7 @@ bool NumericValue(const VARIANT &in, VARIANT *out) { return NumericValue(&in, ou
 // A copy that could not be made (a long text with the memory gone) is an error of its own,
 // never an empty text.
 bool CopiedText(const VARIANT &in, VARIANT *out) {
-    HRESULT hr = VariantCopy(out, const_cast<VARIANT *>(&in));
+    HRESULT hr = CopyOut(out, &in);
     if (FAILED(hr)) RaiseStatus(hr);
     return SUCCEEDED(hr);
 }

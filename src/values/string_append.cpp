@@ -66,8 +66,8 @@ bool ConcatenationPiece(Value *operand, VARIANT *scratch, TextPiece *piece) {
         return true;
     }
     VARIANT own, resolved;
-    VariantInit(&own);
-    VariantInit(&resolved);
+    InitVariant(&own);
+    InitVariant(&resolved);
     const VARIANT *view = operand->VariantStorage();
     if (!view) {
         operand->GetVariant(&own);

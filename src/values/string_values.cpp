@@ -82,7 +82,7 @@ template <bool R> void StringValueOf<R>::StoreEmpty() { StoreString(nullptr); }
 
 template <bool R> void StringValueOf<R>::StoreVariant(const VARIANT *v) {
     VARIANT text;
-    VariantInit(&text);
+    InitVariant(&text);
     if (VariantRead(v, VT_BSTR, &text)) StoreString(text.bstrVal);
 }
 
@@ -135,7 +135,7 @@ void FixedStringRef::StoreEmpty() {
 
 void FixedStringRef::StoreVariant(const VARIANT *v) {
     VARIANT text;
-    VariantInit(&text);
+    InitVariant(&text);
     if (VariantRead(v, VT_BSTR, &text)) StoreString(text.bstrVal);
 }
 

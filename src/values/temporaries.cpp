@@ -127,7 +127,7 @@ Value *PushFromVariantTaking(VARIANT *v) {
 Value *PushDefault(TypeCode type) {
     if (IsArrayType(type) || IsUserType(type)) return MismatchedType();
     VARIANT v;
-    VariantInit(&v);
+    InitVariant(&v);
     switch (ElementType(type)) {
     case type_code::None:
         v.vt = VT_ERROR;

@@ -79,7 +79,7 @@ void AppendErrorForm(SCODE code, TextSink *sink) {
 
 // The value of v with references followed and an object replaced by its default property.
 bool ResolvedCopy(const VARIANT *v, VARIANT *out) {
-    VariantInit(out);
+    InitVariant(out);
     if (HRESULT hr = CopyIndirect(out, FollowReferences(v)); FAILED(hr)) {
         RaiseStatus(hr);
         return false;
@@ -326,7 +326,7 @@ bool VariantIsNumeric(const VARIANT *v) {
             break;
         case VT_BSTR: {
             VARIANT number;
-            VariantInit(&number);
+            InitVariant(&number);
             result = NumberFromString(value.bstrVal, &number);
             ClearOut(&number);
             break;

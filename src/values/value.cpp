@@ -91,7 +91,7 @@ long Value::LBound(int) { return 0; }
 
 void Value::Print(TextSink *stream) {
     VARIANT v;
-    VariantInit(&v);
+    InitVariant(&v);
     MakeVariant(this, &v);
     if (!ErrorPending()) AppendDisplayForm(&v, stream);
     ClearOut(&v);
@@ -99,7 +99,7 @@ void Value::Print(TextSink *stream) {
 
 void Value::Write(TextSink *stream, bool quoted) {
     VARIANT v;
-    VariantInit(&v);
+    InitVariant(&v);
     MakeVariant(this, &v);
     if (!ErrorPending()) AppendWriteForm(&v, stream, quoted);
     ClearOut(&v);
@@ -145,7 +145,7 @@ void Value::AssignAligned(Value *source, bool right) {
     if (VarType() != VT_BSTR && !VariantStorage()) return Mismatch();
     if (KindFlags() & (kKindArray | kKindUserType)) return Mismatch();
     VARIANT current;
-    VariantInit(&current);
+    InitVariant(&current);
     MakeVariant(this, &current);
     BSTR target = ErrorPending() ? nullptr : VariantToString(&current, true);
     ClearOut(&current);
@@ -235,11 +235,12 @@ void PushResult(VARIANT *result, bool variantResult) {
 // Variant one widens).
 void Value::BinaryOp(OperatorKind kind, Value *target, bool popLeft) {
     VARIANT result;
-    VariantInit(&result);
+    InitVariant(&result);
     Value *right = StackTop(1);
     bool variantResult = ((KindFlags() | right->KindFlags()) & kKindVariantOrObject) != 0;
-    if (variantResult || !TypedNumberBinary(kind, this, right, &result))
-        ApplyBinaryOperator(kind, this, right, &result);
+    bool computed = variantResult ? VariantNumberBinary(kind, this, right, &result)
+                                  : TypedNumberBinary(kind, this, right, &result);
+    if (!computed) ApplyBinaryOperator(kind, this, right, &result);
     StackPop(1);
     if (target) {
         if (popLeft) StackPop(1);
@@ -257,7 +258,7 @@ void Value::BinaryOp(OperatorKind kind, Value *target, bool popLeft) {
 // The operand is this, on top of the ValueStack unless a target is given.
 void Value::UnaryOp(OperatorKind kind, Value *target) {
     VARIANT result;
-    VariantInit(&result);
+    InitVariant(&result);
     ApplyUnaryOperator(kind, this, &result);
     if (target) {
         StoreResult(&result, target);

@@ -198,7 +198,7 @@ private:
 // storage elsewhere (which it does not own). Every read converts as Variants do.
 class VariantValue final : public Value {
 public:
-    explicit VariantValue(qv::StorageKind kind) : Value(kind) { VariantInit(&value_); }
+    explicit VariantValue(qv::StorageKind kind) : Value(kind) { InitVariant(&value_); }
     ~VariantValue() override { ClearOut(&value_); }
 
     void *Address() override;

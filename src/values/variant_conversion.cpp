@@ -28,7 +28,7 @@ VARIANT_BOOL Normalised(VARIANT_BOOL b) { return b ? VARIANT_TRUE : VARIANT_FALS
 
 // The zero value of a type, as a failed read returns it.
 void SetZero(VARIANT *v, VARTYPE type) {
-    VariantInit(v);
+    InitVariant(v);
     memset(&v->llVal, 0, sizeof v->llVal);
     v->vt = type;
 }
@@ -123,7 +123,7 @@ bool CheckDateRange(double d) {
 bool Dereference(VARIANT *v) {
     if (!(v->vt & VT_BYREF)) return true;
     VARIANT copy;
-    VariantInit(&copy);
+    InitVariant(&copy);
     HRESULT hr = CopyIndirect(&copy, FollowReferences(v));
     v->vt = VT_EMPTY;  // a by-reference Variant owns nothing
     if (FAILED(hr)) {
@@ -138,7 +138,7 @@ bool Resolve(VARIANT *v) {
     if (!Dereference(v)) return false;
     if (v->vt != VT_DISPATCH) return true;
     VARIANT property;
-    VariantInit(&property);
+    InitVariant(&property);
     bool ok = GetDefaultProperty(v->pdispVal, &property) && Dereference(&property);
     ClearOut(v);
     if (ok && property.vt == VT_DISPATCH) {
@@ -178,7 +178,7 @@ bool PutDefaultProperty(IDispatch *object, const VARIANT *value) {
         return false;
     }
     VARIANT argument;
-    VariantInit(&argument);
+    InitVariant(&argument);
     if (HRESULT hr = CopyIndirect(&argument, FollowReferences(value)); FAILED(hr)) {
         RaiseStatus(hr);
         return false;
@@ -200,7 +200,7 @@ bool PutDefaultProperty(IDispatch *object, const VARIANT *value) {
 bool ChangeType(const VARIANT *source, VARTYPE type, VARIANT *out) {
     ClearOut(out);
     VARIANT copy;
-    VariantInit(&copy);
+    InitVariant(&copy);
     HRESULT copied = CopyIndirect(&copy, FollowReferences(source));
     bool ok = SUCCEEDED(copied);
     if (!ok) RaiseStatus(copied);
@@ -301,7 +301,7 @@ namespace {
 // come back this way, so the caller takes over what the Variant holds.
 VARIANT Read(const VARIANT *v, VARTYPE type) {
     VARIANT result;
-    VariantInit(&result);
+    InitVariant(&result);
     VariantRead(v, type, &result);
     return result;
 }
@@ -339,7 +339,7 @@ IUnknown *VariantToUnknown(const VARIANT *v) {
 
 void StoreIntoVariant(VARIANT *target, const VARIANT *value) {
     VARIANT copy;
-    VariantInit(&copy);
+    InitVariant(&copy);
     if (HRESULT hr = CopyIndirect(&copy, FollowReferences(value)); FAILED(hr)) return RaiseStatus(hr);
     StoreIntoVariantTaking(target, &copy);
 }
@@ -372,7 +372,7 @@ void StoreIntoVariantTaking(VARIANT *target, VARIANT *value) {
     }
     if (value->vt != base) {
         VARIANT converted;
-        VariantInit(&converted);
+        InitVariant(&converted);
         bool ok = ChangeType(value, base, &converted);
         ClearOut(value);
         if (!ok) {

@@ -30,6 +30,13 @@ bool NestsTooDeep(const VARIANT *array);
 // never referring to a ParamArray's variables.
 inline HRESULT CopyIndirect(VARIANT *to, const VARIANT *from) {
     if ((from->vt & VT_BYREF) && !from->byref) return E_INVALIDARG;
+    // A plain value, also one a by-reference Variant points at, is copied inline.
+    const VARIANT *target = from->vt == (VT_BYREF | VT_VARIANT) ? from->pvarVal : from;
+    if (HoldsPlainValue(target)) {
+        ClearOut(to);
+        *to = *target;
+        return S_OK;
+    }
     if ((from->vt & VT_ARRAY) && (from->vt & VT_TYPEMASK) == VT_VARIANT && NestsTooDeep(from))
         return E_OUTOFMEMORY;
     HRESULT hr = VariantCopyInd(to, const_cast<VARIANT *>(from));

@@ -195,7 +195,7 @@ void VariantValue::StoreNull() {
 // value; a reference stores with the conversion of the storage it points at.
 void VariantValue::StoreValue(Value *source) {
     VARIANT v;
-    VariantInit(&v);
+    InitVariant(&v);
     MakeVariant(source, &v);
     if (!ErrorPending() && Resolve(&v)) StoreIntoVariantTaking(&value_, &v);
     ClearOut(&v);

@@ -39,30 +39,11 @@ AssignmentStatement *AssignmentStatement::Create(ExprNode *target, ExprNode *val
 
 AssignmentStatement::AssignmentStatement(ExprNode *target, ExprNode *value, AssignMode mode)
     : target_(target), value_(value), mode_(mode) {
-    VariableSymbol *symbol = target->VariableSymbol();
-    const TypedExpression *typed = AsTypedExpression(value);
-    if (mode == AssignMode::Let && typed && symbol && !IsArrayType(symbol->type) &&
-        Category(symbol->type) == type_code::kNumericCategory) {
-        typed_ = typed;
-        typedTarget_ = symbol;
-    }
-}
-
-// A module variable gets its storage on first use, through its element.
-bool AssignmentStatement::StoreTyped() {
-    Number value;
-    if (!typed_->Evaluate(value) || ErrorPending()) return false;
-    if (Value *storage = static_cast<Value *>(typedTarget_->storage)) {
-        StoreNumber(typed_->ResultType(), value, storage);
-        return StepFinished();
-    }
-    if (!target_->Execute()) return false;
-    StoreNumber(typed_->ResultType(), value, current::valueStack->Top());
-    current::valueStack->Pop();
-    return StepFinished();
+    if (mode == AssignMode::Let) numbers_ = NumberStore::Create(target, value);
 }
 
 void AssignmentStatement::Destroy() {
+    if (numbers_) numbers_->Destroy();
     DestroyCode(target_);
     DestroyCode(value_);
     delete this;
@@ -70,7 +51,10 @@ void AssignmentStatement::Destroy() {
 
 // State: 0 evaluate the value, 1 evaluate the target, 2 assign.
 bool AssignmentStatement::Step(Progress &progress) {
-    if (typed_) return StoreTyped();
+    if (numbers_ && progress.state == kStateStart) {
+        NumberStore::Outcome outcome = numbers_->Run();
+        if (outcome != NumberStore::Outcome::General) return outcome == NumberStore::Outcome::Stored;
+    }
     if (progress.state == kStateStart) {
         progress.state = 1;
         if (!value_->Execute()) return false;
@@ -179,7 +163,7 @@ private:
         int read = 0;
         bool ok = true;
         for (; ok && read < count_; ++read) {
-            VariantInit(&scratch[read]);
+            InitVariant(&scratch[read]);
             ok = ConcatenationPiece(values->Top(count_ + 1 - read), &scratch[read], &pieces[read]);
         }
         if (ok) AppendTo(values->Top(1), pieces);

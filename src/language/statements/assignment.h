@@ -9,8 +9,7 @@
 
 namespace qv {
 
-class TypedExpression;
-struct VariableSymbol;
+class NumberStore;
 
 // Evaluates the value, then the target, and assigns with the mode.
 class AssignmentStatement final : public Statement {
@@ -25,14 +24,12 @@ public:
 private:
     AssignmentStatement(ExprNode *target, ExprNode *value, AssignMode mode);
     void Store(Value *target, Value *source) const;
-    bool StoreTyped();
     ExprNode *target_;
     ExprNode *value_;
     AssignMode mode_;
-    // A typed value computed into a numeric variable: stored with the typed store of
-    // the value's type, without a value object for it.
-    const TypedExpression *typed_ = nullptr;
-    VariableSymbol *typedTarget_ = nullptr;
+    // A number stored into a numeric variable or array element without a value object
+    // for either; null when the assignment has no number form.
+    NumberStore *numbers_ = nullptr;
 };
 
 // The statement that starts with a name (installed as the compiler's default

@@ -82,13 +82,13 @@ bool ConstantBinary(Compiler &compiler, VARIANT *left, int minimum) {
         if (!row || row->precedence < minimum) return true;
         lexer.Advance();
         VARIANT right;
-        VariantInit(&right);
+        InitVariant(&right);
         if (!ConstantOperand(compiler, &right) || !ConstantBinary(compiler, &right, row->precedence + 1)) {
             ClearOut(&right);
             return false;
         }
         VARIANT result;
-        VariantInit(&result);
+        InitVariant(&result);
         VariantBinary(row->kind, *left, right, &result);
         ClearOut(&right);
         ClearOut(left);
@@ -133,7 +133,7 @@ bool EvaluateWithDirectEvaluator(VARIANT *value);
 // time does; a compiler on its own (no ValueStack) uses the small evaluator above.
 bool EvaluateConstantExpression(VARIANT *value) {
     Compiler &compiler = CurrentCompiler();
-    VariantInit(value);
+    InitVariant(value);
     if (current::valueStack) return EvaluateWithDirectEvaluator(value) && !compiler.Lex().LineHasError();
     bool pendingBefore = ConditionPending();
     bool ok = ConstantOperand(compiler, value) && ConstantBinary(compiler, value, 0);
@@ -152,7 +152,7 @@ bool ConstantLong(long *out) {
     VARIANT value;
     bool ok = EvaluateConstantExpression(&value);
     VARIANT converted;
-    VariantInit(&converted);
+    InitVariant(&converted);
     if (ok) {
         HRESULT hr = VariantChangeTypeEx(&converted, &value, kLanguageLocale, 0, VT_I4);
         if (FAILED(hr)) {
@@ -489,7 +489,7 @@ bool ParseConstantType(Compiler &compiler, TypeCode *type) {
 TypeCode ConvertConstant(Compiler &compiler, TypeCode type, VARIANT *value) {
     if (type && type != type_code::Variant) {
         VARIANT converted;
-        VariantInit(&converted);
+        InitVariant(&converted);
         bool converts = ChangeType(value, VarTypeFromTypeCode(type), &converted);
         ClearOut(value);
         *value = converted;

@@ -375,10 +375,10 @@ bool ParseItemArguments(Compiler &compiler, const DialogItemKindRow &row,
     if (row.kind == K::TextBox && compiler.Lex().Accept(Token::Comma)) {
         std::wstring_view rest = compiler.Lex().RestOfLine();
         VARIANT value;
-        VariantInit(&value);
+        InitVariant(&value);
         if (!EvaluateConstantExpression(&value)) return false;
         VARIANT number;
-        VariantInit(&number);
+        InitVariant(&number);
         HRESULT hr = VariantChangeType(&number, &value, 0, VT_I4);
         VariantClear(&value);
         if (FAILED(hr)) {

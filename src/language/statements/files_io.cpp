@@ -126,7 +126,7 @@ bool TextToBooleanOrDate(BSTR text, VARTYPE type, VARIANT *out) {
 void StoreField(Value *target, BSTR *owned, FieldEnclosure enclosure, bool line) {
     BSTR text = *owned;
     VARIANT v;
-    VariantInit(&v);
+    InitVariant(&v);
     if (target->KindFlags() & kKindVariantOrObject) {
         VariantFromField(text, enclosure, line, &v);
         if (!ErrorPending()) target->StoreVariant(&v);

@@ -11,6 +11,7 @@
 #include "language/statements/jumps.h"
 #include "language/statements/procedures_scope.h"
 #include "language/statements/statement_support.h"
+#include "language/typed_expression.h"
 #include "values/operators_values.h"
 #include "values/value.h"
 #include "values/variant_conversion.h"
@@ -21,7 +22,7 @@ namespace {
 
 ExprNode *ParseCondition(Compiler &compiler) {
     ExpressionParser parser(compiler.Lex(), BodyScope(), compiler);
-    return parser.ParseExpressionOfType(type_code::Boolean);
+    return TypedCondition(parser.ParseExpressionOfType(type_code::Boolean));
 }
 
 

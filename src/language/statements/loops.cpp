@@ -20,6 +20,7 @@
 #include "language/statements/jumps.h"
 #include "language/statements/procedures_scope.h"
 #include "language/statements/statement_support.h"
+#include "language/typed_expression.h"
 #include "values/temporaries.h"
 #include "values/value.h"
 #include "values/variant_conversion.h"
@@ -50,7 +51,7 @@ bool ParseLoopCondition(Compiler &compiler, LoopCondition *out) {
     else if (lexer.Accept(Token::Until)) out->isWhile = false;
     else return true;
     ExpressionParser parser(lexer, BodyScope(), compiler);
-    out->condition = parser.ParseExpressionOfType(type_code::Boolean);
+    out->condition = TypedCondition(parser.ParseExpressionOfType(type_code::Boolean));
     return out->condition != nullptr;
 }
 
@@ -126,7 +127,7 @@ public:
     Statement *ParseLine() const override {
         Compiler &compiler = CurrentCompiler();
         ExpressionParser parser(compiler.Lex(), BodyScope(), compiler);
-        ExprNode *condition = parser.ParseExpressionOfType(type_code::Boolean);
+        ExprNode *condition = TypedCondition(parser.ParseExpressionOfType(type_code::Boolean));
         if (!condition) return nullptr;
         Statement *statement = new WhileBlock(condition);
         if (!statement) {
@@ -531,7 +532,7 @@ private:
         CallOut out;
         DISPPARAMS none = {nullptr, nullptr, 0, 0};
         VARIANT result;
-        VariantInit(&result);
+        InitVariant(&result);
         HRESULT hr = out.Invoke(object, DISPID_NEWENUM, LOCALE_USER_DEFAULT,
                                 DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, &result, nullptr,
                                 nullptr);
@@ -550,7 +551,7 @@ private:
         VARIANT *slot = SourceSlot();
         if (!slot) return false;
         VARIANT element;
-        VariantInit(&element);
+        InitVariant(&element);
         bool got = (V_VT(slot) & VT_ARRAY) ? NextElement(slot, &element) : NextEnumerated(slot, &element);
         if (ErrorPending()) {
             ClearOut(&element);
@@ -586,7 +587,7 @@ private:
             return false;
         }
         VARIANT reference;
-        VariantInit(&reference);
+        InitVariant(&reference);
         V_VT(&reference) = static_cast<VARTYPE>(type | VT_BYREF);
         V_BYREF(&reference) = static_cast<char *>(data) + static_cast<size_t>(index) * array->cbElements;
         HRESULT hr = VariantCopyInd(element, &reference);

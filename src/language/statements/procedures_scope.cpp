@@ -118,6 +118,12 @@ public:
         return StepFinished();
     }
     void MarkAssignmentTarget() override { assignTarget_ = symbol_->type == type_code::Variant; }
+    qv::VariableSymbol *IndexedArray(ExprNode *const **indexes, uint32_t *count) const override {
+        if (!IsArrayType(symbol_->type)) return nullptr;
+        *indexes = indexes_;
+        *count = count_;
+        return symbol_;
+    }
     void List(TextBuffer &out) const override {
         out.Append(symbol_->name);
         out.Append(L'(');

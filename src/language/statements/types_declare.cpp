@@ -335,7 +335,7 @@ bool AllowedResult(TypeCode type) {
 bool ReadString(Compiler &compiler, ErrorCode missing, std::wstring &out) {
     Lexer &lexer = compiler.Lex();
     VARIANT value;
-    VariantInit(&value);
+    InitVariant(&value);
     if (lexer.Current() != Token::LiteralString || !lexer.LiteralValue(&value) || value.vt != VT_BSTR) {
         ClearOut(&value);
         compiler.Error(missing);
