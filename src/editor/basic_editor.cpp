@@ -215,13 +215,9 @@ void BasicEditor::SetView(unsigned mask, unsigned values) {
     mask &= kViewBits;
     unsigned wanted = (old & ~mask) | (values & mask);
     // Leaving several-sheet mode first closes the sheets; a cancel keeps the mode.
-    // Closing sheets that hold text needs the save prompt, which this build does not
-    // have, so such a change is refused as a cancelled prompt would refuse it.
     if ((mask & BES_MULTISHEET) && (old & BES_MULTISHEET) && !(wanted & BES_MULTISHEET) &&
-        (sheets.Count() > 1 || sheets.Current().modified)) {
-        MessageBeep(MB_ICONASTERISK);
+        !CloseAllSheets())
         wanted |= BES_MULTISHEET;
-    }
     LONG style = GetWindowLongW(window, GWL_STYLE);
     SetWindowLongW(window, GWL_STYLE, static_cast<LONG>((style & ~0xFFFFL) | wanted));
     unsigned changed = viewApplied ? wanted ^ old : 0xFFFFu;

@@ -107,15 +107,45 @@ public:
 
     // Sheets and text.
     std::wstring EditText() const;
-    void SetEditText(const std::wstring &text);
+    void LoadSheetText(const std::wstring &text);
     Sheet *AddressedSheet();
     bool OpenMacro(const std::wstring &name, bool report);
+    bool OpenAnotherSheet(bool report);
+    bool AddSheet(bool report);
+    bool CurrentSheetRunning() const;
     void MakeCurrent(int position);
     void NewMacroText(Sheet &sheet);
     std::wstring ReadMacro(const std::wstring &name, bool &found);
     void SetSheetModified(Sheet &sheet, bool modified);
     void TextChanged();
     void UpdateEditLock();
+
+    // Editing the text (editor_line_edits.cpp).
+    void SelectionChanged();
+    void FollowTextChange(long caretLine, long delta);
+    bool CanUndoLine(const Sheet &sheet) const;
+    bool UndoLine();
+    void IndentNewLine();
+    void IndentBlock(bool outdent);
+    bool CopyCaretLine(HWND text);
+    bool TabOverLines() const;
+    long EditLineCount() const;
+
+    // Macro files (editor_files.cpp). Each answers false when the operation stopped:
+    // cancelled by the user or failed (after its message).
+    std::wstring SheetText(const Sheet &sheet) const;
+    bool SavePrompt();
+    bool SaveSheet(Sheet &sheet);
+    bool SaveSheetAs(Sheet &sheet);
+    bool WriteSheet(Sheet &sheet, const std::wstring &path);
+    bool SaveAllSheets();
+    bool NewSheet();
+    bool OpenWithDialog();
+    enum class Closed { Cancelled, Removed, Emptied };
+    Closed CloseSheet();
+    bool CloseAllSheets();
+    bool OpenUses();
+    bool FileDialog(bool save, std::wstring &name);
 
     // The engine (editor_run.cpp).
     bool StartOrContinue();

@@ -50,12 +50,12 @@ struct Row {
 
 // One row per command, 100 to 156 in order.
 constexpr Row kRows[kCommandCount] = {
-    {FileRule, false},            // 100 New
-    {FileRule, false},            // 101 Open
-    {nullptr, false},             // 102 Close
-    {Modified, false},            // 103 Save
-    {nullptr, false},             // 104 Save As
-    {nullptr, false},             // 105 Save All
+    {FileRule, true},             // 100 New
+    {FileRule, true},             // 101 Open
+    {nullptr, true},              // 102 Close
+    {Modified, true},             // 103 Save
+    {nullptr, true},              // 104 Save As
+    {nullptr, true},              // 105 Save All
     {nullptr, true},              // 106 Print
     {nullptr, true},              // 107 Print Setup
     {nullptr, true},              // 108 Exit
@@ -92,8 +92,8 @@ constexpr Row kRows[kCommandCount] = {
     {BrowseRule, true},           // 139 Browse
     {BreakText, true},            // 140 Set Next Statement
     {Break, true},                // 141 Show Next Statement
-    {nullptr, false},             // 142 Open Uses
-    {nullptr, false},             // 143 Close All
+    {nullptr, true},              // 142 Open Uses
+    {nullptr, true},              // 143 Close All
     {nullptr, true},              // 144 Sheet 1
     {nullptr, true},              // 145
     {nullptr, true},              // 146

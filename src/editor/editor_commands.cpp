@@ -67,6 +67,15 @@ void ToggleStyle(BasicEditor &e, int number) {
     e.SetView(bit, e.Styles() ^ bit);
 }
 
+void New(BasicEditor &e, int) { e.NewSheet(); }
+void Open(BasicEditor &e, int) { e.OpenWithDialog(); }
+void Close(BasicEditor &e, int) { e.CloseSheet(); }
+void Save(BasicEditor &e, int) { e.SaveSheet(e.sheets.Current()); }
+void SaveAs(BasicEditor &e, int) { e.SaveSheetAs(e.sheets.Current()); }
+void SaveAll(BasicEditor &e, int) { e.SaveAllSheets(); }
+void OpenUses(BasicEditor &e, int) { e.OpenUses(); }
+void CloseAll(BasicEditor &e, int) { e.CloseAllSheets(); }
+
 void Run(BasicEditor &e, int) { e.RunMacro(); }
 void Pause(BasicEditor &e, int) { e.PauseMacro(); }
 void End(BasicEditor &e, int) { e.EndMacro(); }
@@ -215,8 +224,8 @@ void UserDialog(BasicEditor &e, int) {
 
 // The actions, one per command from 100 to 156.
 constexpr Action kActions[kCommandCount] = {
-    NotAvailable, NotAvailable, NotAvailable, NotAvailable,  // 100 to 103
-    NotAvailable, NotAvailable, Print, PrintSetup,           // 104 to 107
+    New, Open, Close, Save,                                  // 100 to 103
+    SaveAs, SaveAll, Print, PrintSetup,                      // 104 to 107
     Exit, Undo, Cut, Copy, Paste, Delete, CutLine, SelectAll,  // 108 to 115
     UserDialog, Find, Replace, Again,                        // 116 to 119
     Font, Immediate, ShowPaneCommand, ShowPaneCommand, ShowPaneCommand,  // 120 to 124
@@ -224,7 +233,7 @@ constexpr Action kActions[kCommandCount] = {
     Run, Pause, End,                                         // 129 to 131
     StepInto, StepOver, StepOut, StepToCursor,               // 132 to 135
     ToggleBreak, QuickWatch, AddWatch, Browse,               // 136 to 139
-    SetNextStatement, ShowNextStatement, NotAvailable, NotAvailable,  // 140 to 143
+    SetNextStatement, ShowNextStatement, OpenUses, CloseAll,  // 140 to 143
     ShowSheet, ShowSheet, ShowSheet, ShowSheet, ShowSheet,   // 144 to 148
     ShowSheet, ShowSheet, ShowSheet, ShowSheet,              // 149 to 152
     HelpContents, LanguageHelp, TopicSearch, About,          // 153 to 156

@@ -141,7 +141,7 @@ LRESULT OpenMacroMessage(BasicEditor &e, WPARAM, LPARAM name) {
 
 LRESULT CloseAll(BasicEditor &e, WPARAM, LPARAM) {
     if (e.codeUnit && !CU_Shutdown(e.codeUnit)) return -1;
-    return e.CanClose() ? 0 : 1;
+    return e.CloseAllSheets() ? 0 : 1;
 }
 LRESULT HasNoCodeUnit(BasicEditor &e, WPARAM, LPARAM) { return e.codeUnit == nullptr; }
 LRESULT ReportErrorMessage(BasicEditor &e, WPARAM, LPARAM record) {

@@ -47,15 +47,6 @@ void RemoveHelpHook(HWND owner) {
     helpHookOwner = nullptr;
 }
 
-// Whether Tab would indent or outdent: a selection of the editing area across lines.
-bool TabOverLines(BasicEditor &editor) {
-    DWORD start = 0, end = 0;
-    SendMessageW(editor.editWindow, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                 reinterpret_cast<LPARAM>(&end));
-    return start != end && SendMessageW(editor.editWindow, EM_LINEFROMCHAR, start, 0) !=
-                               SendMessageW(editor.editWindow, EM_LINEFROMCHAR, end, 0);
-}
-
 // The part shared by both subclass procedures; answers true when the message was used.
 bool ChildMessage(BasicEditor &editor, HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -84,7 +75,42 @@ bool ChildMessage(BasicEditor &editor, HWND child, UINT message, WPARAM wParam, 
         editor.ShowContextMenu(point, true);
         return true;
     }
+    case WM_COPY:
+        return editor.CopyCaretLine(child);
     case WM_GETDLGCODE:
+        return false;
+    }
+    return false;
+}
+
+bool AltDown() { return GetKeyState(VK_MENU) < 0; }
+
+// The editing area's own text behaviour: its one-line undo (RichEdit), Tab over several
+// lines and the indent after Enter. Answers true when the message was used up.
+bool EditAreaMessage(BasicEditor &editor, HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
+                     LRESULT &result) {
+    switch (message) {
+    case WM_UNDO: case EM_UNDO:
+        if (!editor.richEdit) return false;
+        result = editor.UndoLine();
+        return true;
+    case EM_CANUNDO:
+        if (!editor.richEdit) return false;
+        result = editor.CanUndoLine(editor.sheets.Current());
+        return true;
+    case WM_KEYDOWN:
+        // The block change is made on the character; the key itself does nothing.
+        return wParam == VK_TAB && !AltDown() && editor.TabOverLines();
+    case WM_CHAR:
+        if (wParam == L'\t' && !AltDown() && editor.TabOverLines()) {
+            editor.IndentBlock(GetKeyState(VK_SHIFT) < 0);
+            return true;
+        }
+        if (wParam == L'\r') {
+            result = CallWindowProcW(editor.editProc, edit, message, wParam, lParam);
+            editor.IndentNewLine();
+            return true;
+        }
         return false;
     }
     return false;
@@ -106,7 +132,7 @@ bool BasicEditor::ShortcutKey(int virtualKey, bool execute) {
     int command = ShortcutCommand(combined, Styles());
     if (command == 0) {
         bool tab = (combined & ~(kShift | kCtrl)) == VK_TAB && focusedChild == kEditId;
-        return !execute && tab && TabOverLines(*this);
+        return !execute && tab && TabOverLines();
     }
     if (!execute) return true;
     if (command == kContextMenuShortcut) {
@@ -160,6 +186,8 @@ LRESULT CALLBACK EditAreaProc(HWND edit, UINT message, WPARAM wParam, LPARAM lPa
         }
         if (ChildMessage(*editor, edit, message, wParam, lParam)) return 0;
         if (ReadOnlyTyping(*editor, message, wParam)) return 0;
+        LRESULT result = 0;
+        if (EditAreaMessage(*editor, edit, message, wParam, lParam, result)) return result;
     } catch (...) {
         return 0;
     }

@@ -82,7 +82,7 @@ std::wstring BasicEditor::EditText() const {
 }
 
 // Loading text is no edit: the sheet stays unmodified and the host hears of no change.
-void BasicEditor::SetEditText(const std::wstring &text) {
+void BasicEditor::LoadSheetText(const std::wstring &text) {
     loadingText = true;
     SetWindowTextW(editWindow, text.c_str());
     // Formatting counts as a change to the control, so the flag is cleared after it.
@@ -91,6 +91,9 @@ void BasicEditor::SetEditText(const std::wstring &text) {
     SendMessageW(editWindow, EM_EMPTYUNDOBUFFER, 0, 0);
     loadingText = false;
     lastLineCount = static_cast<int>(SendMessageW(editWindow, EM_GETLINECOUNT, 0, 0));
+    // The line snapshot belonged to the old text; the caret's line is taken anew.
+    sheets.Current().snapshotLine = 0;
+    SelectionChanged();
 }
 
 Sheet *BasicEditor::AddressedSheet() {
@@ -111,8 +114,9 @@ void BasicEditor::NewMacroText(Sheet &sheet) {
     sheet.breakPoints.clear();
     sheet.errorLine = sheet.plainLine = 0;
     sheet.modified = false;
+    sheet.undoLine = sheet.snapshotLine = 0;
     if (&sheet == &sheets.Current()) {
-        SetEditText(qv::editor::NewMacroText(IsWindowUnicode(window)));
+        LoadSheetText(qv::editor::NewMacroText(IsWindowUnicode(window)));
         LRESULT second = SendMessageW(editWindow, EM_LINEINDEX, 1, 0);
         SendMessageW(editWindow, EM_SETSEL, second + 1, second + 1);
     } else {
@@ -130,20 +134,41 @@ void BasicEditor::MakeCurrent(int position) {
     old.selStart = static_cast<unsigned short>(start);
     old.selEnd = static_cast<unsigned short>(end);
     old.vScroll = static_cast<long>(SendMessageW(editWindow, EM_GETFIRSTVISIBLELINE, 0, 0));
+    old.hScroll = GetScrollPos(editWindow, SB_HORZ);
     old.modified = old.modified || SendMessageW(editWindow, EM_GETMODIFY, 0, 0);
     old.savedText = EditText();
     sheets.MakeCurrentIndex(position);
-    SetEditText(next->savedText);
+    LoadSheetText(next->savedText);
     next->savedText.clear();
     for (long line : next->breakPoints) ShowMarkers(line);
     SendMessageW(editWindow, EM_SETSEL, next->selStart, next->selEnd);
-    SendMessageW(editWindow, EM_LINESCROLL, 0, next->vScroll);
+    // The selection scrolled the caret into view; the view goes back to where it was.
+    long shown = static_cast<long>(SendMessageW(editWindow, EM_GETFIRSTVISIBLELINE, 0, 0));
+    SendMessageW(editWindow, EM_LINESCROLL, 0, next->vScroll - shown);
+    SendMessageW(editWindow, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, next->hScroll), 0);
     RefreshCommands();
     RecomposeCaption();
 }
 
-// Opens a macro by name into a sheet: with several sheets an open sheet of that name is
-// only made current, an unmodified untitled sheet is reused, else a sheet is added.
+// With several sheets, a file is opened into the current sheet when that is an unchanged
+// untitled sheet whose macro does not run, else into a sheet added at the end.
+bool BasicEditor::OpenAnotherSheet(bool report) {
+    Sheet &current = sheets.Current();
+    if (current.Untitled() && !current.modified && !CurrentSheetRunning()) return true;
+    return AddSheet(report);
+}
+
+bool BasicEditor::AddSheet(bool report) {
+    if (!sheets.Append()) {
+        if (report) ShowMessage(L"Can't open another sheet.", MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    MakeCurrent(sheets.Count());
+    return true;
+}
+
+// Opens a macro by name: with several sheets an open sheet of that name is only made
+// current; otherwise the text replaces the current sheet's, after the save prompt.
 bool BasicEditor::OpenMacro(const std::wstring &given, bool report) {
     std::wstring name = StoredSheetName(given);
     if (Styles() & BES_MULTISHEET) {
@@ -151,22 +176,14 @@ bool BasicEditor::OpenMacro(const std::wstring &given, bool report) {
             MakeCurrent(sheets.PositionOf(open));
             return true;
         }
-        Sheet &current = sheets.Current();
-        bool reuse = current.Untitled() && !current.modified && Design();
-        if (!reuse) {
-            Sheet *added = sheets.Append();
-            if (!added) {
-                if (report) ShowMessage(L"Can't open another sheet.", MB_OK | MB_ICONEXCLAMATION);
-                return false;
-            }
-            added->savedText.clear();
-            MakeCurrent(sheets.Count());
-        }
-    } else if (sheets.Current().modified && (Styles() & BES_FILECOMMANDS)) {
-        // Replacing changed text needs the save prompt; without it the text is kept.
-        if (report) ShowMessage(L"Macro was not saved.", MB_OK | MB_ICONEXCLAMATION);
+        if (!OpenAnotherSheet(report)) return false;
+    }
+    if (CurrentSheetRunning()) EndMacro();
+    if (CurrentSheetRunning()) {
+        if (report) ShowMessage(L"Can't load, macro is in use.", MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
+    if (!SavePrompt()) return false;
     Sheet &sheet = sheets.Current();
     if (name.compare(0, 9, L"(untitled") == 0) {
         NewMacroText(sheet);
@@ -180,14 +197,12 @@ bool BasicEditor::OpenMacro(const std::wstring &given, bool report) {
     }
     size_t eof = text.find(wchar_t(26));
     if (eof != std::wstring::npos) text.resize(eof);
-    SetEditText(WithCrLf(text));
+    LoadSheetText(WithCrLf(text));
     sheet.breakPoints.clear();
     sheet.errorLine = sheet.plainLine = 0;
     sheet.name = name;
-    sheet.modified = false;
+    SetSheetModified(sheet, false);
     SendMessageW(editWindow, EM_SETSEL, 0, 0);
-    RefreshCommands();
-    RecomposeCaption();
     return true;
 }
 
@@ -223,7 +238,9 @@ void BasicEditor::SetSheetModified(Sheet &sheet, bool modified) {
 // the control's own modified flag, cleared by the load, tells an edit from a load.
 void BasicEditor::TextChanged() {
     if (loadingText || !SendMessageW(editWindow, EM_GETMODIFY, 0, 0)) return;
-    lastLineCount = static_cast<int>(SendMessageW(editWindow, EM_GETLINECOUNT, 0, 0));
+    long lineCount = EditLineCount();
+    FollowTextChange(EditCaretLine(), lineCount - lastLineCount);
+    lastLineCount = static_cast<int>(lineCount);
     Sheet &sheet = sheets.Current();
     bool wasModified = sheet.modified;
     sheet.modified = true;
@@ -237,13 +254,15 @@ void BasicEditor::TextChanged() {
 
 // The editing area is read-only while the host made it so or the current sheet's macro
 // runs.
+bool BasicEditor::CurrentSheetRunning() const {
+    return codeUnit && !Design() && !runningMacro.empty() &&
+           CompareStringOrdinal(runningMacro.c_str(), -1, (L"\"" + sheets.Current().name + L"\"").c_str(),
+                                -1, TRUE) == CSTR_EQUAL;
+}
+
 void BasicEditor::UpdateEditLock() {
     unsigned styles = Styles();
-    bool running = codeUnit && !Design() && !runningMacro.empty() &&
-                   CompareStringOrdinal(runningMacro.c_str(), -1,
-                                        (L"\"" + sheets.Current().name + L"\"").c_str(), -1,
-                                        TRUE) == CSTR_EQUAL;
-    bool locked = (styles & BES_READONLY) || running;
+    bool locked = (styles & BES_READONLY) || CurrentSheetRunning();
     if (locked == ((styles & BES_EDITLOCKED) != 0)) return;
     LONG style = GetWindowLongW(window, GWL_STYLE);
     SetWindowLongW(window, GWL_STYLE, locked ? style | BES_EDITLOCKED : style & ~BES_EDITLOCKED);

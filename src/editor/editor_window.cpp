@@ -103,8 +103,12 @@ bool SheetEditMessage(BasicEditor &editor, UINT message, WPARAM wParam, LPARAM l
         if (Sheet *sheet = editor.AddressedSheet()) editor.SetSheetModified(*sheet, wParam != 0);
         result = 0;
         return true;
-    case EM_CANUNDO: result = SendMessageW(editor.editWindow, EM_CANUNDO, 0, 0); return true;
-    case EM_UNDO: result = SendMessageW(editor.editWindow, EM_UNDO, 0, 0); return true;
+    case EM_CANUNDO: case EM_UNDO: {
+        Sheet *sheet = editor.AddressedSheet();
+        if (sheet == &editor.sheets.Current()) result = SendMessageW(editor.editWindow, m, 0, 0);
+        else result = m == EM_CANUNDO && sheet && editor.CanUndoLine(*sheet);
+        return true;
+    }
     case EM_SETREADONLY: {
         LONG style = GetWindowLongW(editor.window, GWL_STYLE);
         style = wParam ? style | BES_READONLY : style & ~BES_READONLY;
@@ -161,8 +165,10 @@ LRESULT Dispatch(BasicEditor &editor, UINT message, WPARAM wParam, LPARAM lParam
     case WM_COMMAND: ChildCommand(editor, wParam, lParam); return 0;
     case WM_NOTIFY:
         if (ToolTipText(editor, reinterpret_cast<NMHDR *>(lParam))) return 0;
-        if (reinterpret_cast<NMHDR *>(lParam)->code == kSelectionChange)
+        if (reinterpret_cast<NMHDR *>(lParam)->code == kSelectionChange) {
+            editor.SelectionChanged();
             editor.QueueUpdate(kUpdateCommands);
+        }
         return 0;
     case WM_INITMENU: editor.InitMenu(reinterpret_cast<HMENU>(wParam)); return 0;
     case WM_INITMENUPOPUP:
@@ -209,12 +215,14 @@ LRESULT Dispatch(BasicEditor &editor, UINT message, WPARAM wParam, LPARAM lParam
 
 }  // namespace
 
+// Every changed sheet is offered for saving; none is closed.
 bool BasicEditor::CanClose() {
     if (codeUnit && !CU_Shutdown(codeUnit)) return false;
-    // The save prompt belongs to the sheets; until it exists a modified sheet is kept
-    // open rather than lost.
-    for (int i = 1; i <= sheets.Count(); ++i)
-        if ((Styles() & BES_FILECOMMANDS) && sheets.At(i)->modified) return false;
+    for (int position = 1; position <= sheets.Count(); ++position) {
+        if (!sheets.At(position)->modified) continue;
+        MakeCurrent(position);
+        if (!SavePrompt()) return false;
+    }
     return true;
 }
 
@@ -223,10 +231,7 @@ void BasicEditor::Close() {
         PostMessageW(window, BEM_RETRYCLOSE, 0, 0);
         return;
     }
-    if (!CanClose()) {
-        ShowStatus(L"Macro was not saved.", true);
-        return;
-    }
+    if (!CloseAllSheets()) return;
     ReleaseCodeUnit();
     if (TopLevel()) DestroyWindow(window);
 }

@@ -205,25 +205,6 @@ private:
 };
 
 
-// Keys played as a user types them, with their modifiers, to the window in front.
-void Type(std::initializer_list<WORD> keys) {
-    std::vector<INPUT> inputs;
-    for (WORD key : keys) {
-        INPUT down = {};
-        down.type = INPUT_KEYBOARD;
-        down.ki.wVk = key;
-        inputs.push_back(down);
-    }
-    for (auto key = keys.end(); key != keys.begin();) {
-        INPUT up = {};
-        up.type = INPUT_KEYBOARD;
-        up.ki.wVk = *--key;
-        up.ki.dwFlags = KEYEVENTF_KEYUP;
-        inputs.push_back(up);
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
 // A left click of the mouse itself at a point of the screen.
 void Click(POINT screen) {
     SetCursorPos(screen.x, screen.y);
@@ -596,7 +577,7 @@ TEST(DialogEditorWindow, KeysSelectReorderCopyPasteAndDelete) {
         {{VK_CONTROL, VK_DOWN}, L"0: TextBox 100,7,180,14,.Name"},   // nothing behind it
     };
     for (const Typed &t : typed) {
-        Type(t.keys);
+        gui::PressKeys(t.keys);
         EXPECT_TRUE(gui::WaitFor([&] { return session.Status() == t.status; }, 3000))
             << testing::PrintToString(t.status) << " got " << testing::PrintToString(session.Status());
     }

@@ -55,6 +55,12 @@ public:
     }
     std::wstring Status() const { return gui::TextOf(Child(107)); }
     bool Enabled(int hostIndex) const { return Send(BEM_COMMAND, hostIndex, 0) != 0; }
+    // Lets the editor's thread pass through its message loop once (so `lastBox` is
+    // current) and waits for its queued work.
+    void Pump() const {
+        PostMessageW(editor, WM_NULL, 0, 0);
+        Settle();
+    }
     // Waits for the queued work of the editor's thread to be done.
     void Settle() const {
         Send(WM_NULL);
@@ -109,6 +115,57 @@ inline std::wstring WriteMacro(const std::wstring &name, const char *text) {
 
 inline bool Open(EditorHost &host, const std::wstring &path) {
     return host.Send(BEM_OPENMACRO, 0, reinterpret_cast<LPARAM>(path.c_str())) != 0;
+}
+
+// Brings the editor to the front with the focus in its editing area; false on time-out.
+inline bool FocusEditingArea(const EditorHost &host) {
+    SetForegroundWindow(host.editor);
+    host.Send(BEM_SETCHILDFOCUS);
+    return gui::WaitFor([&] {
+        GUITHREADINFO info = {sizeof info};
+        return GetGUIThreadInfo(GetWindowThreadProcessId(host.editor, nullptr), &info) &&
+               info.hwndFocus == host.Child(106);
+    }, 5000);
+}
+
+struct DialogSearch {
+    const wchar_t *caption;
+    HWND found;
+};
+
+inline BOOL CALLBACK ConsiderDialog(HWND window, LPARAM data) {
+    auto *search = reinterpret_cast<DialogSearch *>(data);
+    if (!IsWindowVisible(window) || gui::ClassOf(window) != L"#32770") return TRUE;
+    if (search->caption && gui::TextOf(window) != search->caption) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+// A message box or dialog the editor shows on its thread with that caption (null: any),
+// waited for; null when none came.
+inline HWND WaitForEditorDialog(const EditorHost &host, const wchar_t *caption, DWORD timeoutMs = 5000) {
+    DialogSearch search = {caption, nullptr};
+    DWORD thread = GetWindowThreadProcessId(host.editor, nullptr);
+    gui::WaitFor([&] {
+        EnumThreadWindows(thread, ConsiderDialog, reinterpret_cast<LPARAM>(&search));
+        return search.found != nullptr;
+    }, timeoutMs);
+    return search.found;
+}
+
+// The message of a message box.
+inline std::wstring BoxText(HWND box) {
+    wchar_t text[1024] = L"";
+    GetDlgItemTextW(box, 0xFFFF, text, 1024);
+    return text;
+}
+
+// Presses a button of a box or dialog as a click would, and waits for it to go when
+// `closes`.
+inline void PressButton(HWND dialog, int id, bool closes = true) {
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    if (closes) gui::WaitFor([&] { return !IsWindow(dialog); }, 5000);
 }
 
 }  // namespace editor_test

@@ -177,7 +177,7 @@ TEST(EditorWindow, HostMessagesAnswerAsDocumented) {
         {BEM_GETCOLOR, 5, 0, 0},         {BEM_SETCOLOR, 5, 0x123456, 1},
         {BEM_GETCOLOR, 5, 0, 0},         {BEM_COMMAND, 47, 1, 0},
         {BEM_COMMAND, WPARAM(-1), 1, 0}, {BEM_COMMAND, kRun, 0, 1},
-        {BEM_COMMAND, kPause, 0, 0},     {BEM_COMMAND, kNew, 0, 0},
+        {BEM_COMMAND, kPause, 0, 0},     {BEM_COMMAND, kNew, 0, 1},
         {BEM_KEY, VK_F5, 0, 1},          {BEM_KEY, 'A', 0, 0},
         {BEM_ISRUNNING, 0, 0, 0},        // F5 through BEM_KEY started nothing
         {BEM_GETSHEETCOUNT, 0, 0, 1},    {BEM_GETSHEETINDEX, 0, 0, 1},
@@ -297,7 +297,8 @@ TEST(EditorWindow, MenuCommandsAndShortcutsDispatch) {
     EXPECT_TRUE(GetMenuState(bar, 122, MF_BYCOMMAND) & MF_GRAYED);
     HMENU file = GetSubMenu(bar, 0);
     host.Send(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
-    EXPECT_TRUE(GetMenuState(bar, 100, MF_BYCOMMAND) & MF_GRAYED);  // New waits for sheets
+    EXPECT_FALSE(GetMenuState(bar, 100, MF_BYCOMMAND) & MF_GRAYED);  // New
+    EXPECT_TRUE(GetMenuState(bar, 103, MF_BYCOMMAND) & MF_GRAYED);   // Save: nothing changed
     EXPECT_EQ(GetMenuItemID(file, GetMenuItemCount(file) - 1), 108u);  // E&xit of the application
     // The sheet popup lists the sheets with their shortcut.
     HMENU sheet = GetSubMenu(bar, 5);
@@ -488,16 +489,19 @@ TEST(EditorWindow, TypedShortcutsRunTheirCommands) {
     host.Settle();
     EXPECT_FALSE(IsWindowVisible(host.Child(102)));
     std::wstring before = gui::TextOf(host.Child(106));
-    Press({VK_CONTROL, 'N'});  // New waits for the sheets: refused with a beep, text kept
-    host.Settle();
+    Press({VK_CONTROL, 'N'});  // New adds a second sheet with the new-macro text
+    EXPECT_TRUE(gui::WaitFor([&] { return host.Send(BEM_GETSHEETCOUNT) == 2; }, 5000));
     EXPECT_EQ(gui::TextOf(host.Child(106)), before);
     Press({'Q'});  // a plain key is no shortcut and reaches the text
     EXPECT_TRUE(gui::WaitFor([&] { return gui::TextOf(host.Child(106)).find(L'q') != std::wstring::npos; }, 5000));
     host.Settle();
-    EXPECT_EQ(host.Caption(), L"(untitled 1) * - Quorvel Basic [design]");
-    // Several-sheet mode stays while a changed sheet would have to be closed.
+    EXPECT_EQ(host.Caption(), L"(untitled 2) * - Quorvel Basic [design]");
+    // Several-sheet mode stays while a changed sheet is kept by the prompt (the recorder
+    // ends it with OK, which cancels).
     host.Send(BEM_SETVIEW, BES_MULTISHEET, 0);
     EXPECT_TRUE(GetWindowLongW(host.editor, GWL_STYLE) & BES_MULTISHEET);
+    host.Pump();
+    EXPECT_EQ(host.lastBox, "Quorvel Basic|Would you like to save the changes made in '(untitled 2)'?");
 }
 
 TEST(EditorWindow, ClosingKeepsChangedTextAndOtherwiseEnds) {
@@ -505,9 +509,9 @@ TEST(EditorWindow, ClosingKeepsChangedTextAndOtherwiseEnds) {
     host.Send(EM_SETMODIFY, 1);
     PostMessageW(host.editor, WM_CLOSE, 0, 0);
     host.Settle();
-    // The save prompt is not part of this build, so changed text keeps the window open.
+    // The recorder ends the save prompt with OK, which cancels: the window stays open.
     ASSERT_TRUE(IsWindow(host.editor));
-    EXPECT_EQ(host.Status(), L"Macro was not saved.");
+    EXPECT_EQ(host.lastBox, "Quorvel Basic|Would you like to save the changes made in '(untitled 1)'?");
     EXPECT_EQ(host.Send(WM_QUERYENDSESSION), 0);
     host.Send(EM_SETMODIFY, 0);
     EXPECT_EQ(host.Send(WM_QUERYENDSESSION), 1);

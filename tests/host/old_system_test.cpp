@@ -42,10 +42,14 @@ TEST(OldSystemNonNt, SixteenBitEditNumbersActOnTheSheetAndTheEditingArea) {
     EXPECT_EQ(host.Send(Old(EM_GETLINECOUNT)), host.Send(EM_GETLINECOUNT));
     EXPECT_EQ(host.Send(Old(EM_LINEINDEX), 1), 10);
     EXPECT_EQ(host.Send(Old(EM_LINELENGTH), 10), 5);
+    // The editor's one-line undo answers the old numbers too.
+    host.Send(Old(EM_SETSEL), 10, 15);
+    host.Send(Old(EM_REPLACESEL), TRUE, reinterpret_cast<LPARAM>(L"' two"));
+    EXPECT_EQ(gui::TextOf(host.Child(106)), L"Sub Main\r\n' two\r\nEnd Sub\r\n");
     EXPECT_NE(host.Send(Old(EM_CANUNDO)), 0);
     host.Send(Old(EM_UNDO));
     host.Settle();
-    EXPECT_EQ(gui::TextOf(host.Child(106)).find(L"' one"), std::wstring::npos);
+    EXPECT_EQ(gui::TextOf(host.Child(106)), L"Sub Main\r\n' one\r\nEnd Sub\r\n");
     // Read-only through the old number locks the sheet.
     host.Send(Old(EM_SETREADONLY), 1);
     host.Settle();

@@ -178,15 +178,10 @@ TEST(CommandRules, DesignRunningAndBreakStates) {
     }
 }
 
-TEST(CommandRules, CommandsWaitingForTheirSubsystemStayDisabled) {
-    CommandContext c = DesignContext();
-    c.sheetModified = true;
-    c.styles = BES_MULTISHEET;
-    CommandSet set = RefreshCommands(c, ~CommandSet{0});
-    for (int number : {100, 101, 102, 103, 104, 105, 142, 143}) {
-        EXPECT_FALSE(On(set, number)) << number;
-        EXPECT_FALSE(IsBuilt(number)) << number;
-    }
+// No command waits for a subsystem any more.
+TEST(CommandRules, EveryCommandIsBuilt) {
+    for (int number = kFirstCommand; number < kFirstCommand + kCommandCount; ++number)
+        EXPECT_TRUE(IsBuilt(number)) << number;
 }
 
 // The UserDialog editor opens on unlocked text of the editing area only.
@@ -203,6 +198,36 @@ TEST(CommandRules, UserDialogNeedsUnlockedEditorText) {
     c.focusedHasText = true;
     c.focusedChild = kImmediateId;
     EXPECT_FALSE(On(RefreshCommands(c, ~CommandSet{0}), 116));
+}
+
+// New and Open wait while the only sheet is locked; Save needs a change; the other file
+// commands keep their state.
+TEST(CommandRules, FileCommandsFollowTheLockAndTheModifiedFlag) {
+    struct {
+        bool locked, multiSheet, modified;
+        bool newOpen, save;
+    } const cases[] = {
+        {false, false, false, true, false},
+        {true, false, true, false, true},
+        {true, true, false, true, false},
+        {false, true, true, true, true},
+    };
+    for (const auto &c : cases) {
+        CommandContext context = DesignContext();
+        context.editLocked = c.locked;
+        context.styles = c.multiSheet ? BES_MULTISHEET : 0;
+        context.sheetModified = c.modified;
+        CommandSet set = RefreshCommands(context, ~CommandSet{0});
+        EXPECT_EQ(On(set, 100), c.newOpen) << c.locked << c.multiSheet;
+        EXPECT_EQ(On(set, 101), c.newOpen) << c.locked << c.multiSheet;
+        EXPECT_EQ(On(set, 103), c.modified) << c.modified;
+        for (int number : {102, 104, 105, 142, 143}) {
+            EXPECT_TRUE(IsBuilt(number)) << number;
+            EXPECT_FALSE(HasRule(number)) << number;
+            EXPECT_TRUE(On(set, number)) << number;
+            EXPECT_FALSE(On(RefreshCommands(context, ~CommandBit(number)), number)) << number;
+        }
+    }
 }
 
 TEST(CommandRules, LocksSelectionUndoAndClipboard) {

@@ -30,6 +30,13 @@ Sheet *SheetList::Append() {
     return sheets.back().get();
 }
 
+void SheetList::Remove(int position) {
+    int index = position - 1;
+    if (index < 0 || index >= Count() || index == current) return;
+    sheets.erase(sheets.begin() + index);
+    if (index < current) --current;
+}
+
 const wchar_t *NewMacroText(bool unicodeWindow) {
     return unicodeWindow ? L"Sub Main 'Unicode\r\n\t\r\nEnd Sub\r\n" : L"Sub Main\r\n\t\r\nEnd Sub\r\n";
 }

@@ -45,6 +45,9 @@ public:
     int PositionOf(const Sheet *sheet) const;
     // Appends a sheet (null when nine are open); it does not become current.
     Sheet *Append();
+    // Frees the sheet at a position other than the current one; the current sheet keeps
+    // being current (its position moves down when an earlier sheet goes).
+    void Remove(int position);
     void MakeCurrentIndex(int position) { current = position - 1; }
 
 private:
