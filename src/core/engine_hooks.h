@@ -21,7 +21,6 @@ class Value;
 class LanguageServices;
 class EngineContext;
 class Statement;
-struct UserTypeLayout;
 using TypeCode = uint16_t;   // as values/type_code.h has it; a mismatch does not compile
 
 struct EngineHooks {
@@ -32,9 +31,6 @@ struct EngineHooks {
     void *(*leaveForCallOut)(EngineContext &context);
     void (*reenterAfterCallOut)(EngineContext &context, void *left);
 
-    // values: the layout of a user type by code (the types statement family's table;
-    // null: no user types).
-    const UserTypeLayout *(*userTypeLayout)(TypeCode code);
     // values: the TypeCode of a known object class's default member (0 when the class
     // or its default member is unknown; null: classes have no default member).
     TypeCode (*defaultMemberType)(TypeCode classCode);

@@ -15,8 +15,8 @@
 #include "engine/frame_arrays.h"
 #include "engine/runtime_error.h"
 #include "engine/text_buffer.h"
+#include "engine/compiler_symbols.h"
 #include "core/engine_context.h"
-#include "language/statements/procedures.h"
 #include "values/temporaries.h"
 #include "values/value.h"
 #include "values/value_classes.h"
@@ -417,7 +417,7 @@ bool CallWithVariants(ProcedureSymbol *symbol, const VARIANT *arguments, int cou
     return callee->Run(parameters);
 }
 
-const Callee *ProcedureCallee(ProcedureSymbol *procedure) { return AsProcedure(procedure); }
+const Callee *ProcedureCallee(ProcedureSymbol *procedure) { return procedure ? procedure->callee : nullptr; }
 
 }  // namespace qv
 

@@ -9,9 +9,9 @@
 #include <stdint.h>
 
 #include "engine/call.h"
-#include "language/compiler_symbols.h"
+#include "engine/compiler_symbols.h"
 #include "language/keyword_registry.h"
-#include "language/line_array.h"
+#include "engine/line_array.h"
 
 namespace qv {
 

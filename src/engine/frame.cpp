@@ -13,8 +13,7 @@
 #include "engine/text_buffer.h"
 #include "values/value_stack.h"
 #include "core/engine_context.h"
-#include "language/compiler_symbols.h"
-#include "language/statements/procedures.h"
+#include "engine/compiler_symbols.h"
 #include "values/value.h"
 
 namespace qv {
@@ -108,13 +107,13 @@ bool CallFrame::Bind() {
 }
 
 bool CallFrame::BindParameters() {
-    const qv::Procedure *info = AsProcedure(procedure_);
+    const ParameterInfo *info = procedure_->parameterInfo;
     uint32_t count = procedure_->parameters.Count();
     for (uint32_t i = 0; i < count; ++i) {
         VariableSymbol *symbol = procedure_->parameters.At(i);
         Value *argument = Argument(static_cast<int>(i));
         if (!argument) return false;
-        if (!info->parameterInfo || !info->parameterInfo[i].byValue) {
+        if (!info || !info[i].byValue) {
             if (!AddBinding(symbol, argument, false)) return false;
             continue;
         }

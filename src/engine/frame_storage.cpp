@@ -10,7 +10,7 @@
 #include "engine/frame.h"
 #include "engine/frame_arrays.h"
 #include "core/raise.h"
-#include "language/compiler_symbols.h"
+#include "engine/compiler_symbols.h"
 #include "values/temporaries.h"
 
 namespace qv {

@@ -63,7 +63,6 @@ EngineHooks AllHooks() {
     hooks.raise = RaiseInCurrentContext;
     hooks.leaveForCallOut = LeaveForCallOut;
     hooks.reenterAfterCallOut = ReenterAfterCallOut;
-    hooks.userTypeLayout = RegisteredLayout;
     hooks.defaultMemberType = ClassDefaultMemberType;
     hooks.classInterface = ClassInterface;
     hooks.openStream = OpenBinaryStream;

@@ -14,7 +14,7 @@
 #include "core/language_services.h"
 #include "host/macro_context.h"
 #include "host/memory_reserve.h"
-#include "language/compiler_symbols.h"
+#include "engine/compiler_symbols.h"
 
 namespace qv {
 

@@ -19,7 +19,7 @@
 
 #include <vector>
 
-#include "language/line_array.h"
+#include "engine/line_array.h"
 
 namespace qv {
 

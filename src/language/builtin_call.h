@@ -16,7 +16,7 @@
 #include "core/error_codes_enum.h"
 #include "engine/expr_node.h"
 #include "language/expression_scope.h"
-#include "language/line_array.h"
+#include "engine/line_array.h"
 
 namespace qv {
 

@@ -16,7 +16,7 @@
 #include <stdint.h>
 
 #include "core/language_services.h"
-#include "language/compiler_symbols.h"
+#include "engine/compiler_symbols.h"
 #include "language/lexer.h"
 
 namespace qv {

@@ -9,7 +9,6 @@
 #include "engine/code_pool.h"
 #include "language/compiler.h"
 #include "language/keyword_registry.h"
-#include "language/statements/declarations.h"
 #include "language/statements/procedures.h"
 
 namespace qv {

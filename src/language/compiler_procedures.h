@@ -5,7 +5,7 @@
 // the full parameter lists of the procedures family replace its header parse.
 #pragma once
 
-#include "language/compiler_symbols.h"
+#include "engine/compiler_symbols.h"
 
 namespace qv {
 

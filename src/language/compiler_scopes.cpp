@@ -7,7 +7,6 @@
 #include "core/engine_context.h"
 #include "language/compiler.h"
 #include "language/evaluator.h"
-#include "language/statements/declarations.h"
 #include "values/temporaries.h"
 
 namespace qv {

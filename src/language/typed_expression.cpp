@@ -11,7 +11,7 @@
 #include "core/current.h"
 #include "engine/expression.h"
 #include "values/value_stack.h"
-#include "language/compiler_symbols.h"
+#include "engine/compiler_symbols.h"
 #include "language/expression_elements.h"
 #include "values/operators.h"
 #include "values/operators_numbers.h"

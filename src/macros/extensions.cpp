@@ -11,7 +11,7 @@
 #include "automation/type_object.h"
 #include "core/call_out.h"
 #include "core/raise.h"
-#include "language/compiler_symbols.h"
+#include "engine/compiler_symbols.h"
 #include "quorvel.h"
 
 namespace qv {

@@ -13,7 +13,7 @@
 #include "core/language_services.h"
 #include "engine/run_record.h"
 #include "language/break_point.h"
-#include "language/compiler_symbols.h"
+#include "engine/compiler_symbols.h"
 #include "macros/extensions.h"
 #include "macros/handler_binding.h"
 

@@ -71,6 +71,27 @@ long FixedStringBytes(TypeCode t) {
     return s > kFixedStringKiloBase ? (s - kFixedStringKiloBase) * 1024 : s;
 }
 
+namespace {
+
+// The type characters the lexer delivers as Variant types, and what each declares.
+struct TypeCharacter {
+    VARTYPE character;
+    TypeCode type;
+};
+
+constexpr TypeCharacter kTypeCharacters[] = {
+    {VT_R4, type_code::Single}, {VT_R8, type_code::Double}, {VT_BSTR, type_code::String},
+    {VT_I2, type_code::Integer}, {VT_I4, type_code::Long}, {VT_CY, type_code::Currency},
+};
+
+}  // namespace
+
+TypeCode TypeOfTypeCharacter(VARTYPE character) {
+    for (const TypeCharacter &row : kTypeCharacters)
+        if (row.character == character) return row.type;
+    return 0;
+}
+
 TypeCode TypeCodeFromVarType(VARTYPE vt) {
     bool array = (vt & VT_ARRAY) != 0;
     VARTYPE base = vt & VT_TYPEMASK;

@@ -94,6 +94,9 @@ TypeCode FixedStringCode(long characters);
 long FixedStringBytes(TypeCode t);
 inline long FixedStringLength(TypeCode t) { return FixedStringBytes(t) / 2; }
 
+// The TypeCode a type character declares (VT_I2 for "%" ...), 0 for VT_EMPTY.
+TypeCode TypeOfTypeCharacter(VARTYPE character);
+
 // The TypeCode of a Variant type; an array type gives the element code with 7 as
 // dimension count; types without a code give 0.
 TypeCode TypeCodeFromVarType(VARTYPE vt);

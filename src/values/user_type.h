@@ -41,8 +41,20 @@ struct UserTypeLayout {
     bool HasOwnedContents() const;
 };
 
-// A type's layout by code, from the types statement family's table (the userTypeLayout
-// hook); used when a reference is made from an address and a TypeCode.
+// The pool of user-defined type numbers shared by all modules: 1024 numbers, the
+// lowest free one first. -1 when all are in use.
+int TakeTypeNumber();
+void ReturnTypeNumber(int number);
+
+// The layouts by type number: the Type declaration registers a layout only when it is
+// whole, and its module's release takes it out before the number goes back.
+void RegisterTypeLayout(int number, const UserTypeLayout *layout);
+void UnregisterTypeLayout(int number);
+// The layout of a user type's code (null for another code or an unused number).
+const UserTypeLayout *RegisteredLayout(TypeCode code);
+
+// A type's layout by code, arrays of it included; used when a reference is made from an
+// address and a TypeCode.
 const UserTypeLayout *FindUserType(TypeCode code);
 
 }  // namespace qv

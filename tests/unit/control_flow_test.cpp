@@ -10,7 +10,7 @@
 #include "engine/code_pool.h"
 #include "language/compiler.h"
 #include "macros/keyword_families.h"
-#include "language/line_array.h"
+#include "engine/line_array.h"
 
 namespace {
 

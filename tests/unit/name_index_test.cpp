@@ -8,7 +8,7 @@
 
 #include "engine/code_pool.h"
 #include "engine/name_index.h"
-#include "language/compiler_symbols.h"
+#include "engine/compiler_symbols.h"
 
 namespace {
 

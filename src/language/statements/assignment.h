@@ -4,7 +4,7 @@
 
 #include "engine/expr_node.h"
 #include "language/keyword_registry.h"
-#include "language/line_array.h"
+#include "engine/line_array.h"
 #include "values/value.h"
 
 namespace qv {

@@ -6,7 +6,7 @@
 
 #include "engine/call.h"
 #include "language/keyword_registry.h"
-#include "language/line_array.h"
+#include "engine/line_array.h"
 
 namespace qv {
 

@@ -36,15 +36,6 @@ constexpr TypeName kTypeNames[] = {
     {Token::Variant, type_code::Variant},
 };
 
-struct TypeCharacter {
-    VARTYPE character;
-    TypeCode type;
-};
-
-constexpr TypeCharacter kTypeCharacters[] = {
-    {VT_R4, type_code::Single}, {VT_R8, type_code::Double}, {VT_BSTR, type_code::String},
-    {VT_I2, type_code::Integer}, {VT_I4, type_code::Long}, {VT_CY, type_code::Currency},
-};
 
 }  // namespace
 
@@ -58,12 +49,6 @@ bool IsBasicTypeName(Token token) {
 TypeCode BasicTypeOf(Token token) {
     for (const TypeName &row : kTypeNames)
         if (row.token == token) return row.type;
-    return 0;
-}
-
-TypeCode TypeOfTypeCharacter(VARTYPE character) {
-    for (const TypeCharacter &row : kTypeCharacters)
-        if (row.character == character) return row.type;
     return 0;
 }
 

@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include "language/compiler_symbols.h"
+#include "engine/compiler_symbols.h"
 #include "core/tokens.h"
 
 namespace qv {
@@ -44,12 +44,6 @@ bool IsBasicTypeName(Token token);
 TypeCode BasicTypeOf(Token token);
 // The class of a known object class name (the installed lookup), 0 when unknown.
 TypeCode ObjectClassNamed(const wchar_t *name);
-
-// The TypeCode a type character declares (VT_I2 for "%" ...), 0 for VT_EMPTY.
-TypeCode TypeOfTypeCharacter(VARTYPE character);
-
-// The layout of a registered user-defined type by its code (types_declare.cpp).
-const UserTypeLayout *RegisteredLayout(TypeCode code);
 
 // A record type laid out from scalar elements (names and types given, offsets set
 // here), registered and added to the module being compiled. Null after a reported

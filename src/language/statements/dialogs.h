@@ -18,7 +18,7 @@
 
 #include "engine/expr_node.h"
 #include "engine/frame.h"
-#include "language/compiler_symbols.h"
+#include "engine/compiler_symbols.h"
 #include "language/expression_scope.h"
 #include "language/keyword_registry.h"
 #include "core/tokens.h"

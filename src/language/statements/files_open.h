@@ -11,7 +11,7 @@
 #include "language/compiler.h"
 #include "language/expression.h"
 #include "language/keyword_registry.h"
-#include "language/line_array.h"
+#include "engine/line_array.h"
 
 namespace qv {
 

@@ -14,7 +14,7 @@
 
 #include "engine/progress.h"
 #include "language/keyword_registry.h"
-#include "language/line_array.h"
+#include "engine/line_array.h"
 
 namespace qv {
 

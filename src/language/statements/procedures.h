@@ -11,20 +11,17 @@
 #include <stdint.h>
 
 #include "engine/call.h"
-#include "language/compiler_symbols.h"
+#include "engine/compiler_symbols.h"
 #include "language/keyword_registry.h"
 
 namespace qv {
 
-struct ParameterInfo {
-    bool byValue;
-    ParameterMarker marker;
-};
-
 struct Procedure final : ProcedureSymbol, Callee {
-    ParameterInfo *parameterInfo;   // one per parameter, in the module's pool
-    const wchar_t *comment;         // the comment ending the header line, or null
-    ModuleCode *module;             // set after the first pass
+    // The symbol's fields start zeroed; its calls run this procedure.
+    Procedure() : ProcedureSymbol() { callee = this; }
+
+    const wchar_t *comment = nullptr;   // the comment ending the header line, or null
+    ModuleCode *module = nullptr;       // set after the first pass
 
     // Callee.
     int ParameterCount() const override;

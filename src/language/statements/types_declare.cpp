@@ -17,18 +17,7 @@ namespace qv {
 
 namespace {
 constexpr long kMaxElementBytes = 32000;
-constexpr int kLayoutSlots = 1024;
-const UserTypeLayout *layouts[kLayoutSlots] = {};
 }  // namespace
-
-const UserTypeLayout *RegisteredLayout(TypeCode code) {
-    int number = UserTypeNumber(code);
-    return IsUserType(code) && number >= 0 && number < kLayoutSlots ? layouts[number] : nullptr;
-}
-
-void UnregisterTypeLayout(int number) {
-    if (number >= 0 && number < kLayoutSlots) layouts[number] = nullptr;
-}
 
 namespace {
 
@@ -235,7 +224,7 @@ UserTypeDefinition *BuildDefinition(Compiler &compiler, const wchar_t *name, int
     type->layout.size = static_cast<uint32_t>(RoundUp(builder.end, builder.alignment));
     type->layout.elementCount = builder.elementCount;
     type->layout.elements = type->elements;
-    layouts[type->number] = &type->layout;
+    RegisterTypeLayout(type->number, &type->layout);
     // The module's list is what gives the number back when the module goes.
     if (!compiler.AddUserType(type)) {
         UnregisterTypeLayout(type->number);

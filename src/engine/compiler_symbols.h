@@ -14,10 +14,11 @@
 #include <stdint.h>
 #include <wchar.h>
 
+#include "engine/call.h"
 #include "engine/code_object.h"
 #include "engine/code_pool.h"
 #include "engine/name_index.h"
-#include "language/line_array.h"
+#include "engine/line_array.h"
 #include "values/type_code.h"
 #include "values/user_type.h"
 
@@ -151,6 +152,12 @@ struct UserTypeDefinition {
 
 class ProcedureBody;
 
+// How a parameter is passed, as its frame binds it.
+struct ParameterInfo {
+    bool byValue;
+    ParameterMarker marker;
+};
+
 // A Sub, Function or Property: what the first pass learns from its header.
 struct ProcedureSymbol {
     const wchar_t *name;
@@ -163,6 +170,8 @@ struct ProcedureSymbol {
     TypeCode resultType;           // 0 for a Sub
     const wchar_t *parameterText;  // the parameter list as written, null without "()"
     PoolList<VariableSymbol> parameters;
+    ParameterInfo *parameterInfo;  // one per parameter, in the module's pool
+    const Callee *callee;          // the procedure as its calls see it
     ProcedureBody *body;           // after the second pass
     Statement *header;             // the module-level item of the header
 
@@ -203,9 +212,5 @@ struct ModuleCode {
     ProcedureSymbol *FindProcedure(const wchar_t *name) const { return procedures.Find(name); }
 };
 
-// The pool of user-defined type numbers shared by all modules: 1024 numbers, the
-// lowest free one first. -1 when all are in use.
-int TakeTypeNumber();
-void ReturnTypeNumber(int number);
 
 }  // namespace qv

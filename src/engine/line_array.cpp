@@ -1,12 +1,12 @@
 // The statement base operations, the framework's line entries and the line array.
-#include "language/line_array.h"
+#include "engine/line_array.h"
 
 #include <string.h>
 #include <new>
 
 #include "engine/code_pool.h"
 #include "core/condition_flags.h"
-#include "language/compiler_symbols.h"
+#include "engine/compiler_symbols.h"
 #include "core/tokens.h"
 
 namespace qv {
