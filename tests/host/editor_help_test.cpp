@@ -208,13 +208,7 @@ TEST(EditorHelp, F1AndShiftF1ReachTheEditorWhileItHasTheFocus) {
     EditorHost host(kStyle);
     host.Send(BEM_SETHELPCALLBACK, 0, reinterpret_cast<LPARAM>(RecordHelp));
     PutCaret(host, L"Sub Main\r\n  MsgBox 1\r\nEnd Sub\r\n", 14);
-    SetForegroundWindow(host.editor);
-    host.Send(BEM_SETCHILDFOCUS);
-    ASSERT_TRUE(gui::WaitFor([&] {
-        GUITHREADINFO info = {sizeof info};
-        return GetGUIThreadInfo(GetWindowThreadProcessId(host.editor, nullptr), &info) &&
-               info.hwndFocus == host.Child(106);
-    }, 5000));
+    ASSERT_TRUE(editor_test::FocusEditingArea(host));
     host.Settle();
     gui::PressKeys({VK_F1});
     ASSERT_TRUE(gui::WaitFor([&] { host.Send(WM_NULL); return !Offered().empty(); }, 5000));

@@ -470,13 +470,7 @@ void Press(std::initializer_list<WORD> keys) { gui::PressKeys(keys); }
 // Keys typed into the editing area, with their modifiers, as a user types them.
 TEST(EditorWindow, TypedShortcutsRunTheirCommands) {
     EditorHost host(kFullStyle);
-    SetForegroundWindow(host.editor);
-    host.Send(BEM_SETCHILDFOCUS);
-    ASSERT_TRUE(gui::WaitFor([&] {
-        GUITHREADINFO info = {sizeof info};
-        return GetGUIThreadInfo(GetWindowThreadProcessId(host.editor, nullptr), &info) &&
-               info.hwndFocus == host.Child(106);
-    }, 5000));
+    ASSERT_TRUE(editor_test::FocusEditingArea(host));
     PostMessageW(host.editor, WM_COMMAND, 128, 0);  // View > Always Split
     EXPECT_TRUE(gui::WaitFor([&] { return IsWindowVisible(host.Child(102)) != 0; }, 5000));
     host.Send(BEM_SETCHILDFOCUS);

@@ -214,13 +214,7 @@ TEST(FindReplace, DialogsShowTheOptionsKeptBetweenUses) {
 TEST(FindReplace, AgainOpensFindThenRepeatsTheLastAction) {
     FindReplace f;
     // F3 with nothing searched yet opens the Find dialog.
-    SetForegroundWindow(f.host.editor);
-    f.host.Send(BEM_SETCHILDFOCUS);
-    ASSERT_TRUE(gui::WaitFor([&] {
-        GUITHREADINFO info = {sizeof info};
-        return GetGUIThreadInfo(GetWindowThreadProcessId(f.host.editor, nullptr), &info) &&
-               info.hwndFocus == f.host.Child(106);
-    }, 5000));
+    ASSERT_TRUE(editor_test::FocusEditingArea(f.host));
     gui::PressKeys({VK_F3});
     HWND dialog = gui::WaitForTopWindow(L"#32770", L"Find", 5000);
     ASSERT_NE(dialog, nullptr);

@@ -10,6 +10,7 @@
 #include "editor/browser/browser_ids.h"
 #include "editor/browser/member_text.h"
 #include "editor/browser/type_list.h"
+#include "editor/centre_on_screen.h"
 
 namespace qv::browser {
 
@@ -129,15 +130,6 @@ void AddEvaluated(Browser &b) {
     b.start = {b.types.Count() - 1, -1};
 }
 
-void Centre(HWND dialog) {
-    RECT r;
-    GetWindowRect(dialog, &r);
-    int width = r.right - r.left, height = r.bottom - r.top;
-    SetWindowPos(dialog, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                 (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 void OpenHelp(Browser &b) {
     HWND holder = GetDlgItem(b.window, QV_BROWSER_HELP_HOLDER);
     char file[MAX_PATH] = "";
@@ -153,7 +145,7 @@ void OpenHelp(Browser &b) {
 
 void Initialise(Browser &b, HWND dialog) {
     b.window = dialog;
-    Centre(dialog);
+    qv::editor::CentreOnScreen(dialog);
     int stop = kNameTabStop;
     SendDlgItemMessageA(dialog, QV_BROWSER_MEMBERS, LB_SETTABSTOPS, 1,
                         reinterpret_cast<LPARAM>(&stop));

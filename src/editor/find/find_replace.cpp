@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editor/basic_editor.h"
+#include "editor/centre_on_screen.h"
 #include "editor/find/find_search.h"
 
 namespace qv::find {
@@ -177,11 +178,6 @@ void DialogRequest(BasicEditor &e, const FINDREPLACEW &request) {
 
 extern "C" UINT_PTR CALLBACK FindReplaceHook(HWND dialog, UINT message, WPARAM, LPARAM) {
     if (message != WM_INITDIALOG) return FALSE;
-    RECT r;
-    GetWindowRect(dialog, &r);
-    int width = r.right - r.left, height = r.bottom - r.top;
-    SetWindowPos(dialog, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                 (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    qv::editor::CentreOnScreen(dialog);
     return TRUE;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/library_instance.h"
+#include "editor/centre_on_screen.h"
 #include "editor/printing/page_layout.h"
 #include "editor/printing/printing_ids.h"
 
@@ -246,11 +247,7 @@ INT_PTR CALLBACK AbortDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
             SetWindowTextA(dialog, texts->title ? texts->title : "");
             SetDlgItemTextA(dialog, QV_PRINTING_FILE, texts->file ? texts->file : "");
         }
-        RECT r;
-        GetWindowRect(dialog, &r);
-        SetWindowPos(dialog, nullptr, (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2,
-                     (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER);
+        qv::editor::CentreOnScreen(dialog);
         return TRUE;
     }
     case WM_COMMAND:
