@@ -468,6 +468,11 @@ TEST(DebugPanes, TheLoadedPaneListsAndOpensMacros) {
     EXPECT_EQ(host.Send(BEM_GETSHEETCOUNT), 2);
     EXPECT_EQ(host.Caption(), L"debug_used - Quorvel Basic [break]");
     EXPECT_FALSE(gui::SaveScreenshot(host.editor, "debug_panes_loaded").empty());
+    // A key that moves the caret to the other line opens that macro.
+    PostMessageW(host.Child(kLoaded), WM_KEYDOWN, line == 0 ? VK_DOWN : VK_UP, 0);
+    host.Settle();
+    EXPECT_EQ(host.Caption(), L"debug_user - Quorvel Basic [break]");
+    EXPECT_EQ(host.Send(BEM_GETSHEETCOUNT), 2);
     // Stepping into the used macro shows its lines in its own sheet.
     Choose(host, kStepInto);
     EXPECT_EQ(host.Caption(), L"debug_user - Quorvel Basic [break]");
