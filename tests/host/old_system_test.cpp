@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <string>
 
 #include "editor_host.h"
@@ -97,6 +99,26 @@ TEST(OldSystemShell, CaptionBordersAndLayoutOfTheOldShell) {
     EXPECT_EQ(status.bottom, client.bottom);
     EXPECT_EQ(text.bottom, status.top);
     EXPECT_EQ(text.top, bar.bottom - 1);
+    // Wrapped one button to a row, rows of one group are 21 pixels apart (22 on newer
+    // systems); the buttons' tool tips carry their rectangles.
+    host.Send(BEM_SETVIEW, BES_TOOLBAR, 0);
+    SendMessageW(toolbar, WM_USER + 10, 0, 50);
+    HWND tips = nullptr;
+    for (HWND w = GetTopWindow(nullptr); w && !tips; w = GetWindow(w, GW_HWNDNEXT))
+        if (gui::ClassOf(w) == TOOLTIPS_CLASSW && GetWindow(w, GW_OWNER) == host.editor) tips = w;
+    ASSERT_NE(tips, nullptr);
+    auto top = [&](UINT command) {
+        TTTOOLINFOW info = {};
+        info.cbSize = sizeof info;
+        info.hwnd = toolbar;
+        info.uId = command;
+        SendMessageW(tips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info));
+        return info.rect.top;
+    };
+    EXPECT_EQ(top(110) - top(109), 21);
+    EXPECT_EQ(top(111) - top(110), 21);
+    EXPECT_EQ(top(109) - top(106), 24);  // a new group starts 3 pixels lower
+    host.Send(BEM_SETVIEW, BES_TOOLBAR, BES_TOOLBAR);
     // WM_SETTEXT sets the title alone; the caption is composed again around it.
     host.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Old Host"));
     EXPECT_EQ(host.Caption(), L"Old Host - [design] (untitled 1) *");
