@@ -39,21 +39,25 @@ class Outcome:
         return statistics.median(self.samples) if self.samples and not self.problem else None
 
 
-def run_once(command, outcome, check=None):
+def run_once(command, outcome, check=None, prints=True):
     """Times one run; the peak resident size comes from wait4, which covers the process tree
-    the command waited for (the Wine process of a Windows program)."""
+    the command waited for (the Wine process of a Windows program). A program that prints
+    its result (prints) and printed nothing did not run to the end: a script host may stop
+    at a function it lacks and still exit 0."""
     if outcome.problem:
         return
-    # stderr goes to a file, not a pipe: a Wine service started by the run inherits the
-    # pipe and would hold its end open long after the program has finished.
-    with tempfile.TemporaryFile() as errors:
+    # stdout and stderr go to files, not pipes: a Wine service started by the run inherits
+    # a pipe and would hold its end open long after the program has finished.
+    with tempfile.TemporaryFile() as output, tempfile.TemporaryFile() as errors:
         start = time.perf_counter()
-        proc = RusagePopen(["timeout", str(TIME_LIMIT)] + command, stdout=subprocess.DEVNULL,
+        proc = RusagePopen(["timeout", str(TIME_LIMIT)] + command, stdout=output,
                            stderr=errors)
         proc.wait()
         elapsed = time.perf_counter() - start
         errors.seek(0)
         err = errors.read()
+        output.seek(0)
+        printed = output.read().strip()
     usage = getattr(proc, "rusage", None)
     if usage:
         outcome.peak_kib = max(outcome.peak_kib, usage.ru_maxrss)
@@ -64,7 +68,7 @@ def run_once(command, outcome, check=None):
         lines = err.decode("latin-1").strip().splitlines()
         outcome.problem = lines[-1] if lines else "exit %d" % proc.returncode
         return
-    if check and not check():
+    if (check and not check()) or (prints and not printed):
         outcome.problem = "no result"
         return
     outcome.samples.append(elapsed)
@@ -250,7 +254,7 @@ class LibreOfficeBasic:
         result = os.path.join(self.directory, "result.txt")
         if os.path.exists(result):
             os.remove(result)
-        run_once(self.command("macro:///Standard.Module1.Main"), outcome,
+        run_once(self.command("macro:///Standard.Module1.Main"), outcome, prints=False,
                  check=lambda: os.path.exists(result))
 
 
@@ -291,8 +295,10 @@ def program_files(name, scratch):
 
 
 def startup_programs(scratch):
-    paths = {"qvb": "Sub Main\r\nEnd Sub\r\n", "vbs": "\r\n", "bas": "Sub Main\n    Report 0\nEnd Sub\n",
-             "cpp": "int main() { return 0; }\n"}
+    # Each prints a result, as every program must.
+    paths = {"qvb": "Sub Main\r\n    Debug.Print 0\r\nEnd Sub\r\n", "vbs": "WScript.Echo 0\r\n",
+             "bas": "Sub Main\n    Report 0\nEnd Sub\n",
+             "cpp": "#include <cstdio>\nint main() { std::puts(\"0\"); }\n"}
     program = {}
     for kind, text in paths.items():
         path = os.path.join(scratch, "startup." + kind)

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <new>
 
 #include "core/allocation_failure.h"
@@ -145,12 +146,23 @@ CodePool::~CodePool() {
     if (nextLive_) nextLive_->previousLive_ = previousLive_;
     LeaveCriticalSection(&liveLock);
     while (newest_) ReleaseNewest();
+    if (spare_) DeleteBlock(spare_);
     if (current::codePool == this) current::codePool = nullptr;
     if (current::runPool == this) current::runPool = nullptr;
 }
 
 // The block header and its memory are one heap allocation.
 CodePool::Block *CodePool::NewBlock(uint32_t size) {
+    if (spare_ && spare_->size >= size) {
+        Block *block = spare_;
+        spare_ = nullptr;
+        block->used = 0;
+        block->older = newest_;
+        block->newer = nullptr;
+        if (newest_) newest_->newer = block;
+        newest_ = block;
+        return block;
+    }
     void *raw = ::operator new(sizeof(Block) + size, std::nothrow);
     if (!raw) return nullptr;
     Block *block = static_cast<Block *>(raw);
@@ -173,6 +185,14 @@ void CodePool::ReleaseNewest() {
     Block *block = newest_;
     newest_ = block->older;
     if (newest_) newest_->newer = nullptr;
+    if (!spare_ && block->size == kBlockBytes) {
+        spare_ = block;
+        return;
+    }
+    DeleteBlock(block);
+}
+
+void CodePool::DeleteBlock(Block *block) {
     UnindexBlock(block);
     ::operator delete(block);
 }
@@ -205,6 +225,7 @@ void CodePool::Free(void *p, size_t n) {
 }
 
 bool CodePool::Contains(const void *p) const {
+    if (InNewest(p)) return true;
     const Block *block = p ? FindBlock(p) : nullptr;
     return block && block->pool == this;
 }
@@ -230,6 +251,8 @@ void *Allocate(size_t n) {
 // The page index names the pool whatever pool is active.
 void Free(void *p, size_t n) {
     if (!p) return;
+    for (CodePool *active : {current::runPool, current::codePool})
+        if (active && active->InNewest(p)) return active->Free(p, n);
     CodePool *pool = CodePool::Owner(p);
     if (pool) pool->Free(p, n);
     else ::operator delete(p);

@@ -46,6 +46,12 @@ public:
 
     // The live pool whose blocks hold p, or null.
     static CodePool *Owner(const void *p);
+    // Whether p lies in the newest block: frees come mostly in reverse order of
+    // allocation, and this answers them without the page index and its lock.
+    bool InNewest(const void *p) const {
+        const unsigned char *address = static_cast<const unsigned char *>(p);
+        return newest_ && address >= newest_->memory && address < newest_->memory + newest_->size;
+    }
 
 private:
     struct Block {
@@ -66,8 +72,13 @@ private:
     Block *NewBlock(uint32_t size);
     void ReleaseNewest();
     void ReleaseEmptyNewest();
+    void DeleteBlock(Block *block);
 
     Block *newest_ = nullptr;
+    // The last standard block given back, kept (still indexed) for the next one needed:
+    // a run pool whose use goes up and down across a block boundary (a recursion) would
+    // otherwise free and allocate a block from the heap at every crossing.
+    Block *spare_ = nullptr;
     bool ignoreFrees_ = false;
     wchar_t tag_[kTagLength + 1];
     CodePool *nextLive_ = nullptr;

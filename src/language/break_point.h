@@ -43,6 +43,8 @@ public:
     bool IsInert() const override { return false; }
     BlockStatement *BlockOf(bool conditionalOnly) override;
 
+    // Whether any unit has a break point placed.
+    static bool AnyPlaced() { return placed_ != 0; }
     Statement *Wrapped() const { return wrapped_; }
     const LineArray *Lines() const { return lines_; }
     uint32_t Index() const { return index_; }

@@ -47,8 +47,11 @@ bool HandOver(Progress &progress, BlockStatement *member, int index, int32_t sta
     // The target is stepped at once, so a chain of failing arms (Case after Case, ElseIf
     // after ElseIf) nests on the machine stack. Past a small depth the record is left
     // suspended instead and the run loop steps it next: a chain of any length runs flat.
+    // One count for all threads (a thread-local one costs a lookup per step): the engine
+    // lock lets one thread step at a time, and each thread's own nesting stays within
+    // the total, so the bound holds for every machine stack.
     constexpr int kHandOverDepth = 64;
-    static thread_local int depth = 0;
+    static int depth = 0;
     if (depth >= kHandOverDepth) return false;
     ++depth;
     bool complete = member->Step(progress);

@@ -241,7 +241,7 @@ class NextStatement final : public Statement {
 public:
     NextStatement(BlockStatement *head, VariableSymbol *written) : head_(head), written_(written) {}
     bool Step(Progress &progress) override {
-        StopAtBreakPoint(LineAt(head_->LineIndex()));
+        if (BreakPoint::AnyPlaced()) StopAtBreakPoint(LineAt(head_->LineIndex()));
         return HandOver(progress, head_, head_->LineIndex(), kStateReentered);
     }
     void List(TextBuffer &out) const override {
