@@ -181,7 +181,7 @@ LRESULT CALLBACK EditAreaProc(HWND edit, UINT message, WPARAM wParam, LPARAM lPa
     if (!editor || !editor->editProc) return DefWindowProcW(edit, message, wParam, lParam);
     try {
         if (message == FindReplaceMessage() && message) {
-            qv::find::DialogRequest(*editor, *reinterpret_cast<const FINDREPLACEW *>(lParam));
+            qv::find::DialogRequest(*editor, lParam);
             return 0;
         }
         if (ChildMessage(*editor, edit, message, wParam, lParam)) return 0;

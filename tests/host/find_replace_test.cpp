@@ -290,6 +290,29 @@ TEST(FindReplace, ClosingTheEditorWithTheDialogOpenEndsBoth) {
     f.reset();  // the editor's thread ended its loop and can be joined
 }
 
+TEST(FindReplace, ARequestWithoutTheEditorsOwnDialogIsIgnored) {
+    FindReplace f;
+    UINT request = RegisterWindowMessageW(L"commdlg_FindReplace");
+    FINDREPLACEW foreign = {};
+    foreign.lStructSize = sizeof foreign;
+    foreign.Flags = FR_REPLACEALL;
+    foreign.lpstrFindWhat = const_cast<wchar_t *>(L"total");
+    foreign.lpstrReplaceWith = const_cast<wchar_t *>(L"gone");
+    DWORD_PTR ignored;
+    // No dialog is open: neither a record of someone else's nor a stray pointer is read.
+    SendMessageTimeoutW(f.host.Child(106), request, 0, reinterpret_cast<LPARAM>(&foreign), SMTO_NORMAL, 5000, &ignored);
+    SendMessageTimeoutW(f.host.Child(106), request, 0, 0x10, SMTO_NORMAL, 5000, &ignored);
+    HWND dialog = f.OpenDialog(kReplaceCommand);
+    ASSERT_NE(dialog, nullptr);
+    SendMessageTimeoutW(f.host.Child(106), request, 0, reinterpret_cast<LPARAM>(&foreign), SMTO_NORMAL, 5000, &ignored);
+    f.host.Settle();
+    EXPECT_EQ(f.Text(), kText);
+    EXPECT_TRUE(IsWindow(dialog));
+    gui::ClickButton(dialog, IDCANCEL);
+    EXPECT_TRUE(FindReplace::Closes(dialog));
+    EXPECT_EQ(f.AnswerBox(300), L"");
+}
+
 TEST(FindReplace, TheHookIsExportedAndCentresADialog) {
     using Hook = UINT_PTR(CALLBACK *)(HWND, UINT, WPARAM, LPARAM);
     auto hook = reinterpret_cast<Hook>(GetProcAddress(GetModuleHandleW(L"QV_VUZ32.dll"), "FindReplaceHook"));

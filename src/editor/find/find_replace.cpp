@@ -149,9 +149,11 @@ void Again(BasicEditor &e) {
     else ReplaceNext(e, false);
 }
 
-void DialogRequest(BasicEditor &e, const FINDREPLACEW &request) {
+void DialogRequest(BasicEditor &e, LPARAM record) {
     if (!e.findReplace) return;
     FindState &s = StateOf(e);
+    if (!s.request || record != reinterpret_cast<LPARAM>(s.request)) return;
+    const FINDREPLACEW &request = *s.request;
     if (request.Flags & FR_DIALOGTERM) {
         s.dialog = nullptr;
         s.request = nullptr;

@@ -44,7 +44,8 @@ void DestroyFindState(FindState *state);
 void OpenDialog(qv::editor::BasicEditor &editor, bool replace);
 // Again: the Find dialog when nothing was searched yet, else the next search or replace.
 void Again(qv::editor::BasicEditor &editor);
-// A request of the dialog (the registered message's record).
-void DialogRequest(qv::editor::BasicEditor &editor, const FINDREPLACEW &request);
+// A request of the dialog: the registered message's record. The message can come from
+// anywhere, so only the record of the editor's own open dialog is read.
+void DialogRequest(qv::editor::BasicEditor &editor, LPARAM record);
 
 }  // namespace qv::find
