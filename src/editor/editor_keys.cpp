@@ -99,8 +99,15 @@ bool EditAreaMessage(BasicEditor &editor, HWND edit, UINT message, WPARAM wParam
         result = editor.CanUndoLine(editor.sheets.Current());
         return true;
     case WM_KEYDOWN:
-        // The block change is made on the character; the key itself does nothing.
-        return wParam == VK_TAB && !AltDown() && editor.TabOverLines();
+        // The block change is made on the character; the key itself does nothing. With
+        // Ctrl no character follows, so the key makes the change and any late one is
+        // swallowed.
+        if (wParam != VK_TAB || AltDown() || !editor.TabOverLines()) return false;
+        if (GetKeyState(VK_CONTROL) < 0) {
+            editor.IndentBlock(GetKeyState(VK_SHIFT) < 0);
+            editor.swallowChar = true;
+        }
+        return true;
     case WM_CHAR:
         if (wParam == L'\t' && !AltDown() && editor.TabOverLines()) {
             editor.IndentBlock(GetKeyState(VK_SHIFT) < 0);

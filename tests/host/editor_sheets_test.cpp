@@ -17,7 +17,8 @@ constexpr DWORD kFullStyle = BES_TOOLBAR | BES_STATUSBAR | BES_FILECOMMANDS | BE
                              BES_MULTISHEET | BES_APPLICATION;
 
 // Host command list indexes.
-enum HostIndex { kNew = 0, kOpen = 1, kSave = 2, kSaveAs = 3, kRun = 6, kUndo = 22, kClose = 33,
+enum HostIndex { kNew = 0, kOpen = 1, kSave = 2, kSaveAs = 3, kRun = 6, kEnd = 8, kToggleBreak = 12,
+                 kUndo = 22, kClose = 33,
                  kSaveAll = 34, kOpenUses = 36, kCloseAll = 37 };
 
 constexpr int kFileTypeCombo = 0x470;  // the file dialogs' "files of type" list
@@ -325,6 +326,57 @@ TEST_F(EditorSheets, SwitchingSheetsKeepsTheSelectionAndTheView) {
     gui::SaveScreenshot(host.editor, "editor_sheets_shown_again");
 }
 
+// With one sheet, opening another macro first has to end the one that runs; a macro that
+// cannot end yet keeps its sheet.
+TEST_F(EditorSheets, AMacroThatRunsKeepsItsOnlySheet) {
+    std::wstring busy = Write(L"busy.qvb", "Sub Main\r\n    Do\r\n        DoEvents\r\n    Loop\r\nEnd Sub\r\n");
+    std::wstring other = Write(L"busy_other.qvb", "Sub Main\r\nEnd Sub\r\n");
+    EditorHost host(kFullStyle & ~BES_MULTISHEET);
+    ASSERT_TRUE(Open(host, busy));
+    PostMessageW(host.editor, WM_COMMAND, 129, 0);
+    ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) != 0; }, 10000));
+    EXPECT_EQ(host.Enabled(kOpen), false);  // the locked sheet offers no Open
+    EXPECT_FALSE(Open(host, other));
+    EXPECT_EQ(MacroName(host), busy);
+    EXPECT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) == 0; }, 10000));
+    host.Pump();
+    EXPECT_EQ(host.lastBox, "Quorvel Basic|Can't load, macro is in use.");
+    // Idle again, the same request opens the macro.
+    EXPECT_TRUE(Open(host, other));
+    EXPECT_EQ(MacroName(host), other);
+}
+
+// A deleted block takes its break points with it; the later ones move up with their
+// lines, so the macro stops where the user marked it.
+TEST_F(EditorSheets, BreakPointsFollowDeletedLines) {
+    std::wstring path = Write(L"break_points.qvb",
+                              "Sub Main\r\n"                 // 1
+                              "    Debug.Print \"a\"\r\n"     // 2
+                              "    Debug.Print \"b\"\r\n"     // 3, a break point
+                              "    Debug.Print \"c\"\r\n"     // 4
+                              "    Debug.Print \"d\"\r\n"     // 5
+                              "    Debug.Print \"e\"\r\n"     // 6, a break point
+                              "End Sub\r\n");
+    EditorHost host(kFullStyle);
+    ASSERT_TRUE(Open(host, path));
+    auto lineStart = [&](long line) { return static_cast<long>(host.Send(EM_LINEINDEX, line - 1)); };
+    for (long line : {3, 6}) {
+        host.Send(EM_SETSEL, lineStart(line), lineStart(line));
+        ASSERT_TRUE(Command(host, kToggleBreak)) << line;
+    }
+    // From the end of line 2 to the end of line 4: lines 3 and 4 go.
+    Edit(host, lineStart(3) - 2, lineStart(5) - 2, L"");
+    ASSERT_EQ(Text(host), L"Sub Main\r\n    Debug.Print \"a\"\r\n    Debug.Print \"d\"\r\n"
+                          L"    Debug.Print \"e\"\r\nEnd Sub\r\n");
+    PostMessageW(host.editor, WM_COMMAND, 129, 0);
+    ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISBREAK) != 0; }, 10000));
+    host.Settle();
+    EXPECT_EQ(gui::TextOf(host.Child(102)), L"a\r\nd\r\n");  // stopped on the line of "e"
+    gui::SaveScreenshot(host.editor, "editor_sheets_break_point_moved");
+    Command(host, kEnd);
+    EXPECT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) == 0; }, 10000));
+}
+
 // What runs is the sheet's text, saved or not: the engine reads an open macro from the
 // editor, here a library named by the uses comment of another sheet.
 TEST_F(EditorSheets, MacrosRunWithTheUnsavedTextOfTheirSheets) {
@@ -484,6 +536,14 @@ TEST_F(EditorSheets, TabIndentsBlocksEnterKeepsTheIndentAndCopyTakesTheLine) {
     gui::PressKeys({VK_TAB});
     ASSERT_TRUE(gui::WaitFor([&] { return Text(host).compare(0, 7, L"\t Main\r") == 0; }, 5000))
         << testing::PrintToString(Text(host));
+    // Ctrl+Tab indents as Tab does, Ctrl+Shift+Tab outdents.
+    host.Send(EM_SETSEL, 8, 19);  // lines 2 and 3
+    gui::PressKeys({VK_CONTROL, VK_TAB});
+    const std::wstring controlIndented = L"\t Main\r\n\t\tA = 1\r\n\t\t\r\n\t  B = 2\r\nEnd Sub\r\n";
+    EXPECT_TRUE(gui::WaitFor([&] { return Text(host) == controlIndented; }, 3000)) << testing::PrintToString(Text(host));
+    gui::PressKeys({VK_CONTROL, VK_SHIFT, VK_TAB});
+    const std::wstring controlOutdented = L"\t Main\r\n\tA = 1\r\n\t\r\n\t  B = 2\r\nEnd Sub\r\n";
+    EXPECT_TRUE(gui::WaitFor([&] { return Text(host) == controlOutdented; }, 3000)) << testing::PrintToString(Text(host));
     gui::SaveScreenshot(host.editor, "editor_sheets_indented");
     // Copy with nothing selected takes the caret line and a line end.
     host.Send(EM_SETSEL, 13, 13);
