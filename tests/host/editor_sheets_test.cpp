@@ -478,6 +478,48 @@ TEST_F(EditorSheets, OpenAndSaveAsGoThroughTheFileDialogs) {
     gui::SaveScreenshot(host.editor, "editor_sheets_after_save_as");
 }
 
+// The host's file types and extensions make the filter and the default extension; with
+// BES_NOCHANGEDIR the dialogs leave the current directory where it was.
+TEST_F(EditorSheets, FileDialogsFollowTheFileTypeSettings) {
+    struct {
+        DWORD extraStyle;
+        bool directoryKept;
+    } const cases[] = {{BES_NOCHANGEDIR, true}, {0, false}};
+    wchar_t before[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, before);
+    for (const auto &c : cases) {
+        std::wstring name = c.extraStyle ? L"typed_kept" : L"typed_moved";
+        std::wstring saved = Path(name + L".MAC");
+        DeleteFileW(saved.c_str());
+        SetCurrentDirectoryW(L"C:\\");
+        EditorHost host(kFullStyle | c.extraStyle, 760, 540, false, false);
+        host.Send(BEM_SETFILETYPES, 0, reinterpret_cast<LPARAM>(L"Macros|Text"));
+        host.Send(BEM_SETEXTENSIONS, 0, reinterpret_cast<LPARAM>(L"MAC|TXT"));
+        PostMessageW(host.editor, WM_COMMAND, 104, 0);
+        HWND save = WaitForEditorDialog(host, L"Save As", 10000);
+        ASSERT_NE(save, nullptr);
+        HWND types = GetDlgItem(save, kFileTypeCombo);
+        ASSERT_EQ(SendMessageW(types, CB_GETCOUNT, 0, 0), 2);
+        wchar_t entry[128] = L"";
+        SendMessageW(types, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(entry));
+        EXPECT_STREQ(entry, L"Text (*.TXT)");
+        SendMessageW(types, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(entry));
+        EXPECT_STREQ(entry, L"Macros (*.MAC)");
+        // A name typed without an extension takes the first one (in the dialog's case).
+        SetDlgItemTextW(save, kFileNameEdit, (folder + name).c_str());
+        PressButton(save, IDOK);
+        ASSERT_TRUE(gui::WaitFor([&] { return _wcsicmp(MacroName(host).c_str(), saved.c_str()) == 0; }, 5000))
+            << MacroName(host);
+        EXPECT_EQ(Read(saved), "Sub Main 'Unicode\r\n\t\r\nEnd Sub\r\n");
+        // The caption drops the first extension.
+        EXPECT_EQ(host.Caption(), name + L" - Quorvel Basic [design]");
+        wchar_t now[MAX_PATH];
+        GetCurrentDirectoryW(MAX_PATH, now);
+        EXPECT_EQ(_wcsicmp(now, L"C:\\") == 0, c.directoryKept) << now;
+    }
+    SetCurrentDirectoryW(before);
+}
+
 TEST_F(EditorSheets, OneLineUndoRestoresTheLineAndTheFlagAndRedoes) {
     std::wstring path = Write(L"undo.qvb", "Sub Main\r\n    x = 1\r\nEnd Sub\r\n");
     EditorHost host(kFullStyle);
