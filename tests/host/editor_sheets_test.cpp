@@ -326,6 +326,33 @@ TEST_F(EditorSheets, SwitchingSheetsKeepsTheSelectionAndTheView) {
     gui::SaveScreenshot(host.editor, "editor_sheets_shown_again");
 }
 
+// Opening a macro that is open switches to its sheet and keeps its changes; Save All then
+// writes every sheet in turn.
+TEST_F(EditorSheets, OpeningAnOpenMacroSwitchesAndSaveAllWritesEverySheet) {
+    std::wstring first = Write(L"all_first.qvb", "Sub First\r\nEnd Sub\r\n");
+    std::wstring second = Write(L"all_second.qvb", "Sub Second\r\nEnd Sub\r\n");
+    EditorHost host(kFullStyle);
+    ASSERT_TRUE(Open(host, first));
+    Edit(host, 0, 0, L"' one\r\n");
+    ASSERT_TRUE(Open(host, second));
+    Edit(host, 0, 0, L"' two\r\n");
+    std::wstring upper = first;
+    CharUpperW(upper.data());
+    ASSERT_TRUE(Open(host, upper));  // names compare without regard to case
+    EXPECT_EQ(host.Send(BEM_GETSHEETCOUNT), 2);
+    EXPECT_EQ(MacroName(host), first);
+    EXPECT_EQ(Text(host), L"' one\r\nSub First\r\nEnd Sub\r\n");
+    EXPECT_EQ(host.Send(EM_GETMODIFY), 1);
+    ASSERT_TRUE(Command(host, kSaveAll));
+    EXPECT_EQ(Read(first), "' one\r\nSub First\r\nEnd Sub\r\n");
+    EXPECT_EQ(Read(second), "' two\r\nSub Second\r\nEnd Sub\r\n");
+    for (int sheet : {1, 2}) {
+        host.Send(BEM_SETSHEETINDEX, 0, sheet);
+        EXPECT_EQ(host.Send(EM_GETMODIFY), 0) << sheet;
+    }
+    EXPECT_EQ(host.boxesShown, 0);
+}
+
 // With one sheet, opening another macro first has to end the one that runs; a macro that
 // cannot end yet keeps its sheet.
 TEST_F(EditorSheets, AMacroThatRunsKeepsItsOnlySheet) {
