@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The source folders are layers: an include under src/ points only down the order below
-(or into its own folder). Every include that crosses upward is reported as
-file:line, except the crossings still listed in layer_crossings.txt; a listed crossing
-that is gone is reported too, so the list only shrinks (--prune drops those lines)."""
+(or into its own folder). Every include that crosses upward is reported as file:line.
+Where a lower layer needs a higher one, the lower layer declares an interface and the
+higher one installs it (src/core/engine_hooks.h)."""
 
 import os
 import re
@@ -65,55 +65,14 @@ def crossings(src):
     return found
 
 
-def read_listed(path):
-    listed = set()
-    if not os.path.exists(path):
-        return listed
-    with open(path, encoding="utf-8") as text:
-        for line in text:
-            line = line.split("#", 1)[0].strip()
-            if line:
-                source, included = line.split()
-                listed.add((source, included))
-    return listed
-
-
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    src = os.path.join(root, "src")
-    listed_path = os.path.join(root, "tests", "layer_crossings.txt")
-    listed = read_listed(listed_path)
-    failures = 0
-    present = set()
-    for relative, number, included in crossings(src):
-        present.add((relative, included))
-        if (relative, included) in listed:
-            continue
-        failures += 1
+    found = crossings(os.path.join(root, "src"))
+    for relative, number, included in found:
         print(f"src/{relative}:{number}: {folder_of(relative)} may not include "
               f"\"{included}\" ({folder_of(included)} is a higher layer)")
-    for relative, included in sorted(listed - present):
-        failures += 1
-        print(f"tests/layer_crossings.txt: src/{relative} no longer includes \"{included}\": "
-              f"remove the line")
-    if "--prune" in sys.argv[1:]:
-        prune(listed_path, present)
-    print(f"{len(present)} listed crossings left, {failures} failures")
-    return 1 if failures else 0
-
-
-def prune(path, present):
-    """Drops the listed crossings that are gone; never adds one."""
-    with open(path, encoding="utf-8") as text:
-        lines = text.readlines()
-    kept = []
-    for line in lines:
-        entry = line.split("#", 1)[0].split()
-        if len(entry) == 2 and tuple(entry) not in present:
-            continue
-        kept.append(line)
-    with open(path, "w", encoding="utf-8") as text:
-        text.writelines(kept)
+    print(f"{len(found)} upward includes")
+    return 1 if found else 0
 
 
 if __name__ == "__main__":

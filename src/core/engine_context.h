@@ -29,6 +29,7 @@ class Compiler;
 class ContinuationStack;
 class EngineContext;
 class ErrorFrame;
+class ExtensionSet;
 class RunRecord;
 class ValueStack;
 struct ModuleSet;
@@ -140,6 +141,7 @@ struct ContextStacks {
 struct ContextModules {
     Compiler *compiler = nullptr;
     ModuleSet *modules = nullptr;      // the macro manager's lists
+    ExtensionSet *extensions = nullptr;   // the extensions and types among them
     BlockedKeywords *blockedKeywords = nullptr;   // the context's own set
 };
 

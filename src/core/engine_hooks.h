@@ -19,6 +19,7 @@ class DialogDescription;
 class DialogServices;
 class Value;
 class LanguageServices;
+class ModuleLinks;
 class EngineContext;
 class Statement;
 using TypeCode = uint16_t;   // as values/type_code.h has it; a mismatch does not compile
@@ -61,6 +62,9 @@ struct EngineHooks {
     // host: the compiler and macro manager (null: every compile, call and evaluation
     // answers a failure).
     LanguageServices *language;
+    // language: the modules a compiling module uses and the handler prototypes (the
+    // macro manager's; null: a module sees nothing beyond itself).
+    ModuleLinks *moduleLinks;
     // builtins: the caption, modal-dialog frame, DoEvents and class lock of the host
     // layer (null: message boxes, input boxes, file dialogs and SendKeys raise 10902).
     InteractiveHost *interactive;

@@ -18,8 +18,7 @@
 #include "values/value_stack.h"
 #include "quorvel.h"
 #include "core/engine_context.h"
-#include "language/compiler.h"
-#include "language/statements/declarations.h"
+#include "engine/type_listing.h"
 #include "values/value.h"
 #include "values/variant_conversion.h"
 

@@ -10,7 +10,6 @@
 
 #include "engine/call.h"
 #include "engine/compiler_symbols.h"
-#include "language/keyword_registry.h"
 #include "engine/line_array.h"
 
 namespace qv {

@@ -72,6 +72,7 @@ EngineHooks AllHooks() {
     hooks.objectClass = ObjectClassByName;
     hooks.objectClassName = ObjectClassName;
     hooks.language = &EngineLanguageServices();
+    hooks.moduleLinks = &MacroModuleLinks();
     hooks.interactive = &ModalFrameHost();
     hooks.showDialog = ShowUserDialog;
     hooks.dialogFunction = AnswerDialogFunction;

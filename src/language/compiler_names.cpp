@@ -10,7 +10,7 @@
 #include "core/call_out.h"
 #include "engine/code_pool.h"
 #include "language/compiler.h"
-#include "macros/module_registry.h"
+#include "language/module_links.h"
 
 namespace qv {
 
@@ -39,8 +39,8 @@ Compiler::ValueName Compiler::FindValueName(const wchar_t *name) const {
 
 ProcedureSymbol *Compiler::FindProcedure(const wchar_t *name) const {
     ProcedureSymbol *own = module ? module->procedures.Find(name) : nullptr;
-    if (own || !context) return own;
-    return FindOutsideProcedure(*context, name);
+    if (own || !context || !Links()) return own;
+    return Links()->OutsideProcedure(*context, name);
 }
 
 UserTypeDefinition *Compiler::FindUserType(const wchar_t *name) const {
@@ -49,20 +49,7 @@ UserTypeDefinition *Compiler::FindUserType(const wchar_t *name) const {
 
 UserTypeDefinition *Compiler::FindUsableType(const wchar_t *name) const {
     if (UserTypeDefinition *own = FindUserType(name)) return own;
-    qv::Module *from = qv::CompilingModule();
-    if (!context || !from || &from->context != context) return nullptr;
-    // Uses may form cycles, so each module is visited once.
-    std::vector<qv::Module *> visit(from->uses.begin(), from->uses.end());
-    for (size_t i = 0; i < visit.size(); ++i) {
-        UserTypeDefinition *type = visit[i]->code.types.Find(name);
-        if (type && type->scope >= 0) return type;
-        for (qv::Module *used : visit[i]->uses) {
-            bool seen = used == from;
-            for (qv::Module *v : visit) seen = seen || v == used;
-            if (!seen) visit.push_back(used);
-        }
-    }
-    return nullptr;
+    return context && Links() ? Links()->UsedType(context, name) : nullptr;
 }
 
 bool Compiler::NameTakenAtThisLevel(const wchar_t *name) const {

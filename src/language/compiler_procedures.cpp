@@ -9,7 +9,7 @@
 #include "engine/code_pool.h"
 #include "language/compiler.h"
 #include "language/keyword_registry.h"
-#include "language/statements/procedures.h"
+#include "engine/type_listing.h"
 
 namespace qv {
 
@@ -32,11 +32,6 @@ void ProcedureEnd::List(TextBuffer &out) const {
     out.Append(TokenText(procedure->keyword));
 }
 int ProcedureEnd::Keyword() const { return static_cast<int>(Token::End); }
-
-void ListProcedureHeader(TextBuffer &out, const ProcedureSymbol &procedure) {
-    // Every procedure of a module is made by the procedures family.
-    static_cast<const qv::Procedure &>(procedure).ListHeader(out);
-}
 
 void DeclareResultVariable(Compiler &compiler, ProcedureSymbol &procedure) {
     bool returnsValue = procedure.keyword == static_cast<int>(Token::Function) ||

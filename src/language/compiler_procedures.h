@@ -38,8 +38,6 @@ private:
     ProcedureSymbol *procedure;
 };
 
-// Writes the header: scope word, keyword, Get/Let/Set, name, parameters, As type.
-void ListProcedureHeader(TextBuffer &out, const ProcedureSymbol &procedure);
 
 // A Function or Property Get holds its result in a variable of its own name.
 void DeclareResultVariable(Compiler &compiler, ProcedureSymbol &procedure);

@@ -11,8 +11,7 @@
 #include "core/engine_context.h"
 #include "language/compiler.h"
 #include "language/expression.h"
-#include "macros/extensions.h"
-#include "macros/module_registry.h"
+#include "language/extensions.h"
 #include "values/value_classes.h"
 
 namespace qv {
@@ -26,14 +25,14 @@ constexpr int kTypeMismatchParameters = 9;
 
 const TypeEntry *ClassEntry(TypeCode classCode) {
     EngineContext *context = current::context;
-    if (!context || !context->modules || !IsObjectType(classCode) || IsArrayType(classCode)) return nullptr;
-    return context->modules->extensions.FindClass(classCode);
+    if (!context || !context->extensions || !IsObjectType(classCode) || IsArrayType(classCode)) return nullptr;
+    return context->extensions->FindClass(classCode);
 }
 
 const TypeEntry *NamedEntry(const wchar_t *name) {
     EngineContext *context = current::context;
-    if (!context || !context->modules) return nullptr;
-    const TypeEntry *entry = context->modules->extensions.FindType(name);
+    if (!context || !context->extensions) return nullptr;
+    const TypeEntry *entry = context->extensions->FindType(name);
     return entry && entry->type ? entry : nullptr;
 }
 

@@ -18,7 +18,7 @@
 #include "engine/run_record.h"
 #include "language/compiler.h"
 #include "language/evaluator_requests.h"
-#include "language/runtime_scope.h"
+#include "macros/runtime_scope.h"
 #include "language/keyword_list.h"
 #include "macros/keyword_families.h"
 #include "macros/module_registry.h"
@@ -35,11 +35,13 @@ public:
     bool CreateContextParts(EngineContext &context) override {
         if (!context.compiler) context.compiler = new (std::nothrow) Compiler(&context);
         if (!context.modules) context.modules = new (std::nothrow) ModuleSet();
+        context.extensions = context.modules ? &context.modules->extensions : nullptr;
         return context.compiler && context.modules;
     }
 
     void DestroyContextParts(EngineContext &context) override {
         DestroyAllModules(context);
+        context.extensions = nullptr;
         delete context.modules;
         context.modules = nullptr;
         delete context.compiler;

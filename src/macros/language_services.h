@@ -10,4 +10,8 @@ namespace qv {
 // The installed services (for tests that drive them directly).
 LanguageServices &EngineLanguageServices();
 
+// The links a compiling module has to the modules it uses (module_links.cpp).
+class ModuleLinks;
+ModuleLinks &MacroModuleLinks();
+
 }  // namespace qv

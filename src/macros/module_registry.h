@@ -14,7 +14,7 @@
 #include "engine/run_record.h"
 #include "language/break_point.h"
 #include "engine/compiler_symbols.h"
-#include "macros/extensions.h"
+#include "language/extensions.h"
 #include "macros/handler_binding.h"
 
 namespace qv {

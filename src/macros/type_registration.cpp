@@ -14,7 +14,7 @@
 #include "core/current.h"
 #include "core/engine_context.h"
 #include "language/compiler.h"
-#include "macros/extensions.h"
+#include "language/extensions.h"
 
 namespace qv {
 

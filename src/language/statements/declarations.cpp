@@ -19,39 +19,6 @@
 
 namespace qv {
 
-// Type names after As. The order is the order of the table of type names.
-namespace {
-
-struct TypeName {
-    Token token;
-    TypeCode type;
-};
-
-constexpr TypeName kTypeNames[] = {
-    {Token::Boolean, type_code::Boolean}, {Token::Byte, type_code::Byte},
-    {Token::Currency, type_code::Currency}, {Token::Date, type_code::Date},
-    {Token::Double, type_code::Double}, {Token::Integer, type_code::Integer},
-    {Token::Long, type_code::Long}, {Token::Object, type_code::Object},
-    {Token::Single, type_code::Single}, {Token::String, type_code::String},
-    {Token::Variant, type_code::Variant},
-};
-
-
-}  // namespace
-
-
-bool IsBasicTypeName(Token token) {
-    for (const TypeName &row : kTypeNames)
-        if (row.token == token) return true;
-    return false;
-}
-
-TypeCode BasicTypeOf(Token token) {
-    for (const TypeName &row : kTypeNames)
-        if (row.token == token) return row.type;
-    return 0;
-}
-
 // Constant expressions without the constant evaluator: literals, named constants,
 // parentheses, the unary and binary operators of the registry with their precedence.
 namespace {
@@ -225,11 +192,10 @@ TypeCode ParseTypeName(bool allowAny, const UserTypeLayout **layout) {
         lexer.Advance();
         return 0;
     }
-    for (const TypeName &row : kTypeNames) {
-        if (row.token != token) continue;
+    if (TypeCode basic = BasicTypeOf(token)) {
         lexer.Advance();
         if (token == Token::String && lexer.Accept(Token::Star)) return ParseFixedLength(compiler);
-        return row.type;
+        return basic;
     }
     if (token == Token::UserDialog) {
         lexer.Advance();
@@ -254,55 +220,8 @@ TypeCode ParseTypeName(bool allowAny, const UserTypeLayout **layout) {
 
 // Listings of types and variables.
 
-void ListTypeName(TextBuffer &out, TypeCode type, const UserTypeLayout *layout) {
-    TypeCode element = ElementType(type);
-    if (IsFixedStringType(element)) {
-        out.Append(L"String * ");
-        out.AppendNumber(FixedStringLength(element));
-        return;
-    }
-    if (IsUserType(element)) {
-        const UserTypeLayout *found = layout ? layout : FindUserType(element);
-        out.Append(found && found->name ? found->name : L"Object");
-        return;
-    }
-    for (const TypeName &row : kTypeNames)
-        if (row.type == element) {
-            out.Append(TokenText(row.token));
-            return;
-        }
-    // A class lists by its entry's name, bracketed unless it is a plain name.
-    const wchar_t *name = IsObjectType(element) && element != type_code::Object && Hooks().objectClassName
-                              ? Hooks().objectClassName(element)
-                              : nullptr;
-    if (!name) return out.Append(TokenText(Token::Object));
-    bool plain = iswalpha(name[0]) != 0;
-    for (const wchar_t *p = name; *p && plain; ++p) plain = iswalnum(*p) || *p == L'_';
-    if (!plain) out.Append(L'[');
-    out.Append(name);
-    if (!plain) out.Append(L']');
-}
 
-void ListBounds(TextBuffer &out, const ArrayBounds &bounds) {
-    if (bounds.dimensions == 0) return;
-    out.Append(L'(');
-    for (int d = 0; d < bounds.dimensions; ++d) {
-        if (d) out.Append(L", ");
-        if (bounds.lower[d] != 0) {
-            out.AppendNumber(bounds.lower[d]);
-            out.Append(L" To ");
-        }
-        out.AppendNumber(bounds.upper[d]);
-    }
-    out.Append(L')');
-}
 
-void ListVariable(TextBuffer &out, const VariableSymbol &variable) {
-    out.Append(variable.name);
-    ListBounds(out, variable.bounds);
-    out.Append(L" As ");
-    ListTypeName(out, variable.type, variable.layout);
-}
 
 // The statements.
 

@@ -6,6 +6,7 @@
 #include <oleauto.h>
 
 #include "engine/compiler_symbols.h"
+#include "engine/type_listing.h"
 #include "core/tokens.h"
 
 namespace qv {
@@ -32,16 +33,6 @@ ArrayBounds ParseBounds();
 // context); false after an error, which has been reported.
 bool EvaluateConstantExpression(VARIANT *value);
 
-// The type's name as declarations list it: Integer, String * 20, a type's name ...
-void ListTypeName(TextBuffer &out, TypeCode type, const UserTypeLayout *layout);
-// name, its bounds and " As " and its type.
-void ListVariable(TextBuffer &out, const VariableSymbol &variable);
-void ListBounds(TextBuffer &out, const ArrayBounds &bounds);
-
-// Whether the token is one of the type names after As (Integer, String ...).
-bool IsBasicTypeName(Token token);
-// The TypeCode such a type name stands for, 0 for any other token.
-TypeCode BasicTypeOf(Token token);
 // The class of a known object class name (the installed lookup), 0 when unknown.
 TypeCode ObjectClassNamed(const wchar_t *name);
 

@@ -5,9 +5,7 @@
 
 #include <wchar.h>
 
-#include <algorithm>
 #include <new>
-#include <vector>
 
 #include "engine/code_pool.h"
 #include "engine/declare.h"
@@ -16,8 +14,7 @@
 #include "language/compiler.h"
 #include "language/compiler_procedures.h"
 #include "language/statements/declarations.h"
-#include "macros/handler_binding.h"
-#include "macros/module_registry.h"
+#include "language/module_links.h"
 
 namespace qv {
 
@@ -64,43 +61,9 @@ bool Procedure::IsPropertySet() const { return propertyKind == static_cast<int>(
 
 namespace {
 
-void ListParameter(TextBuffer &out, const VariableSymbol &parameter, const ParameterInfo &info) {
-    if (info.marker == ParameterMarker::ParamArray) out.Append(L"ParamArray ");
-    else if (info.marker == ParameterMarker::Optional) out.Append(L"Optional ");
-    else if (info.byValue) out.Append(L"ByVal ");
-    out.Append(parameter.name);
-    if (IsArrayType(parameter.type)) out.Append(L"()");
-    out.Append(L" As ");
-    ListTypeName(out, ElementType(parameter.type), parameter.layout);
-}
 
 }  // namespace
 
-void Procedure::ListHeader(TextBuffer &out) const {
-    if (scope == -1 || scope == 1) {
-        out.Append(TokenText(scope < 0 ? Token::Private : Token::Public));
-        out.Append(L' ');
-    }
-    out.Append(TokenText(keyword));
-    out.Append(L' ');
-    if (propertyKind) {
-        out.Append(TokenText(propertyKind));
-        out.Append(L' ');
-    }
-    out.Append(name);
-    out.Append(L'(');
-    for (uint32_t i = 0; i < parameters.Count(); ++i) {
-        if (i) out.Append(L", ");
-        ListParameter(out, *parameters.At(i), parameterInfo[i]);
-    }
-    out.Append(L')');
-    if (resultType) {
-        out.Append(L" As ");
-        ListTypeName(out, resultType, nullptr);
-    }
-    // The header comment is listed by the commented statement that wraps the start
-    // marker in the line array.
-}
 
 // The property of the given kind (Get: the one with a result) named like found, in
 // the module that holds found: a property of a used macro pairs with its own
@@ -271,22 +234,6 @@ bool PropertiesMatch(const Procedure &a, const Procedure &b) {
     return get.resultType == put.parameters.At(indexes)->type;
 }
 
-// A public procedure of a module named by '#Uses, directly or through the modules it
-// uses, keeps its name (builtins do not). Every module has its own Main.
-bool DefinedByUsedModule(const wchar_t *name) {
-    Module *compiling = CompilingModule();
-    if (!compiling || SameName(name, L"Main")) return false;
-    std::vector<Module *> visit(compiling->uses.begin(), compiling->uses.end());
-    for (size_t i = 0; i < visit.size(); ++i) {
-        Module *module = visit[i];
-        if (!module || module == compiling) continue;
-        if (module->code.publicProcedures.Find(name)) return true;
-        for (Module *used : module->uses)
-            if (std::find(visit.begin(), visit.end(), used) == visit.end()) visit.push_back(used);
-    }
-    return false;
-}
-
 // Uniqueness within the module: a Get may share its name with a Let or a Set.
 void CheckUnique(Compiler &compiler, const Procedure &procedure) {
     ModuleCode *module = compiler.Module();
@@ -305,7 +252,7 @@ void CheckUnique(Compiler &compiler, const Procedure &procedure) {
         if (!PropertiesMatch(procedure, *other))
             return compiler.Error(ErrorCode::PropertyGetLetSetParameters);
     }
-    if (!module->procedures.Find(procedure.name) && DefinedByUsedModule(procedure.name))
+    if (!module->procedures.Find(procedure.name) && Links() && Links()->DefinedByUsedModule(procedure.name))
         compiler.Error(ErrorCode::SubFunctionPropertyAlreadyDefined);
 }
 
@@ -439,7 +386,7 @@ Statement *ProcedureHandler::ParseItem(int scope, bool &handled) const {
     if (named) {
         CheckUnique(compiler, *procedure);
         main = CheckMain(compiler, *procedure);
-        BindHandlerPrototypes(compiler, *procedure);
+        if (Links()) Links()->BindHandler(compiler, *procedure);
     }
     TakeComment(compiler, *procedure);
     // A continued header counts its lines: the body starts after the last one.

@@ -37,9 +37,6 @@ struct Procedure final : ProcedureSymbol, Callee {
     bool Run(int argumentCount) const override;
 
     bool IsPropertySet() const;
-    // The header's listing (its prototype): scope, keyword, name, parameters, result;
-    // the header comment is not part of it.
-    void ListHeader(TextBuffer &out) const;
 };
 
 inline Procedure *AsProcedure(ProcedureSymbol *symbol) { return static_cast<Procedure *>(symbol); }

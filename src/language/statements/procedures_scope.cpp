@@ -28,8 +28,7 @@
 #include "language/statements/declarations.h"
 #include "language/statements/jumps.h"
 #include "language/statements/procedures.h"
-#include "macros/extensions.h"
-#include "macros/module_registry.h"
+#include "language/extensions.h"
 #include "core/engine_context.h"
 #include "values/temporaries.h"
 #include "values/value.h"
@@ -339,11 +338,11 @@ Lookup Built(ExpressionParser &parser, ExprNode *node, ExprNode **factor) {
 Lookup ParseExtensionName(ExpressionParser &parser, const NameToken &name, MemberContext context,
                           ExprNode **factor) {
     EngineContext *macroContext = current::context;
-    if (!macroContext || !macroContext->modules) return Lookup::NotFound;
+    if (!macroContext || !macroContext->extensions) return Lookup::NotFound;
     std::wstring text = NameText(name);
     Token next = parser.Tokens().Current();
     std::wstring member;
-    const Extension *extension = macroContext->modules->extensions.Answering(text, &member);
+    const Extension *extension = macroContext->extensions->Answering(text, &member);
     if (!extension) return Lookup::NotFound;
     if (extension->qualified) {
         // A statement cannot be the object alone.

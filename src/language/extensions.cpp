@@ -1,5 +1,5 @@
 // Extensions and type entries of a context.
-#include "macros/extensions.h"
+#include "language/extensions.h"
 
 #include <wctype.h>
 

@@ -1,5 +1,5 @@
 // The names a run-time evaluation sees in the frame at its call depth.
-#include "language/runtime_scope.h"
+#include "macros/runtime_scope.h"
 
 #include <wchar.h>
 

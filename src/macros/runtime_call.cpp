@@ -22,7 +22,7 @@
 #include "values/value_stack.h"
 #include "core/engine_context.h"
 #include "language/evaluator.h"
-#include "language/runtime_scope.h"
+#include "macros/runtime_scope.h"
 #include "language/expression.h"
 #include "language/statements/procedures.h"
 #include "language/statements/procedures_scope.h"
