@@ -85,7 +85,9 @@ void BasicEditor::FollowTextChange(long caretLine, long delta) {
         sheet.undoText = sheet.snapshotText;
         sheet.undoModified = sheet.snapshotModified;
     }
-    FollowLineChange(sheet.breakPoints, delta > 0 ? caretLine - delta : caretLine, delta);
+    DWORD caret = SelectionOf(editWindow).start;
+    bool atLineStart = LineStart(editWindow, caretLine - 1) == static_cast<long>(caret);
+    FollowLineChange(sheet.breakPoints, FirstChangedLine(caretLine, atLineStart, delta), delta);
 }
 
 bool BasicEditor::CanUndoLine(const Sheet &sheet) const { return richEdit && sheet.undoLine != 0; }

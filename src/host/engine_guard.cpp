@@ -35,9 +35,13 @@ EngineGuard::~EngineGuard() {
 void EngineGuard::Enter() {
     if (held) return;
     EnterEngineLock();
+    // Every call out leaves and enters again, and setting either state costs a call into
+    // the system, so each is set only where the host's differs from the engine's (the
+    // engine itself changes neither).
     floatControl = _control87(0, 0) & kFloatMask;
-    _control87(EngineFloatControl(), kFloatMask);
-    errorMode = SetErrorMode(kEngineErrorMode);
+    if (floatControl != EngineFloatControl()) _control87(EngineFloatControl(), kFloatMask);
+    errorMode = GetErrorMode();
+    if (errorMode != kEngineErrorMode) SetErrorMode(kEngineErrorMode);
     previousContext = CurrentMacroContext();
     SetCurrentMacroContext(unit.Context());
     held = true;
@@ -47,8 +51,8 @@ bool EngineGuard::Leave() {
     if (!held) return false;
     held = false;
     SetCurrentMacroContext(previousContext);
-    SetErrorMode(errorMode);
-    _control87(floatControl, kFloatMask);
+    if (errorMode != kEngineErrorMode) SetErrorMode(errorMode);
+    if (floatControl != EngineFloatControl()) _control87(floatControl, kFloatMask);
     LeaveEngineLock();
     return true;
 }

@@ -395,10 +395,16 @@ TEST_F(EditorSheets, BreakPointsFollowDeletedLines) {
     Edit(host, lineStart(3) - 2, lineStart(5) - 2, L"");
     ASSERT_EQ(Text(host), L"Sub Main\r\n    Debug.Print \"a\"\r\n    Debug.Print \"d\"\r\n"
                           L"    Debug.Print \"e\"\r\nEnd Sub\r\n");
+    // Whole lines from a line start: line 2 ("a") goes with its break point, and the
+    // line of "e" moves up with its one.
+    host.Send(EM_SETSEL, lineStart(2), lineStart(2));
+    ASSERT_TRUE(Command(host, kToggleBreak));
+    Edit(host, lineStart(2), lineStart(3), L"");
+    ASSERT_EQ(Text(host), L"Sub Main\r\n    Debug.Print \"d\"\r\n    Debug.Print \"e\"\r\nEnd Sub\r\n");
     PostMessageW(host.editor, WM_COMMAND, 129, 0);
     ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISBREAK) != 0; }, 10000));
     host.Settle();
-    EXPECT_EQ(gui::TextOf(host.Child(102)), L"a\r\nd\r\n");  // stopped on the line of "e"
+    EXPECT_EQ(gui::TextOf(host.Child(102)), L"d\r\n");  // stopped on the line of "e"
     gui::SaveScreenshot(host.editor, "editor_sheets_break_point_moved");
     Command(host, kEnd);
     EXPECT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) == 0; }, 10000));

@@ -177,6 +177,27 @@ TEST(SheetLineEdits, BreakPointsFollowInsertedAndDeletedLines) {
     }
 }
 
+// Whole lines deleted from a line start take their own break points, and the line that
+// moves up keeps its one; a deletion within lines keeps the first line's.
+TEST(SheetLineEdits, TheFirstChangedLineOfInsertionsAndDeletions) {
+    struct {
+        long caretLine;
+        bool atLineStart;
+        long delta, first;
+    } const cases[] = {
+        {6, true, 2, 4},   // two lines typed or pasted: the caret below them
+        {6, false, 1, 5},
+        {3, true, -2, 2},  // lines 3 and 4 deleted from the start of line 3
+        {3, false, -2, 3}, // from the end of line 3 to the end of line 5
+        {3, true, 0, 3},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FirstChangedLine(c.caretLine, c.atLineStart, c.delta), c.first) << c.caretLine << " " << c.delta;
+    std::vector<long> points = {3, 5, 6};  // whole lines 3 and 4 deleted
+    FollowLineChange(points, FirstChangedLine(3, true, -2), -2);
+    EXPECT_EQ(points, (std::vector<long>{3, 4}));
+}
+
 TEST(SheetList, RemovingKeepsTheCurrentSheet) {
     SheetList list;
     list.Append()->name = L"two";

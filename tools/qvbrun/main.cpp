@@ -205,6 +205,9 @@ int Usage() {
 
 int wmain(int argc, wchar_t **argv) {
     _setmode(_fileno(stdout), _O_BINARY);
+    // A console host wants no message box for a drive that is not ready or a file that
+    // cannot be opened; with the engine's own mode its calls out need not switch it.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     bool trace = false, batch = false, debug = false;
     int i = 1;
     for (; i < argc && argv[i][0] == L'-' && argv[i][1] == L'-'; ++i) {

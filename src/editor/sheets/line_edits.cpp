@@ -23,6 +23,11 @@ LineRange BlockLines(long startLine, long endLine, bool endAtLineStart) {
     return {startLine, endLine};
 }
 
+long FirstChangedLine(long caretLine, bool caretAtLineStart, long delta) {
+    if (delta > 0) return caretLine - delta;
+    return delta < 0 && caretAtLineStart ? caretLine - 1 : caretLine;
+}
+
 void FollowLineChange(std::vector<long> &breakPoints, long first, long delta) {
     if (delta == 0) return;
     if (delta < 0) {

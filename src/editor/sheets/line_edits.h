@@ -24,6 +24,14 @@ struct LineRange {
 };
 LineRange BlockLines(long startLine, long endLine, bool endAtLineStart);
 
+// The first changed line of an edit that changed the line count by `delta`, from the
+// caret line after it: the caret line, less `delta` when lines were inserted. A deletion
+// that leaves the caret at a line start began at a line start, so the line there now
+// holds the text of the first line after the deleted ones: the line before it counts as
+// the first changed one, and the deleted lines' break points go rather than the
+// surviving line's.
+long FirstChangedLine(long caretLine, bool caretAtLineStart, long delta);
+
 // After a change that inserted (`delta` > 0) or deleted (`delta` < 0) lines, with the
 // first changed line `first` (1-based): break points on deleted lines are dropped and
 // those after them move by `delta`, so none lands on a line that did not carry one.
