@@ -133,6 +133,10 @@ void BasicEditor::IndentNewLine() {
 // Tab over a selection of several lines indents each of them by one tab; with Shift it
 // outdents them. The lines stay selected and the view stays where it was.
 void BasicEditor::IndentBlock(bool outdent) {
+    if (Styles() & BES_EDITLOCKED) {
+        MessageBeep(0);
+        return;
+    }
     Selection s = SelectionOf(editWindow);
     long endLine = LineFromChar(editWindow, s.end);
     LineRange lines = BlockLines(LineFromChar(editWindow, s.start), endLine,

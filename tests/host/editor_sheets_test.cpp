@@ -620,6 +620,15 @@ TEST_F(EditorSheets, TabIndentsBlocksEnterKeepsTheIndentAndCopyTakesTheLine) {
     const std::wstring controlOutdented = L"\t Main\r\n\tA = 1\r\n\t\r\n\t  B = 2\r\nEnd Sub\r\n";
     EXPECT_TRUE(gui::WaitFor([&] { return Text(host) == controlOutdented; }, 3000)) << testing::PrintToString(Text(host));
     gui::SaveScreenshot(host.editor, "editor_sheets_indented");
+    // A read-only sheet keeps its lines, with or without Ctrl.
+    host.Send(EM_SETREADONLY, 1);
+    host.Send(EM_SETSEL, 8, 19);
+    gui::PressKeys({VK_CONTROL, VK_TAB});
+    gui::PressKeys({VK_TAB});
+    host.Settle();
+    EXPECT_EQ(Text(host), controlOutdented);
+    EXPECT_EQ(host.Status(), L"Macro is read only.");
+    host.Send(EM_SETREADONLY, 0);
     // Copy with nothing selected takes the caret line and a line end.
     host.Send(EM_SETSEL, 13, 13);
     host.Send(WM_COPY);
