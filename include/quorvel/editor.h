@@ -125,6 +125,33 @@ LRESULT QVAPI StatusbarWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 #ifdef __cplusplus
 } /* extern "C" */
+
+/* The implementation object behind the callback an editor installs on its own code unit
+ * (reach it with OA_GetDispatchData on CU_CallBack). Its virtual methods are the CallBack
+ * methods in interface order; each forwards to the editor control, and answers nothing
+ * once the control is gone. The methods are exported, so a host can call one explicitly
+ * (callback->CallBack::Notify(unit, 3)). Only the editor makes these objects and only
+ * CallBackDestroy ends them. */
+class CallBack {
+public:
+    virtual void STDMETHODCALLTYPE DebugPrint(IDispatch *unit, BSTRA text);
+    virtual void STDMETHODCALLTYPE DoEvents(IDispatch *unit);
+    virtual void STDMETHODCALLTYPE Notify(IDispatch *unit, short type);
+    virtual BSTRA STDMETHODCALLTYPE ReadMacro(IDispatch *unit, BSTRA macroName);
+    virtual long STDMETHODCALLTYPE Window();
+
+    CallBack(const CallBack &) = delete;
+    CallBack &operator=(const CallBack &) = delete;
+
+private:
+    /* The platform's type-driven invoke calls the methods by table index, so nothing
+     * else is virtual (no virtual destructor either). */
+    explicit CallBack(void *editor) : editor(editor) {}
+    ~CallBack() = default;
+    friend struct CallBackMaker;
+
+    void *editor; /* the control's editor object; null once the control is destroyed */
+};
 #endif
 
 #endif /* QUORVEL_EDITOR_H */

@@ -8,56 +8,65 @@
 #include "editor/basic_editor.h"
 #include "host/callbacks.h"
 
-namespace qv::editor {
-
-// The implementation object behind the callback dispatch object. Its virtual functions
-// are the CallBack methods in interface order with the standard calling convention,
-// because the platform's type-driven invoke calls them by table index; nothing else
-// may be virtual here.
-class CallBack final {
-public:
-    explicit CallBack(BasicEditor *editor) : editor(editor) {}
-
-    virtual void STDMETHODCALLTYPE DebugPrint(IDispatch *, BSTRA text) {
-        if (editor) editor->DebugPrint(TakeCopy(text));
+// Makes and ends the exported CallBack objects, whose constructor is private.
+struct CallBackMaker {
+    static CallBack *Make(qv::editor::BasicEditor *editor) {
+        return new (std::nothrow) CallBack(editor);
     }
-    virtual void STDMETHODCALLTYPE DoEvents(IDispatch *) {
-        if (editor) editor->DoEvents();
+    static void Destroy(CallBack *object) { delete object; }
+    static void Detach(CallBack *object) { object->editor = nullptr; }
+    static qv::editor::BasicEditor *EditorOf(const CallBack *object) {
+        return static_cast<qv::editor::BasicEditor *>(object->editor);
     }
-    virtual void STDMETHODCALLTYPE Notify(IDispatch *, short type) {
-        if (editor) editor->Notified(type);
-    }
-    virtual BSTRA STDMETHODCALLTYPE ReadMacro(IDispatch *, BSTRA macroName) {
-        if (!editor) return nullptr;
-        bool found = false;
-        std::wstring text = editor->ReadMacro(TakeCopy(macroName), found);
-        if (!found) return nullptr;
-        std::string narrow = Narrow(text);
-        return OA_SysAllocStringLenA(narrow.data(), static_cast<UINT>(narrow.size()));
-    }
-    virtual long STDMETHODCALLTYPE Window() {
-        return editor ? static_cast<long>(reinterpret_cast<LONG_PTR>(editor->OwnerWindow())) : 0;
-    }
-
-    // The editor is gone before the engine lets go of the callback.
-    void Detach() { editor = nullptr; }
-
-private:
-    static std::wstring TakeCopy(BSTRA text) {
-        return text ? WidenLength(text, static_cast<int>(OA_SysStringLenA(text))) : std::wstring();
-    }
-    BasicEditor *editor;
 };
+
+namespace {
+
+std::wstring TakeCopy(BSTRA text) {
+    return text ? qv::editor::WidenLength(text, static_cast<int>(OA_SysStringLenA(text)))
+                : std::wstring();
+}
+
+}  // namespace
+
+void STDMETHODCALLTYPE CallBack::DebugPrint(IDispatch *, BSTRA text) {
+    if (auto *e = CallBackMaker::EditorOf(this)) e->DebugPrint(TakeCopy(text));
+}
+
+void STDMETHODCALLTYPE CallBack::DoEvents(IDispatch *) {
+    if (auto *e = CallBackMaker::EditorOf(this)) e->DoEvents();
+}
+
+void STDMETHODCALLTYPE CallBack::Notify(IDispatch *, short type) {
+    if (auto *e = CallBackMaker::EditorOf(this)) e->Notified(type);
+}
+
+BSTRA STDMETHODCALLTYPE CallBack::ReadMacro(IDispatch *, BSTRA macroName) {
+    auto *e = CallBackMaker::EditorOf(this);
+    if (!e) return nullptr;
+    bool found = false;
+    std::wstring text = e->ReadMacro(TakeCopy(macroName), found);
+    if (!found) return nullptr;
+    std::string narrow = qv::editor::Narrow(text);
+    return OA_SysAllocStringLenA(narrow.data(), static_cast<UINT>(narrow.size()));
+}
+
+long STDMETHODCALLTYPE CallBack::Window() {
+    auto *e = CallBackMaker::EditorOf(this);
+    return e ? static_cast<long>(reinterpret_cast<LONG_PTR>(e->OwnerWindow())) : 0;
+}
+
+namespace qv::editor {
 
 IDispatch *CreateEditorCallBack(BasicEditor *editor, void **sink) {
     *sink = nullptr;
     ITypeInfo *type = CallBackType();
     if (!type) return nullptr;
-    auto *implementation = new (std::nothrow) CallBack(editor);
+    CallBack *implementation = CallBackMaker::Make(editor);
     if (!implementation) return nullptr;
     IDispatch *dispatch = OA_CreateDispatch(type, CallBackDestroy, implementation, nullptr);
     if (!dispatch) {
-        delete implementation;
+        CallBackMaker::Destroy(implementation);
         return nullptr;
     }
     *sink = implementation;
@@ -65,7 +74,7 @@ IDispatch *CreateEditorCallBack(BasicEditor *editor, void **sink) {
 }
 
 void DetachEditorCallBack(IDispatch *callback, void *sink) {
-    if (sink) static_cast<CallBack *>(sink)->Detach();
+    if (sink) CallBackMaker::Detach(static_cast<CallBack *>(sink));
     callback->Release();
 }
 
@@ -74,7 +83,7 @@ void DetachEditorCallBack(IDispatch *callback, void *sink) {
 extern "C" {
 
 void WINAPI CallBackDestroy(void *object, void *) {
-    delete static_cast<qv::editor::CallBack *>(object);
+    CallBackMaker::Destroy(static_cast<CallBack *>(object));
 }
 
 // No automation object is ever attached to a control, so each adapter does what the

@@ -33,6 +33,12 @@ void CollapseSelectionToLineStart(BasicEditor &e) {
     SendMessageW(e.editWindow, EM_SETSEL, first, first);
 }
 
+void CollapseSelection(BasicEditor &e) {
+    DWORD start = 0;
+    SendMessageW(e.editWindow, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+    SendMessageW(e.editWindow, EM_SETSEL, start, start);
+}
+
 void AppendToPane(HWND pane, const std::wstring &text) {
     int end = GetWindowTextLengthW(pane);
     SendMessageW(pane, EM_SETSEL, end, end);
@@ -118,7 +124,7 @@ void BasicEditor::Notified(short type, bool own) {
         RecomposeCaption();
         ShowStatus(L"Idle.");
         SetWindowTextW(PaneWindow(2), L"");
-        CollapseSelectionToLineStart(*this);
+        CollapseSelection(*this);
         runningMacro.clear();
         break;
     case kPaused:

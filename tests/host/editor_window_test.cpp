@@ -371,9 +371,16 @@ TEST(EditorWindow, RunPauseEndAndErrorStates) {
     EXPECT_TRUE(IsWindowVisible(host.Child(102)));
     EXPECT_FALSE(gui::SaveScreenshot(host.editor, "editor_break").empty());
 
+    // The end collapses a selection to its start, wherever that is in its line.
+    LRESULT word = host.Send(EM_LINEINDEX, 1) + 8;
+    host.Send(EM_SETSEL, word, word + 5);
     host.Send(BEM_RUN, 0, 0);  // End
     ASSERT_TRUE(gui::WaitFor([&] { return host.Send(BEM_ISRUNNING) == 0; }, 8000));
     host.Settle();
+    DWORD collapsedStart = 0, collapsedEnd = 0;
+    host.Send(EM_GETSEL, reinterpret_cast<WPARAM>(&collapsedStart), reinterpret_cast<LPARAM>(&collapsedEnd));
+    EXPECT_EQ(collapsedStart, static_cast<DWORD>(word));
+    EXPECT_EQ(collapsedEnd, static_cast<DWORD>(word));
     EXPECT_EQ(host.Caption(), L"editor_states - Quorvel Basic [design]");
     EXPECT_EQ(host.Status(), L"Idle.");
     EXPECT_FALSE(IsWindowVisible(host.Child(101)));
@@ -657,4 +664,39 @@ TEST(EditorWindow, UserDialogCommandEditsTheBlockAtTheCaret) {
     SendMessageTimeoutW(edit, EM_LINEFROMCHAR, start, 0, SMTO_NORMAL, 3000, &caretLine);
     EXPECT_EQ(caretLine, 6u);
     EXPECT_FALSE(gui::SaveScreenshot(host.editor, "editor_after_user_dialog").empty());
+}
+
+// The adapters a host can install as the editor's callbacks: no automation object is ever
+// attached to a control, so each does what the control does without a host callback. The
+// callback class's methods are exported under the compiler's names.
+TEST(EditorWindow, CallBackAdaptersAndExportedMethods) {
+    EditorHost host(kFullStyle);
+    EXPECT_EQ(CallBack_Help(host.editor, L"MsgBox"), 0);
+    EXPECT_EQ(CallBack_Notify(host.editor, 3), -1);
+    EXPECT_EQ(CallBack_WindowHandle(host.editor), host.editor);
+
+    // DoEvents dispatches what waits in the calling thread's queue.
+    HWND sink = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sink, nullptr);
+    PostMessageW(sink, WM_CLOSE, 0, 0);
+    CallBack_DoEvents(host.editor);
+    EXPECT_FALSE(IsWindow(sink));
+    if (IsWindow(sink)) DestroyWindow(sink);
+
+    // The about box carries the control's title.
+    host.Send(BEM_SETTITLE, 0, reinterpret_cast<LPARAM>(L"Macro Host"));
+    gui::Worker about([&] { CallBack_AboutBox(host.editor); });
+    HWND box = gui::WaitForTopWindow(L"#32770", L"About Macro Host", 5000);
+    ASSERT_NE(box, nullptr);
+    gui::SaveScreenshot(box, "editor_callback_about");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(about.Join(5000));
+
+    HMODULE library = GetModuleHandleW(L"QV_VUZ32.dll");
+    ASSERT_NE(library, nullptr);
+    for (const char *name : {"_ZN8CallBack10DebugPrintEP9IDispatchPc",
+                             "_ZN8CallBack8DoEventsEP9IDispatch", "_ZN8CallBack6NotifyEP9IDispatchs",
+                             "_ZN8CallBack9ReadMacroEP9IDispatchPc", "_ZN8CallBack6WindowEv",
+                             "CallBackDestroy"})
+        EXPECT_NE(GetProcAddress(library, name), nullptr) << name;
 }
