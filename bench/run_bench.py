@@ -258,6 +258,7 @@ class LibreOfficeBasic:
                  check=lambda: os.path.exists(result))
 
 
+
 class Cpp:
     label = "c++"
 
@@ -325,6 +326,19 @@ def main():
     # its own, and that start-up lands in the times. The display wrapper ends it.
     subprocess.run(["wineserver", "-p"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run([WINE_RUN, "cmd.exe", "/c", "exit"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # And one window for the whole run: Wine's desktop process ends a moment after the last
+    # window closes, and the next Wine program (after a second of soffice, say) would pay
+    # for starting it again, about 0.14 s.
+    keeper = subprocess.Popen([WINE_RUN, "notepad.exe"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(1)
+    try:
+        return measure_all(args)
+    finally:
+        keeper.terminate()
+        keeper.wait()
+
+
+def measure_all(args):
     scratch = os.path.join(args.build, "bench", "programs")
     os.makedirs(scratch, exist_ok=True)
     names = args.names or (sorted(f[:-4] for f in os.listdir(HERE) if f.endswith(".qvb")) +
