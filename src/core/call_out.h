@@ -11,7 +11,8 @@
 // a CallOut calls straight through: there is no engine state to give up.
 //
 // Type information (ITypeInfo, ITypeLib, ITypeComp), which the compiler reads while it
-// binds members, and the engine's own CodeUnit objects are used directly.
+// binds members, is read directly but released through the door; the engine's own
+// CodeUnit objects are used directly.
 #pragma once
 
 #include <windows.h>

@@ -29,8 +29,8 @@ ITypeInfo *TypeOfObject(IDispatch *object) {
 
 void ReleaseEntry(TypeEntry &t) {
     SysFreeString(t.name);
-    if (t.type) t.type->Release();
-    if (t.comp) t.comp->Release();
+    ReleaseOut(t.type);
+    ReleaseOut(t.comp);
 }
 
 // Appends the words of a blank-separated list that were not seen before.
@@ -69,7 +69,7 @@ ITypeComp *ClassComp(ITypeInfo *type) {
     if (!coclass) return OA_GetComp(type);
     ITypeInfo *dispatch = DispatchInterfaceOf(type);
     ITypeComp *comp = OA_GetComp(dispatch);
-    if (dispatch) dispatch->Release();
+    ReleaseOut(dispatch);
     return comp;
 }
 
@@ -80,7 +80,7 @@ ExtensionSet::~ExtensionSet() {
     for (Extension &e : extensions) {
         SysFreeString(e.name);
         ReleaseOut(e.object);
-        if (e.type) e.type->Release();
+        ReleaseOut(e.type);
     }
     for (TypeEntry &t : types) ReleaseEntry(t);
 }
@@ -106,7 +106,7 @@ bool ExtensionSet::Add(BSTR name, IDispatch *object) {
     if (text == L"*") {
         ITypeInfo *type = TypeOfObject(object);
         bool ok = !type || RegisterLibraryTypes(*this, type, false, true);
-        if (type) type->Release();
+        ReleaseOut(type);
         return ok;
     }
     wchar_t prefix = !text.empty() && (text[0] == L'+' || text[0] == L'-') ? text[0] : 0;
@@ -127,7 +127,7 @@ bool ExtensionSet::Add(BSTR name, IDispatch *object) {
     if (!AddType(entryName.data(), static_cast<UINT>(entryName.size()), extension.type)) {
         SysFreeString(extension.name);
         ReleaseOut(object);
-        if (extension.type) extension.type->Release();
+        ReleaseOut(extension.type);
         return false;
     }
     extension.typeCode = types.back().typeCode;
@@ -205,7 +205,7 @@ void ExtensionSet::BindForCompile() {
 void ExtensionSet::UnbindAfterCompile() {
     if (compileDepth == 0 || --compileDepth > 0) return;
     for (TypeEntry &t : types) {
-        if (t.comp) t.comp->Release();
+        ReleaseOut(t.comp);
         t.comp = nullptr;
     }
 }

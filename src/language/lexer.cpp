@@ -6,6 +6,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "core/characters.h"
 #include "core/call_out.h"
 #include "core/condition_flags.h"
 #include "language/literal_conversion.h"
@@ -20,7 +21,6 @@ constexpr wchar_t kLineFeed = L'\n';
 constexpr wchar_t kQuote = L'"';
 constexpr wchar_t kOneBlank[] = L" ";
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 bool IsLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 bool IsNameCharacter(wchar_t c) { return IsLetter(c) || IsDigit(c) || c == L'_'; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "automation/introspection.h"
+#include "core/call_out.h"
 #include "core/current.h"
 #include "core/engine_context.h"
 #include "language/compiler.h"
@@ -68,8 +69,8 @@ struct Bound {
         if (kind == DESCKIND_FUNCDESC && pointer.lpfuncdesc && type) type->ReleaseFuncDesc(pointer.lpfuncdesc);
         if ((kind == DESCKIND_VARDESC || kind == DESCKIND_IMPLICITAPPOBJ) && pointer.lpvardesc && type)
             type->ReleaseVarDesc(pointer.lpvardesc);
-        if (kind == DESCKIND_TYPECOMP && pointer.lptcomp) pointer.lptcomp->Release();
-        if (type) type->Release();
+        if (kind == DESCKIND_TYPECOMP && pointer.lptcomp) ReleaseOut(pointer.lptcomp);
+        ReleaseOut(type);
         type = nullptr;
         kind = DESCKIND_NONE;
         pointer = {};
@@ -151,7 +152,7 @@ private:
                      text && text[0];
         if (found) name->assign(text, SysStringLen(text));
         SysFreeString(text);
-        dispatch->Release();
+        ReleaseOut(dispatch);
         return found;
     }
 
@@ -308,7 +309,7 @@ TypeCode TypeOfDescription(ITypeInfo *type, const TYPEDESC *desc) {
             if (const TypeEntry *entry = NamedEntry(plain)) code = entry->typeCode;
         }
         SysFreeString(name);
-        referenced->Release();
+        ReleaseOut(referenced);
         return code;
     }
     VARTYPE base = desc->vt & VT_TYPEMASK;
@@ -335,7 +336,7 @@ bool ClassInterface(TypeCode classCode, IID *iid) {
         *iid = IsEqualGUID(attr->guid, GUID_NULL) ? IID_IDispatch : attr->guid;
         dispatch->ReleaseTypeAttr(attr);
     }
-    dispatch->Release();
+    ReleaseOut(dispatch);
     return found;
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/call.h"
 #include "engine/code_pool.h"
+#include "core/characters.h"
 #include "core/condition_flags.h"
 #include "engine/continuation_stack.h"
 #include "core/current.h"
@@ -159,7 +160,6 @@ bool SameStart(const wchar_t *text, UINT length, const wchar_t *start) {
                                          n) == CSTR_EQUAL;
 }
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 bool IsPathSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // A '#Uses directive being processed: where it stands, for its error reports.

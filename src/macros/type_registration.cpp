@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "automation/introspection.h"
+#include "core/call_out.h"
 #include "core/current.h"
 #include "core/engine_context.h"
 #include "language/compiler.h"
@@ -58,7 +59,7 @@ class Registration {
 public:
     Registration(ExtensionSet &set, bool withObject) : set_(set), withObject_(withObject) {}
     ~Registration() {
-        for (Library &l : libraries_) l.lib->Release();
+        for (Library &l : libraries_) ReleaseOut(l.lib);
     }
 
     bool Run(ITypeInfo *type, bool all) {
@@ -66,7 +67,7 @@ public:
         UINT index = 0;
         if (!Containing(type, &lib, &index)) return true;
         int first = Meet(lib, withObject_ ? static_cast<int>(index) : -1);
-        lib->Release();
+        ReleaseOut(lib);
         if (first < 0) return true;
         if (withObject_ && index < libraries_[first].marks.size())
             libraries_[first].marks[index] = Mark::Ignored;
@@ -108,7 +109,7 @@ private:
         if (FAILED(library.lib->GetTypeInfoType(index, &kind)) || kind != TKIND_COCLASS) return;
         if (FAILED(library.lib->GetTypeInfo(index, &type)) || !type) return;
         ITypeInfo *dispatch = DispatchInterfaceOf(type);
-        type->Release();
+        ReleaseOut(type);
         if (!dispatch) return;
         ITypeLib *lib = nullptr;
         UINT at = 0;
@@ -118,8 +119,8 @@ private:
             library.marks[at] = Mark::Skipped;
             if (static_cast<int>(at) == own) library.marks[index] = Mark::Skipped;
         }
-        if (lib) lib->Release();
-        dispatch->Release();
+        if (lib) ReleaseOut(lib);
+        ReleaseOut(dispatch);
     }
 
     // An interface, dispatch interface or coclass with a default interface, whose name
@@ -134,10 +135,10 @@ private:
         if (kind == TKIND_COCLASS) {
             ITypeInfo *dispatch = DispatchInterfaceOf(type);
             usable = dispatch != nullptr;
-            if (dispatch) dispatch->Release();
+            if (dispatch) ReleaseOut(dispatch);
         }
         BSTR name = usable ? TypeName(type) : nullptr;
-        type->Release();
+        ReleaseOut(type);
         usable = name && name[0] && name[0] != L'_' && !Known(name);
         SysFreeString(name);
         return usable;
@@ -162,7 +163,7 @@ private:
                     ITypeInfo *next = nullptr;
                     if (SUCCEEDED(libraries_[l].lib->GetTypeInfo(static_cast<UINT>(i), &next)) && next) {
                         Walk(next);
-                        next->Release();
+                        ReleaseOut(next);
                     }
                 }
         }
@@ -183,7 +184,7 @@ private:
             for (UINT f = first; f < functions; ++f) WalkFunction(dispatch, f);
             for (UINT v = 0; v < variables; ++v) WalkVariable(dispatch, v);
         }
-        dispatch->Release();
+        ReleaseOut(dispatch);
     }
 
     static bool Named(ITypeInfo *type, MEMBERID id) {
@@ -241,9 +242,9 @@ private:
             if (at >= 0 && index < libraries_[at].marks.size() &&
                 libraries_[at].marks[index] == Mark::Candidate)
                 libraries_[at].marks[index] = Mark::ToDo;
-            lib->Release();
+            ReleaseOut(lib);
         }
-        referenced->Release();
+        ReleaseOut(referenced);
     }
 
     // Library by library in the order met, each in index order; a name once.
@@ -261,7 +262,7 @@ private:
                     ok = set_.AddType(name, SysStringLen(name), type);
                 }
                 SysFreeString(name);
-                type->Release();
+                ReleaseOut(type);
                 if (!ok) return false;
             }
         return true;

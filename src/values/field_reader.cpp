@@ -1,5 +1,6 @@
 // Reading fields for Input # and lines for Line Input #: at most 255 characters each,
 // quoted fields with doubled quotes, "#" fields for Variant targets.
+#include "core/characters.h"
 #include "core/raise.h"
 #include "values/text_forms.h"
 #include "values/value_streams.h"
@@ -22,7 +23,6 @@ private:
     UINT length_ = 0;
 };
 
-bool IsBlank(int c) { return c == L' ' || c == L'\t'; }
 
 bool Malformed() {
     RaiseError(ErrorCode::InputDoesNotMatchVar);

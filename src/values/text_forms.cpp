@@ -134,7 +134,7 @@ BSTR ObjectTypeName(IDispatch *object) {
         ITypeInfo *info = nullptr;
         if (SUCCEEDED(out.TypeInfo(object, kLanguageLocale, &info)) && info) {
             info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr);
-            info->Release();
+            out.Release(info);
         }
     }
     const OLECHAR *shown = name && name[0] ? name : L"Object";

@@ -528,7 +528,7 @@ private:
             if (SUCCEEDED(hr) && !unknown) hr = E_FAIL;
             if (SUCCEEDED(hr)) hr = out.QueryInterface(unknown, IID_IDispatch, reinterpret_cast<void **>(&object));
             if (unknown) out.Release(unknown);
-            type->Release();
+            out.Release(type);
         }
         if (SUCCEEDED(hr) && object) return object;
         ReleaseOut(object);
