@@ -8,6 +8,7 @@
 #include <commctrl.h>
 
 #include <string>
+#include <vector>
 
 #include "editor_host.h"
 
@@ -23,6 +24,24 @@ bool OldShell() { return LOBYTE(LOWORD(GetVersion())) <= 3; }
 
 // The 16-bit-era edit message numbers: WM_USER onwards in today's order from EM_GETSEL.
 constexpr UINT Old(UINT message) { return message - EM_GETSEL + WM_USER; }
+
+// The colours a bar paints at some of its points, as it prints itself into a bitmap.
+std::vector<COLORREF> PrintedPixels(HWND bar, std::initializer_list<POINT> points) {
+    RECT client;
+    GetClientRect(bar, &client);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageW(bar, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    std::vector<COLORREF> colours;
+    for (POINT p : points) colours.push_back(GetPixel(dc, p.x, p.y) & 0xFFFFFF);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return colours;
+}
 
 TEST(OldSystemNonNt, SixteenBitEditNumbersActOnTheSheetAndTheEditingArea) {
     if (!NonNt()) GTEST_SKIP() << "the system is an NT one";
@@ -119,6 +138,11 @@ TEST(OldSystemShell, CaptionBordersAndLayoutOfTheOldShell) {
     EXPECT_EQ(top(111) - top(110), 21);
     EXPECT_EQ(top(109) - top(106), 24);  // a new group starts 3 pixels lower
     host.Send(BEM_SETVIEW, BES_TOOLBAR, BES_TOOLBAR);
+    SendMessageW(toolbar, WM_USER + 10, 0, 28672);
+    // A button has a black rectangle round it (the first, New, is raised at 5, 3), with
+    // the light shading inside.
+    std::vector<COLORREF> frame = {RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0), RGB(255, 255, 255)};
+    EXPECT_EQ(PrintedPixels(toolbar, {{5, 3}, {27, 10}, {15, 24}, {6, 4}}), frame);
     // WM_SETTEXT sets the title alone; the caption is composed again around it.
     host.Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Old Host"));
     EXPECT_EQ(host.Caption(), L"Old Host - [design] (untitled 1) *");

@@ -100,9 +100,18 @@ void Line(HDC dc, COLORREF colour, int x1, int y1, int x2, int y2) {
     DeleteObject(pen);
 }
 
-// A classic three-dimensional frame: light from the top left when raised.
+// A classic three-dimensional frame: light from the top left when raised. The old shell
+// draws a black rectangle round the button with the same shading inside it.
 void Frame(HDC dc, const RECT &r, bool raised) {
     int l = r.left, t = r.top, rr = r.right - 1, b = r.bottom - 1;
+    if (!NewerSystem()) {
+        HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+        HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+        Rectangle(dc, r.left, r.top, r.right, r.bottom);
+        SelectObject(dc, oldPen);
+        SelectObject(dc, oldBrush);
+        ++l, ++t, --rr, --b;
+    }
     if (raised) {
         Line(dc, RGB(255, 255, 255), l, b, l, t);
         Line(dc, RGB(255, 255, 255), l, t, rr, t);
