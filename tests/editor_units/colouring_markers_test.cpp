@@ -23,8 +23,9 @@ class MarkerHost {
 public:
     MarkerHost()
         : thread([this] {
+              // Another test of this program may have registered the classes already.
               static bool registered = qv::editor::RegisterEditorClasses(GetModuleHandleW(nullptr));
-              if (!registered) return;
+              (void)registered;
               editor = CreateWindowExW(0, QV_EDITOR_CLASS, L"Quorvel Basic",
                                        kStyle | WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 640, 420,
                                        nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
