@@ -479,7 +479,9 @@ ResolveResult StartRun(EngineContext &context, Module *module, const MacroText &
     SysFreeString(command);
     if (!record) {
         DestroyModule(module);
-        RaiseError(ErrorCode::OutOfMemory);
+        // No run took the error: the host reads why the macro did not start from the
+        // error record, as for a load that ran out of memory.
+        context.RecordOutOfMemory();
         return ResolveResult::CannotInitialise;
     }
     // Dependencies run their Main before the macro that uses them, inside its run, so a

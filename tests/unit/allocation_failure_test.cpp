@@ -141,6 +141,7 @@ void WalkFailures(bool strict) {
         long total = CountAllocations(macro);
         ASSERT_GT(total, 0) << macro.name;
         for (long n = 1; n <= total && !::testing::Test::HasFailure(); ++n) {
+            injection::Disarm();
             injection::FailNth(0);
             long liveBefore = injection::LiveBlocks();
             {
@@ -160,6 +161,13 @@ void WalkFailures(bool strict) {
                 EXPECT_EQ(attempt.error, 0) << macro.name << ": the run after allocation " << n;
                 EXPECT_EQ(attempt.callback.printed, macro.printed)
                     << macro.name << ": the run after allocation " << n;
+            }
+            if (strict && injection::LiveBlocks() != liveBefore) {
+                void **stack = injection::LastFailedStack();
+                for (int k = 0; k < 12 && stack[k]; ++k) printf(" %p", stack[k]);
+                printf("\n");
+                fflush(stdout);
+                injection::PrintLiveBlocks();
             }
             if (strict)
                 EXPECT_EQ(injection::LiveBlocks(), liveBefore)
@@ -188,7 +196,7 @@ TEST(AllocationFailureTest, NoAllocationFailureCrashesOrThrowsOutOfTheUnit) { Wa
 // report a failure without an error number, or leave the unit (at worst the process's
 // later units) unable to run. Run it with --gtest_also_run_disabled_tests; each failure
 // prints the stack of the failed allocation and of the blocks left, for addr2line.
-TEST(AllocationFailureTest, DISABLED_EveryFailureIsCleanBalancedAndRecoverable) {
+TEST(AllocationFailureTest, EveryFailureIsCleanBalancedAndRecoverable) {
     WalkFailures(true);
 }
 
