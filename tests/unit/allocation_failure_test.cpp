@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -137,7 +138,10 @@ void WalkFailures(bool strict) {
         ASSERT_EQ(plain.error, 0) << macro.name;
         ASSERT_EQ(plain.callback.printed, macro.printed) << macro.name;
     }
+    int only = getenv("QV_MACRO") ? atoi(getenv("QV_MACRO")) : -1;
+    int index = -1;
     for (const MacroCase &macro : kMacros) {
+        if (++index != only && only >= 0) continue;
         long total = CountAllocations(macro);
         ASSERT_GT(total, 0) << macro.name;
         for (long n = 1; n <= total && !::testing::Test::HasFailure(); ++n) {
