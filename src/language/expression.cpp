@@ -152,7 +152,8 @@ ExprNode *ExpressionParser::Finish(ElementList &output) {
     if (output.size() > 1) {
         TypeCheck check = CheckElements(output.data(), static_cast<uint32_t>(output.size()));
         if (!check.ok) {
-            Report(ErrorCode::OperandOperatorTypeMismatch);
+            Report(check.outOfMemory ? ErrorCode::OutOfMemory
+                                     : ErrorCode::OperandOperatorTypeMismatch);
             return nullptr;
         }
         type = check.type;

@@ -372,9 +372,13 @@ public:
                                       : FindDeclared(compiler.Module(), text.c_str());
         if (!callee) return CallBuiltin(parser, name);
         int count = callee->ParameterCount();
-        std::vector<ExprNode *> slots(static_cast<size_t>(count), nullptr);
-        if (!ParseArguments(parser, callee, slots.data(), CallParentheses::Allowed)) return nullptr;
-        CallNode *call = MakeCall(callee, slots.data(), static_cast<uint32_t>(count));
+        ArgumentSlots slots(count);
+        if (!slots.Made()) {
+            compiler.Error(ErrorCode::OutOfMemory);
+            return nullptr;
+        }
+        if (!ParseArguments(parser, callee, slots.Data(), CallParentheses::Allowed)) return nullptr;
+        CallNode *call = MakeCall(callee, slots.Data(), static_cast<uint32_t>(count));
         Statement *statement = call ? CallStatement::Create(call, static_cast<int>(Token::Call)) : nullptr;
         if (!statement) compiler.Error(ErrorCode::OutOfMemory);
         return statement;
