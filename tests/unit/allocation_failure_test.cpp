@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -124,9 +123,9 @@ long CountAllocations(const MacroCase &macro) {
 
 // Walks every allocation of every macro of the table. Each attempt must end without a
 // crash and without anything thrown out of the unit, and a new unit runs the macro
-// normally after the walk; strict adds what the engine does
-// not keep yet on every path: a clean outcome (10001, or the normal output where the
-// failure was absorbed), no block left behind, and a normal run of the same unit after.
+// normally after the walk; strict adds a clean outcome (10001, or the normal output
+// where the failure was absorbed), no block left behind, and a normal run of the same
+// unit after.
 void WalkFailures(bool strict) {
     // A unit alive throughout keeps the process-wide parts (the keyword registry) made
     // once, and one plain run of each macro makes whatever is made on first use.
@@ -138,14 +137,10 @@ void WalkFailures(bool strict) {
         ASSERT_EQ(plain.error, 0) << macro.name;
         ASSERT_EQ(plain.callback.printed, macro.printed) << macro.name;
     }
-    int only = getenv("QV_MACRO") ? atoi(getenv("QV_MACRO")) : -1;
-    int index = -1;
     for (const MacroCase &macro : kMacros) {
-        if (++index != only && only >= 0) continue;
         long total = CountAllocations(macro);
         ASSERT_GT(total, 0) << macro.name;
         for (long n = 1; n <= total && !::testing::Test::HasFailure(); ++n) {
-            injection::Disarm();
             injection::FailNth(0);
             long liveBefore = injection::LiveBlocks();
             {
@@ -165,13 +160,6 @@ void WalkFailures(bool strict) {
                 EXPECT_EQ(attempt.error, 0) << macro.name << ": the run after allocation " << n;
                 EXPECT_EQ(attempt.callback.printed, macro.printed)
                     << macro.name << ": the run after allocation " << n;
-            }
-            if (strict && injection::LiveBlocks() != liveBefore) {
-                void **stack = injection::LastFailedStack();
-                for (int k = 0; k < 12 && stack[k]; ++k) printf(" %p", stack[k]);
-                printf("\n");
-                fflush(stdout);
-                injection::PrintLiveBlocks();
             }
             if (strict)
                 EXPECT_EQ(injection::LiveBlocks(), liveBefore)
@@ -196,10 +184,8 @@ void WalkFailures(bool strict) {
 
 TEST(AllocationFailureTest, NoAllocationFailureCrashesOrThrowsOutOfTheUnit) { WalkFailures(false); }
 
-// Not kept yet: many failure paths of the compiler and the run still leave blocks behind,
-// report a failure without an error number, or leave the unit (at worst the process's
-// later units) unable to run. Run it with --gtest_also_run_disabled_tests; each failure
-// prints the stack of the failed allocation and of the blocks left, for addr2line.
+// Each failure prints the stack of the failed allocation and of the blocks left, for
+// addr2line on a build with frame pointers.
 TEST(AllocationFailureTest, EveryFailureIsCleanBalancedAndRecoverable) {
     WalkFailures(true);
 }
