@@ -97,18 +97,10 @@ def write_icon(path):
     Path(path).write_bytes(head + entries + body)
 
 
-def write_splitter_cursor(path):
-    """A monochrome cursor: two horizontal bars with arrows up and down."""
+def write_mono_cursor(path, black, hotspot):
+    """A 32 by 32 monochrome cursor: `black(x, y)` pixels, outlined in white, the rest
+    transparent."""
     size = 32
-    def black(x, y):
-        if 4 <= x <= 27 and y in (14, 17):
-            return True
-        for d in range(5):  # arrow heads
-            if y == 8 - d + 1 + 0 and 16 - d <= x <= 15 + d:
-                return True
-            if y == 23 + d - 1 and 16 - d <= x <= 15 + d:
-                return True
-        return x in (15, 16) and (5 <= y <= 12 or 19 <= y <= 26)
     def white(x, y):
         return any(black(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1))
     stride = 4
@@ -129,8 +121,22 @@ def write_splitter_cursor(path):
     palette = b'\0\0\0\0' + b'\xff\xff\xff\0'
     image = info + palette + bytes(xor) + bytes(mask)
     head = struct.pack('<HHH', 0, 2, 1)
-    entry = struct.pack('<BBBBHHII', size, size, 2, 0, 16, 16, len(image), 22)
+    entry = struct.pack('<BBBBHHII', size, size, 2, 0, hotspot[0], hotspot[1], len(image), 22)
     Path(path).write_bytes(head + entry + image)
+
+
+def write_splitter_cursor(path):
+    """Two horizontal bars with arrows up and down."""
+    def black(x, y):
+        if 4 <= x <= 27 and y in (14, 17):
+            return True
+        for d in range(5):  # arrow heads
+            if y == 8 - d + 1 + 0 and 16 - d <= x <= 15 + d:
+                return True
+            if y == 23 + d - 1 and 16 - d <= x <= 15 + d:
+                return True
+        return x in (15, 16) and (5 <= y <= 12 or 19 <= y <= 26)
+    write_mono_cursor(path, black, (16, 16))
 
 
 def main():

@@ -1,8 +1,11 @@
 // Entry point of QV_VUZ32.dll: process attach and detach. It stands above every layer,
-// so it attaches the engine first and then registers the editor's window classes.
+// so it attaches the engine first, then registers the editor's window classes and
+// gives the editor its way to the UserDialog editor.
 #include <windows.h>
 
+#include "dialog_editor/dialog_editor.h"
 #include "editor/basic_editor.h"
+#include "host/dialog_editor_entry.h"
 #include "host/engine_state.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
@@ -10,6 +13,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     case DLL_PROCESS_ATTACH:
         DisableThreadLibraryCalls(instance);
         if (!qv::ProcessAttach(instance)) return FALSE;
+        qv::InstallDialogEditor(qv::dialog_editor::RunDialogEditor);
         return qv::editor::RegisterEditorClasses(instance) ? TRUE : FALSE;
     case DLL_PROCESS_DETACH:
         qv::editor::UnregisterEditorClasses(instance);

@@ -66,7 +66,7 @@ constexpr Row kRows[kCommandCount] = {
     {Selection, true},            // 113 Delete
     {UnlockedOnly, true},         // 114 cut the caret line
     {FocusedText, true},          // 115 Select All
-    {UnlockedEditorText, false},  // 116 UserDialog
+    {UnlockedEditorText, true},   // 116 UserDialog
     {EditorText, true},           // 117 Find
     {UnlockedEditorText, true},   // 118 Replace
     {EditorText, true},           // 119 Again

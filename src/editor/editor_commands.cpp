@@ -11,6 +11,7 @@
 #include "editor/find/find_replace.h"
 #include "editor/printing/print_job.h"
 #include "editor/toolbar/toolbar.h"
+#include "host/dialog_editor_entry.h"
 
 namespace qv::editor {
 
@@ -204,10 +205,21 @@ void About(BasicEditor &e, int) {
     e.EndModal();
 }
 
-// The commands whose subsystems come with the sheets, colouring, debugging, find and
-// dialog editor work; they are disabled until then.
+// The commands whose subsystems are not part of this build yet; they stay disabled.
 void NotAvailable(BasicEditor &e, int) {
     e.ShowStatus(e.HelpText(kNotImplementedMessage), true);
+}
+
+// The UserDialog editor edits the editing area modally; the library installs it.
+void UserDialog(BasicEditor &e, int) {
+    DialogEditorEntry run = InstalledDialogEditor();
+    if (!run) {
+        NotAvailable(e, 0);
+        return;
+    }
+    e.BeginModal();
+    run(e.editWindow);
+    e.EndModal();
 }
 
 // The actions, one per command from 100 to 156.
@@ -215,7 +227,7 @@ constexpr Action kActions[kCommandCount] = {
     New, Open, Close, Save,                                  // 100 to 103
     SaveAs, SaveAll, Print, PrintSetup,                      // 104 to 107
     Exit, Undo, Cut, Copy, Paste, Delete, CutLine, SelectAll,  // 108 to 115
-    NotAvailable, Find, Replace, Again,                      // 116 to 119
+    UserDialog, Find, Replace, Again,                        // 116 to 119
     Font, Immediate, ShowPaneCommand, ShowPaneCommand, ShowPaneCommand,  // 120 to 124
     ToggleStyle, ToggleStyle, ToggleStyle, ToggleStyle,      // 125 to 128
     Run, Pause, End,                                         // 129 to 131

@@ -46,6 +46,7 @@ std::wstring Summary(const DialogSource &source) {
     out += source.selection == DialogSource::kDialogSelected
                ? std::wstring(L", dialog selected")
                : L", item " + std::to_wstring(source.ItemNumber(source.selection)) + L" selected";
+    if (!source.complete) out += L", no End Dialog: left as it stands";
     if (source.AsksForSkeleton()) out += L", asks \"" + std::wstring(kSkeletonQuestion) + L"\"";
     return out + L"\r\n";
 }

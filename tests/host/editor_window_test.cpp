@@ -619,6 +619,53 @@ TEST(EditorWindow, PrintSetupOpensThePrintDialog) {
     host.Settle();
 }
 
+// The UserDialog command opens the dialog editor on the block around the caret; what
+// it saves replaces the block in the sheet.
+TEST(EditorWindow, UserDialogCommandEditsTheBlockAtTheCaret) {
+    EditorHost host(kFullStyle, 760, 540, false, false);
+    std::wstring path = L"" QV_SOURCE_DIR "/examples/dialog_editor.qvb";
+    ASSERT_TRUE(Open(host, path));
+    HWND edit = host.Child(106);
+    auto lines = [](std::wstring text) {
+        std::wstring out;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
+            out += text[i] == L'\r' ? L'\n' : text[i];
+        }
+        return out;
+    };
+    std::wstring before = lines(gui::TextOf(edit));
+    DWORD_PTR at = 0;
+    SendMessageTimeoutW(edit, EM_LINEINDEX, 7, 0, SMTO_NORMAL, 3000, &at);  // the TextBox line
+    SendMessageTimeoutW(edit, EM_SETSEL, at, at, SMTO_NORMAL, 3000, nullptr);
+    host.Settle();
+    PostMessageW(host.editor, WM_COMMAND, 116, 0);
+    HWND dialogEditor = gui::WaitForTopWindow(L"#32770", L"UserDialog Editor", 8000);
+    ASSERT_NE(dialogEditor, nullptr);
+    EXPECT_EQ(gui::TextOf(GetDlgItem(dialogEditor, 107)), L"1: TextBox 100,7,190,14,.UserName");
+    HWND view = nullptr;
+    for (HWND child : gui::Children(dialogEditor))
+        if (gui::ClassOf(child) == L"_QV_MC_Grab") view = gui::Children(child)[0];
+    ASSERT_NE(view, nullptr);
+    PostMessageW(view, WM_KEYDOWN, VK_DELETE, 0);
+    PostMessageW(dialogEditor, WM_COMMAND, 231, 0);  // save and exit
+    ASSERT_TRUE(gui::WaitFor([&] { return !IsWindow(dialogEditor); }, 10000));
+    host.Settle();
+    std::wstring line = L"\t\tTextBox 100,7,190,14,.UserName\n";
+    std::wstring expected = before;
+    ASSERT_NE(expected.find(line), std::wstring::npos);
+    expected.erase(expected.find(line), line.size());
+    EXPECT_EQ(lines(gui::TextOf(edit)), expected);
+    // The caret is on the line of the item selected last: the Text behind the TextBox.
+    DWORD start = 0, end = 0;
+    SendMessageTimeoutW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end),
+                        SMTO_NORMAL, 3000, nullptr);
+    DWORD_PTR caretLine = 0;
+    SendMessageTimeoutW(edit, EM_LINEFROMCHAR, start, 0, SMTO_NORMAL, 3000, &caretLine);
+    EXPECT_EQ(caretLine, 6u);
+    EXPECT_FALSE(gui::SaveScreenshot(host.editor, "editor_after_user_dialog").empty());
+}
+
 // The adapters a host can install as the editor's callbacks: no automation object is ever
 // attached to a control, so each does what the control does without a host callback. The
 // callback class's methods are exported under the compiler's names.

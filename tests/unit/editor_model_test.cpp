@@ -178,15 +178,26 @@ TEST(CommandRules, DesignRunningAndBreakStates) {
     }
 }
 
-TEST(CommandRules, CommandsWaitingForTheirSubsystemStayDisabled) {
+// No command waits for a subsystem any more.
+TEST(CommandRules, EveryCommandIsBuilt) {
+    for (int number = kFirstCommand; number < kFirstCommand + kCommandCount; ++number)
+        EXPECT_TRUE(IsBuilt(number)) << number;
+}
+
+// The UserDialog editor opens on unlocked text of the editing area only.
+TEST(CommandRules, UserDialogNeedsUnlockedEditorText) {
+    EXPECT_TRUE(IsBuilt(116));
     CommandContext c = DesignContext();
-    c.sheetModified = true;
-    c.styles = BES_MULTISHEET;
-    CommandSet set = RefreshCommands(c, ~CommandSet{0});
-    for (int number : {116}) {
-        EXPECT_FALSE(On(set, number)) << number;
-        EXPECT_FALSE(IsBuilt(number)) << number;
-    }
+    c.focusedHasText = true;
+    EXPECT_TRUE(On(RefreshCommands(c, 0), 116));
+    c.focusedLocked = true;
+    EXPECT_FALSE(On(RefreshCommands(c, ~CommandSet{0}), 116));
+    c.focusedLocked = false;
+    c.focusedHasText = false;
+    EXPECT_FALSE(On(RefreshCommands(c, ~CommandSet{0}), 116));
+    c.focusedHasText = true;
+    c.focusedChild = kImmediateId;
+    EXPECT_FALSE(On(RefreshCommands(c, ~CommandSet{0}), 116));
 }
 
 // New and Open wait while the only sheet is locked; Save needs a change; the other file

@@ -64,6 +64,7 @@ void DialogSource::StartNew(int caretLine) {
     firstLine = caretLine;
     lastLine = caretLine - 1;
     isNew = true;
+    complete = true;
     selection = kDialogSelected;
 }
 
@@ -72,7 +73,6 @@ void DialogSource::ReadBlock(const std::vector<std::wstring_view> &lines, int ca
     if (caretLine < 1) caretLine = 1;
     StartNew(caretLine);
     currentGroup.clear();
-    okButtons = cancelButtons = 0;
     int begin = 0;
     for (int line = caretLine < count ? caretLine : count; line >= 1 && !begin; --line) {
         SourceTokens tokens(lines[line - 1]);
@@ -84,6 +84,7 @@ void DialogSource::ReadBlock(const std::vector<std::wstring_view> &lines, int ca
     }
     if (begin) {
         isNew = false;
+        complete = false;
         firstLine = lastLine = begin;
         ParseLine(lines[begin - 1]);
         for (int line = begin + 1; line <= count; ++line) {
@@ -91,6 +92,7 @@ void DialogSource::ReadBlock(const std::vector<std::wstring_view> &lines, int ca
             if (tokens.Peek().IsName(L"End")) {
                 if (!IsEndDialog(tokens)) break;
                 lastLine = line;
+                complete = true;
                 dialog.endComment = CommentAfter(tokens);
                 break;
             }
@@ -148,8 +150,8 @@ bool DialogSource::ParseItem(const ItemKindRow &row, SourceTokens &tokens) {
         if (tokens.Take().Is(L'.') && tokens.Peek().kind == Kind::Name) currentGroup = tokens.Take().text;
         return false;
     }
-    if (row.kind == ItemKind::OKButton && okButtons++ > 0) return false;
-    if (row.kind == ItemKind::CancelButton && cancelButtons++ > 0) return false;
+    if ((row.kind == ItemKind::OKButton || row.kind == ItemKind::CancelButton) && CountOf(row.kind) > 0)
+        return false;
     ItemModel item;
     item.kind = row.kind;
     item.x = tokens.Number();
@@ -176,6 +178,18 @@ bool DialogSource::ParseItem(const ItemKindRow &row, SourceTokens &tokens) {
     item.comment = CommentAfter(tokens);
     items.push_back(std::move(item));
     return true;
+}
+
+int DialogSource::CountOf(ItemKind kind) const {
+    int count = 0;
+    for (const ItemModel &item : items) count += item.kind == kind;
+    return count;
+}
+
+bool DialogSource::IsBeginLine(std::wstring_view line) {
+    SourceTokens tokens(line);
+    return tokens.Take().IsName(L"Begin") && tokens.Take().IsName(L"Dialog") &&
+           tokens.Take().IsName(L"UserDialog");
 }
 
 int DialogSource::ParseLine(std::wstring_view line) {
@@ -275,6 +289,7 @@ void DialogSource::BlockRange(std::wstring_view macro, size_t *start, size_t *en
 }
 
 std::wstring DialogSource::SaveIntoMacro(std::wstring_view macro, bool withSkeleton) const {
+    if (!complete) return std::wstring(macro);
     size_t start = 0, end = 0;
     BlockRange(macro, &start, &end);
     std::wstring out(macro.substr(0, start));

@@ -33,6 +33,11 @@ public:
     // One source line: sets the dialog from a Begin line or adds at most one item.
     // Answers the index of the item added, or kDialogSelected when none was.
     int ParseLine(std::wstring_view line);
+    // Forgets the option group of the lines parsed before, as a new paste starts.
+    void ResetGroup() { currentGroup.clear(); }
+    static bool IsBeginLine(std::wstring_view line);
+    // The items of a kind; at most one OKButton and one CancelButton are ever added.
+    int CountOf(ItemKind kind) const;
 
     std::wstring ItemLine(const ItemModel &item) const;
     std::wstring BeginLine() const;
@@ -56,6 +61,8 @@ public:
 
     // The item's line offset after the Begin line, OptionGroup lines counted.
     int ItemNumber(int index) const;
+    // "Group1" made unique against the option groups in use.
+    std::wstring NewGroupName() const;
 
     DialogModel dialog;
     std::vector<ItemModel> items;
@@ -63,6 +70,9 @@ public:
     int firstLine = 0;
     int lastLine = -1;  // first - 1 for a new block
     bool isNew = true;
+    // False for a Begin line without its End Dialog line: writing that block back would
+    // swallow the statements after it, so the block is left as it stands.
+    bool complete = true;
     int selection = kDialogSelected;
     bool changed = false;
 
@@ -70,11 +80,8 @@ private:
     void StartNew(int caretLine);
     void ParseBegin(class SourceTokens &tokens);
     bool ParseItem(const ItemKindRow &row, SourceTokens &tokens);
-    std::wstring NewGroupName() const;
 
     std::wstring currentGroup;
-    int okButtons = 0;
-    int cancelButtons = 0;
 };
 
 }  // namespace qv::dialog_editor
