@@ -69,19 +69,38 @@ void ReleaseShared(HINSTANCE instance) {
     shared.tools.bitmap = shared.commands.bitmap = nullptr;
 }
 
-// F1 (without Alt, Ctrl or Shift) is the editor's help command while it is in front.
-// The hook is the thread's, as is the editor it serves.
-thread_local DialogEditorWindow *helpTarget = nullptr;
+// F1 (without Alt, Ctrl or Shift) is the editor's help command while it is in front, and
+// the menu loop's messages pass the menu filter. The hooks are the thread's, as is the
+// editor they serve.
+thread_local DialogEditorWindow *hookTarget = nullptr;
 thread_local HHOOK helpHook = nullptr;
+thread_local HHOOK menuHook = nullptr;
 
 LRESULT CALLBACK HelpKeyHook(int code, WPARAM key, LPARAM flags) {
     bool down = (flags & 0x80000000) == 0, alt = (flags & 0x20000000) != 0;
     if (code == HC_ACTION && key == VK_F1 && down && !alt && GetKeyState(VK_CONTROL) >= 0 &&
-        GetKeyState(VK_SHIFT) >= 0 && helpTarget && GetActiveWindow() == helpTarget->window) {
-        PostMessageW(helpTarget->window, WM_COMMAND, kHelpCommand, 0);
+        GetKeyState(VK_SHIFT) >= 0 && hookTarget && GetActiveWindow() == hookTarget->window) {
+        PostMessageW(hookTarget->window, WM_COMMAND, kHelpCommand, 0);
         return 1;
     }
     return CallNextHookEx(helpHook, code, key, flags);
+}
+
+// A menu selection taken by the menu loop for the editor or one of its windows (a menu
+// may belong to a child) shows its help text in the editor's status bar.
+LRESULT CALLBACK MenuFilterHook(int code, WPARAM wParam, LPARAM lParam) {
+    const auto *msg = reinterpret_cast<const MSG *>(lParam);
+    if (code == MSGF_MENU && msg && msg->message == WM_MENUSELECT && hookTarget && msg->hwnd &&
+        GetAncestor(msg->hwnd, GA_ROOT) == hookTarget->window) {
+        hookTarget->MenuSelect(LOWORD(msg->wParam), HIWORD(msg->wParam), reinterpret_cast<HMENU>(msg->lParam));
+        return 1;
+    }
+    return CallNextHookEx(menuHook, code, wParam, lParam);
+}
+
+void Unhook(HHOOK &hook) {
+    if (hook) UnhookWindowsHookEx(hook);
+    hook = nullptr;
 }
 
 void InvertFrame(HDC dc, const RECT &r) {
@@ -212,8 +231,9 @@ bool DialogEditorWindow::Create() {
     RefreshTools();
     ShowStatus(state.Description(state.Selection()));
     Redraw();
-    helpTarget = this;
+    hookTarget = this;
     helpHook = SetWindowsHookExW(WH_KEYBOARD, HelpKeyHook, nullptr, GetCurrentThreadId());
+    menuHook = SetWindowsHookExW(WH_MSGFILTER, MenuFilterHook, nullptr, GetCurrentThreadId());
     SetFocus(dialogView);
     return true;
 }
@@ -305,6 +325,24 @@ std::wstring DialogEditorWindow::CommandText(int command) const {
     wchar_t text[256] = L"";
     LoadStringW(instance, command, text, 256);
     return text;
+}
+
+// Menu help: an item shows its help text ("String not defined." when it has none, the
+// system menu's under their own numbers), popups and separators clear the bar, and the
+// closed menu gives it back to the selection.
+void DialogEditorWindow::MenuSelect(UINT item, UINT flags, HMENU menu) {
+    if (flags == 0xFFFF && !menu) {
+        ShowStatus(state.Description(state.Selection()));
+        return;
+    }
+    if (flags & (MF_POPUP | MF_SEPARATOR)) {
+        ShowStatus(L"");
+        return;
+    }
+    std::wstring text = CommandText(static_cast<int>(item));
+    if (text.empty()) text = L"String not defined.";
+    for (size_t at; (at = text.find(L"%TITLE%")) != std::wstring::npos;) text.replace(at, 7, kEditorTitle);
+    ShowStatus(text);
 }
 
 RECT DialogEditorWindow::DialogPixels() const {
@@ -534,14 +572,17 @@ INT_PTR DialogEditorWindow::Message(UINT message, WPARAM wParam, LPARAM lParam) 
         SetWindowLongPtrW(window, DWLP_MSGRESULT, TRUE);
         return TRUE;
     }
+    case WM_MENUSELECT:
+        MenuSelect(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HMENU>(lParam));
+        return TRUE;
     case WM_SETTINGCHANGE:
         doubleClickTime = GetProfileIntW(L"windows", L"DoubleClickSpeed", 550);
         return FALSE;
     case WM_DESTROY:
-        if (helpHook && helpTarget == this) {
-            UnhookWindowsHookEx(helpHook);
-            helpHook = nullptr;
-            helpTarget = nullptr;
+        if (hookTarget == this) {
+            Unhook(helpHook);
+            Unhook(menuHook);
+            hookTarget = nullptr;
         }
         return FALSE;
     default:

@@ -39,6 +39,8 @@ public:
     void ShowStatus(const std::wstring &text);
     // The status text of a command, from the string table.
     std::wstring CommandText(int command) const;
+    // Shows the help text of a highlighted menu item (WM_MENUSELECT's arguments).
+    void MenuSelect(UINT item, UINT flags, HMENU menu);
 
     EditorState state;
     HINSTANCE instance;

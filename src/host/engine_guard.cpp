@@ -44,12 +44,16 @@ void EngineGuard::Enter() {
     if (errorMode != kEngineErrorMode) SetErrorMode(kEngineErrorMode);
     previousContext = CurrentMacroContext();
     SetCurrentMacroContext(unit.Context());
+    if (leftInside) SwitchCurrent(inside);
+    leftInside = false;
     held = true;
 }
 
 bool EngineGuard::Leave() {
     if (!held) return false;
     held = false;
+    inside = SaveCurrent();
+    leftInside = true;
     SetCurrentMacroContext(previousContext);
     if (errorMode != kEngineErrorMode) SetErrorMode(errorMode);
     if (floatControl != EngineFloatControl()) _control87(floatControl, kFloatMask);

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include "core/current.h"
+
 namespace qv {
 
 class CodeUnit;
@@ -31,6 +33,11 @@ private:
     CodeUnit &unit;
     EngineGuard *previous;
     MacroContext *previousContext = nullptr;
+    // The current pointers as the engine had them when the guard left for a call out:
+    // a compile in progress has its module's pool (and maybe a nested compiler) current,
+    // which the context alone does not name.
+    CurrentSet inside;
+    bool leftInside = false;
     unsigned floatControl = 0;
     UINT errorMode = 0;
     bool held = false;

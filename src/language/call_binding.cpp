@@ -1,4 +1,5 @@
 // Compile-time binding of the arguments written at a call to the callee's parameters.
+#include <new>
 #include <vector>
 
 #include "language/call_binding.h"
@@ -9,6 +10,10 @@
 #include "language/expression_elements.h"
 
 namespace qv {
+
+ArgumentSlots::ArgumentSlots(int count)
+    : slots_(count > 0 ? new (std::nothrow) ExprNode *[static_cast<size_t>(count)]() : nullptr),
+      count_(count > 0 ? static_cast<size_t>(count) : 0) {}
 
 namespace {
 

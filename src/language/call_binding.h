@@ -21,4 +21,25 @@ enum class CallParentheses { Required, Allowed, None, Value };
 bool ParseArguments(ExpressionParser &parser, const Callee *callee, ExprNode **slots,
                     CallParentheses parentheses);
 
+// The slots of one call while it is parsed, made without throwing: a container that
+// threw would pass through parse routines that hold their nodes in plain pointers.
+// Made() is false when memory is exhausted (the caller reports 10001).
+class ArgumentSlots {
+public:
+    explicit ArgumentSlots(int count);
+    ~ArgumentSlots() { delete[] slots_; }
+    ArgumentSlots(const ArgumentSlots &) = delete;
+    ArgumentSlots &operator=(const ArgumentSlots &) = delete;
+
+    bool Made() const { return count_ == 0 || slots_; }
+    ExprNode **Data() { return slots_; }
+    ExprNode *&operator[](size_t index) { return slots_[index]; }
+    ExprNode **begin() { return slots_; }
+    ExprNode **end() { return slots_ ? slots_ + count_ : slots_; }
+
+private:
+    ExprNode **slots_;
+    size_t count_;
+};
+
 }  // namespace qv

@@ -114,8 +114,19 @@ const ExprNode *CategoryOf(TypeCode type) {
     }
 }
 
+bool TypeStack::Reserve(size_t depth) {
+    try {
+        entries_.reserve(depth);
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
 TypeCheck CheckElements(ExprNode **elements, uint32_t count) {
+    // Each element pushes at most one category.
     TypeStack types;
+    if (!types.Reserve(count)) return {false, 0, true};
     for (uint32_t i = 0; i < count; ++i) {
         ExprNode *&element = elements[i];
         if (element->OperatorKind() >= 0) {

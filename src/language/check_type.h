@@ -11,6 +11,7 @@
 
 #include <stdint.h>
 
+#include <new>
 #include <vector>
 
 #include "engine/expr_node.h"
@@ -21,6 +22,9 @@ namespace qv {
 // The stack of operand categories the elements of a postfix list act on.
 class TypeStack {
 public:
+    // Room for depth entries at once, so that no Push within it grows the stack (or
+    // throws); false when memory is exhausted.
+    bool Reserve(size_t depth);
     void Push(const ExprNode *category) { entries_.push_back(category); }
     // Null when empty.
     const ExprNode *Pop();
@@ -44,6 +48,7 @@ const ExprNode *CategoryOf(TypeCode type);
 struct TypeCheck {
     bool ok = false;
     TypeCode type = 0;   // the category's TypeCode left on the stack
+    bool outOfMemory = false;   // not checked: no room for the stack
 };
 
 // Offers each element in output order to the check: an operand pushes its category, a

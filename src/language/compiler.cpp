@@ -134,9 +134,23 @@ int Compiler::CompileModule(const wchar_t *name, const wchar_t *text, ptrdiff_t 
     const wchar_t *cut = wmemchr(text, 26, static_cast<size_t>(length));
     if (cut) length = cut - text;
 
-    Compiler *previousCompiler = current::compiler;
+    // However the compile ends, a container's throw included, the compiler lets go of
+    // the text and the module and is no longer the current one.
+    struct CompileState {
+        Compiler &compiler;
+        Compiler *previousCompiler = current::compiler;
+        CompilePosition *previousPosition =
+            compiler.context ? compiler.context->compilePosition : nullptr;
+        ~CompileState() {
+            compiler.lexer.SetText(nullptr);
+            compiler.compilingModule = false;
+            compiler.module = nullptr;
+            compiler.moduleName = nullptr;
+            if (compiler.context) compiler.context->compilePosition = previousPosition;
+            current::compiler = previousCompiler;
+        }
+    } state{*this};
     current::compiler = this;
-    CompilePosition *previousPosition = context ? context->compilePosition : nullptr;
     if (context) context->compilePosition = this;
 
     Clear();
@@ -151,14 +165,7 @@ int Compiler::CompileModule(const wchar_t *name, const wchar_t *text, ptrdiff_t 
     if (forRun && !code.main && !LimitReached()) Error(ErrorCode::SubMainHasNotBeen);
     SecondPass();
 
-    int errors = ErrorCount();
-    lexer.SetText(nullptr);
-    compilingModule = false;
-    module = nullptr;
-    moduleName = nullptr;
-    if (context) context->compilePosition = previousPosition;
-    current::compiler = previousCompiler;
-    return errors;
+    return ErrorCount();
 }
 
 void Compiler::Clear() {

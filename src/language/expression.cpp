@@ -2,6 +2,7 @@
 #include "language/expression.h"
 
 #include <string.h>
+#include <new>
 
 #include "language/builtin_call.h"
 #include "core/call_out.h"
@@ -28,6 +29,17 @@ void DestroyElements(std::vector<ExprNode *> &elements) {
 }
 
 int PrecedenceOf(const ExprNode *op) { return op ? op->Precedence() : -1; }
+
+// Appends without letting a failed growth throw through the parse routines, which hold
+// their half-made nodes in plain pointers: false once memory is exhausted.
+bool Append(std::vector<ExprNode *> &list, ExprNode *node) {
+    try {
+        list.push_back(node);
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -81,6 +93,13 @@ ExprNode *ExpressionParser::ParseExpression(bool required) {
     return expression;
 }
 
+// A list that could not grow: the node not taken goes, and the parse fails with 10001.
+bool ExpressionParser::OutOfMemory(ExprNode *untaken) {
+    DestroyCode(untaken);
+    Report(ErrorCode::OutOfMemory);
+    return false;
+}
+
 ExprNode *ExpressionParser::ParseExpressionOfType(TypeCode type) {
     ExprNode *expression = ParseExpression(true);
     if (expression && !IsCompatible(expression->TypeOf(), type)) {
@@ -99,7 +118,7 @@ bool ExpressionParser::ParseOperands(ElementList &output, bool *empty) {
     bool any = false;
     for (;;) {
         while (OperatorElement *unary = UnaryOperatorFor(lexer_.Current())) {
-            operators.push_back(unary);
+            if (!Append(operators, unary)) return OutOfMemory(nullptr);
             lexer_.Advance();
             any = true;
         }
@@ -113,16 +132,16 @@ bool ExpressionParser::ParseOperands(ElementList &output, bool *empty) {
             Report(ErrorCode::ExpectingFactor);
             return false;
         }
-        output.push_back(factor);
+        if (!Append(output, factor)) return OutOfMemory(factor);
         any = true;
         ExprNode *binary = BinaryOperatorFor(lexer_.Current());
         int precedence = PrecedenceOf(binary);
         while (!operators.empty() && operators.back()->Precedence() >= precedence) {
-            output.push_back(operators.back());
+            if (!Append(output, operators.back())) return OutOfMemory(nullptr);
             operators.pop_back();
         }
         if (!binary) return true;
-        operators.push_back(binary);
+        if (!Append(operators, binary)) return OutOfMemory(nullptr);
         lexer_.Advance();
     }
 }
@@ -133,7 +152,8 @@ ExprNode *ExpressionParser::Finish(ElementList &output) {
     if (output.size() > 1) {
         TypeCheck check = CheckElements(output.data(), static_cast<uint32_t>(output.size()));
         if (!check.ok) {
-            Report(ErrorCode::OperandOperatorTypeMismatch);
+            Report(check.outOfMemory ? ErrorCode::OutOfMemory
+                                     : ErrorCode::OperandOperatorTypeMismatch);
             return nullptr;
         }
         type = check.type;
@@ -324,7 +344,10 @@ bool ExpressionParser::ParseArgumentList(std::vector<ExprNode *> &arguments) {
         ExprNode *item = ParseExpression(true);
         if (!item) break;
         TypeCode type = item->TypeOf();
-        arguments.push_back(item);
+        if (!Append(arguments, item)) {
+            OutOfMemory(item);
+            break;
+        }
         if (IsArrayType(type) || IsUserType(type)) {
             Report(ErrorCode::TypeMismatch);
             break;

@@ -78,6 +78,7 @@ private:
     using ElementList = std::vector<ExprNode *>;
 
     bool ParseOperands(ElementList &output, bool *empty);
+    bool OutOfMemory(ExprNode *untaken);
     ExprNode *ParseFactor();
     ExprNode *ParseParenthesized();
     ExprNode *ParseLiteral();

@@ -585,7 +585,14 @@ void ReleaseAll(std::vector<Child> &stack) {
 
 // The number tree of a postfix list, or null when an element has no number node.
 NumberCode *BuildTree(ExprNode *const *elements, uint32_t count) {
+    // Each element pushes at most one child, so no push grows (or throws) after this;
+    // without the room the general expression alone is used.
     std::vector<Child> stack;
+    try {
+        stack.reserve(count);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         ExprNode *element = elements[i];
         int elementClass = element->ElementClass();

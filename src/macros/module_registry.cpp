@@ -284,6 +284,55 @@ void UseHostModules(EngineContext &context, Module &module) {
     }
 }
 
+// The span of one module's compile: its pool active, it the compiling module, the
+// extension types bound; each goes back however the compile ends, a throw included.
+class CompileSpan {
+public:
+    explicit CompileSpan(Module &module)
+        : active(module.pool), outer(compilingModule), extensions(module.context.modules->extensions) {
+        compilingModule = &module;
+        extensions.BindForCompile();
+    }
+    ~CompileSpan() {
+        extensions.UnbindAfterCompile();
+        compilingModule = outer;
+    }
+    CompileSpan(const CompileSpan &) = delete;
+    CompileSpan &operator=(const CompileSpan &) = delete;
+
+private:
+    ActivePool active;
+    Module *outer;
+    ExtensionSet &extensions;
+};
+
+// A module between its registration and the end of its load. Should a container throw
+// out of reading or compiling it, the half-made module leaves the list with its text, so
+// that the next load of the name starts afresh instead of meeting a placeholder.
+class ModuleUnderLoad {
+public:
+    ModuleUnderLoad(Module *module, LoadMode mode) : module(module), mode(mode) {}
+    ~ModuleUnderLoad() {
+        if (!module) return;
+        SysFreeString(text);
+        EngineContext &context = module->context;
+        if (mode != LoadMode::Dependency) {
+            context.reporting = false;
+            context.compileErrorCount = 0;
+        }
+        DestroyModule(module);
+    }
+    ModuleUnderLoad(const ModuleUnderLoad &) = delete;
+    ModuleUnderLoad &operator=(const ModuleUnderLoad &) = delete;
+    void Loaded() { module = nullptr; }
+
+    BSTR text = nullptr;
+
+private:
+    Module *module;
+    LoadMode mode;
+};
+
 CompileResult CompileNewModule(EngineContext &context, const wchar_t *name, UINT length,
                                LoadMode mode, Module **made) {
     *made = nullptr;
@@ -307,7 +356,9 @@ CompileResult CompileNewModule(EngineContext &context, const wchar_t *name, UINT
     // Registered while its text is read and its uses are loaded: a '#Uses of this name
     // meets the placeholder mark and is a cycle, not a recursion.
     context.modules->Insert(module);
-    BSTR text = context.ReadMacro(moduleName);
+    ModuleUnderLoad load(module, mode);
+    BSTR &text = load.text;
+    text = context.ReadMacro(moduleName);
     CompileResult result = CompileResult::Success;
     if (!text) {
         if (name[0] != L'*') result = CompileResult::Missing;
@@ -318,19 +369,16 @@ CompileResult CompileNewModule(EngineContext &context, const wchar_t *name, UINT
     context.modules->Remove(module);
     context.modules->Insert(module);
     if (result == CompileResult::Success && context.compiler) {
-        ActivePool active(module->pool);
-        Module *outer = compilingModule;
-        compilingModule = module;
-        context.modules->extensions.BindForCompile();
+        CompileSpan span(*module);
         int errors = context.compiler->CompileModule(moduleName, text ? text : L"",
                                                      SysStringLen(text),
                                                      mode == LoadMode::Run, module->code);
-        context.modules->extensions.UnbindAfterCompile();
-        compilingModule = outer;
         if (errors) result = CompileResult::SyntaxErrors;
     }
     SysFreeString(text);
+    text = nullptr;
     if (result == CompileResult::Success) UseHostModules(context, *module);
+    load.Loaded();
     if (mode != LoadMode::Dependency) {
         context.reporting = false;
         context.compileErrorCount = 0;
@@ -431,7 +479,9 @@ ResolveResult StartRun(EngineContext &context, Module *module, const MacroText &
     SysFreeString(command);
     if (!record) {
         DestroyModule(module);
-        RaiseError(ErrorCode::OutOfMemory);
+        // No run took the error: the host reads why the macro did not start from the
+        // error record, as for a load that ran out of memory.
+        context.RecordOutOfMemory();
         return ResolveResult::CannotInitialise;
     }
     // Dependencies run their Main before the macro that uses them, inside its run, so a

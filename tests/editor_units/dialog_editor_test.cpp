@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../host/gui_support.h"
+#include "../host/help_engine.h"
 #include "dialog_editor/dialog_editor.h"
 #include "dialog_editor/dialog_editor_ids.h"
 #include "dialog_editor/mockup_geometry.h"
@@ -54,7 +55,7 @@ public:
         gui::WaitFor([&] { return (found = Top(L"UserDialog Editor")) != nullptr; }, timeoutMs);
         return found;
     }
-    // A visible dialog of the process with that caption other than the editor.
+    // A visible dialog of the process with that caption (null: any) other than the editor.
     HWND Box(const wchar_t *caption) const {
         HWND found = Top(caption, editor);
         return found;
@@ -156,7 +157,7 @@ private:
         DWORD process = 0;
         GetWindowThreadProcessId(window, &process);
         if (process != GetCurrentProcessId() || window == s->except || !IsWindowVisible(window)) return TRUE;
-        if (gui::ClassOf(window) != L"#32770" || gui::TextOf(window) != s->caption) return TRUE;
+        if (gui::ClassOf(window) != L"#32770" || (s->caption && gui::TextOf(window) != s->caption)) return TRUE;
         s->found = window;
         return FALSE;
     }
@@ -751,6 +752,136 @@ TEST(DialogEditorWindow, GridSettingsAreLimitedAndUsed) {
     ASSERT_NE(question, nullptr);
     PostMessageW(question, WM_COMMAND, IDNO, 0);
     EXPECT_TRUE(session.Finished());
+}
+
+bool InMenu(HWND window) {
+    GUITHREADINFO info = {sizeof(info)};
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return (info.flags & GUI_INMENUMODE) != 0;
+}
+
+// The system menu's help texts, as the status bar shows them while an item is highlighted;
+// an item of the platform's own without one shows "String not defined.".
+std::wstring SystemText(UINT item) {
+    static const std::pair<UINT, const wchar_t *> texts[] = {
+        {SC_SIZE, L"Changes the window size"},
+        {SC_MOVE, L"Changes the window position"},
+        {SC_MINIMIZE, L"Reduces the window to an icon"},
+        {SC_MAXIMIZE, L"Enlarges the window full size"},
+        {SC_CLOSE, L"Quits UserDialog Editor and prompts to save an altered macro"},
+        {SC_RESTORE, L"Restores the window to normal size"},
+        {SC_TASKLIST, L"Switches to another task"}};
+    for (const auto &[number, text] : texts)
+        if (number == item) return text;
+    return L"String not defined.";
+}
+
+// The highlighted item of a menu, or 0.
+UINT Highlighted(HMENU menu) {
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+        if (GetMenuState(menu, i, MF_BYPOSITION) & MF_HILITE) return GetMenuItemID(menu, i);
+    return 0;
+}
+
+// The system menu opened from the keyboard and walked with the arrow keys: each item
+// highlighted shows its text; a selection the menu loop takes passes the message filter
+// (also one for a window inside the editor; popups clear the bar, an item without text
+// says so); closing the menu gives the bar back to the selection.
+TEST(DialogEditorWindow, MenuHelpShowsTheHighlightedItemsText) {
+    Session session(kMacro, 4);
+    ASSERT_NE(session.editor, nullptr);
+    const std::wstring selected = session.Status();
+    ASSERT_FALSE(selected.empty());
+    PostMessageW(session.editor, WM_SYSCOMMAND, SC_KEYMENU, L' ');
+    ASSERT_TRUE(gui::WaitFor([&] { return InMenu(session.editor); }, 5000));
+    HMENU menu = GetSystemMenu(session.editor, FALSE);
+    std::vector<UINT> seen;
+    for (int i = 0; i < 8; ++i) {
+        PostMessageW(session.editor, WM_KEYDOWN, VK_DOWN, 0);
+        session.Settle();
+        UINT item = Highlighted(menu);
+        ASSERT_NE(item, 0u);
+        EXPECT_EQ(session.Status(), SystemText(item)) << item;
+        seen.push_back(item);
+    }
+    for (UINT wanted : {SC_MOVE, SC_CLOSE}) EXPECT_NE(std::find(seen.begin(), seen.end(), wanted), seen.end());
+    EXPECT_FALSE(gui::SaveScreenshot(session.editor, "dialog_editor_menu_help").empty());
+    struct Case {
+        UINT item, flags;
+        const wchar_t *status;
+    } const cases[] = {
+        {224, MF_STRING, L"Copy the selected item to the clipboard"},
+        {0, MF_POPUP, L""},
+        {999, MF_STRING, L"String not defined."},
+        {SC_CLOSE, MF_STRING | MF_SYSMENU, L"Quits UserDialog Editor and prompts to save an altered macro"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item);
+        // Sent to the mock-up, whose own procedure ignores it: only the filter shows it.
+        PostMessageW(session.View(), WM_MENUSELECT, MAKEWPARAM(c.item, c.flags), reinterpret_cast<LPARAM>(menu));
+        EXPECT_TRUE(gui::WaitFor([&] { return session.Status() == c.status; }, 3000)) << session.Status();
+    }
+    ASSERT_TRUE(InMenu(session.editor));
+    for (int i = 0; i < 3 && InMenu(session.editor); ++i) {
+        PostMessageW(session.editor, WM_KEYDOWN, VK_ESCAPE, 0);
+        gui::WaitFor([&] { return !InMenu(session.editor); }, 1000);
+    }
+    ASSERT_FALSE(InMenu(session.editor));
+    EXPECT_TRUE(gui::WaitFor([&] { return session.Status() == selected; }, 3000)) << session.Status();
+    EXPECT_FALSE(session.Finished(200));
+    ASSERT_TRUE(session.Save());
+    EXPECT_EQ(session.text, kMacro);
+}
+
+std::string OwnHelpFile() {
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string file = path;
+    return file.substr(0, file.rfind('.') + 1) + "HLP";
+}
+
+// F1 and command 200 ask the help engine for context 1 of the library's help file; F1
+// with Ctrl is no help key; a help engine that refuses leaves the editor as it was, and
+// closing tells the help engine to quit.
+TEST(DialogEditorWindow, F1AsksTheHelpEngineForContextOne) {
+    gui::HelpEngine engine;
+    {
+        Session session(kMacro, 4);
+        ASSERT_NE(session.editor, nullptr);
+        const std::wstring selected = session.Status();
+        SetForegroundWindow(session.editor);
+        ASSERT_TRUE(gui::WaitFor([&] { return GetForegroundWindow() == session.editor; }, 3000));
+        session.Settle();
+        gui::PressKeys({VK_F1});
+        ASSERT_TRUE(engine.WaitForCount(1));
+        gui::PressKeys({VK_CONTROL, VK_F1});
+        session.Settle();
+        session.Run(200);
+        ASSERT_TRUE(engine.WaitForCount(2));
+        gui::WaitFor([] { return false; }, 200);
+        std::vector<gui::HelpRequest> asked = engine.Requests();
+        ASSERT_EQ(asked.size(), 2u) << "Ctrl+F1 is no help key";
+        for (const gui::HelpRequest &r : asked) {
+            EXPECT_EQ(r.command, static_cast<UINT>(HELP_CONTEXT));
+            EXPECT_EQ(r.data, 1);
+            EXPECT_EQ(r.file, OwnHelpFile());
+        }
+        engine.answer = 0;
+        session.Run(200);
+        ASSERT_TRUE(engine.WaitForCount(3));
+        session.Settle();
+        EXPECT_FALSE(session.Finished(200));
+        EXPECT_EQ(session.Status(), selected);
+        EXPECT_EQ(session.Box(nullptr), nullptr);
+        EXPECT_TRUE(IsWindowEnabled(session.editor));
+        EXPECT_FALSE(gui::SaveScreenshot(session.editor, "dialog_editor_help").empty());
+        engine.answer = 1;
+        ASSERT_TRUE(session.Save());
+        EXPECT_EQ(session.text, kMacro);
+    }
+    ASSERT_TRUE(engine.WaitForCount(4));
+    EXPECT_EQ(engine.Requests().back().command, static_cast<UINT>(HELP_QUIT));
+    EXPECT_EQ(engine.Requests().back().file, OwnHelpFile());
 }
 
 }  // namespace

@@ -1,7 +1,4 @@
-// The editor's help commands as the help engine sees them. No help file can be shown
-// here, so the test stands in for the help engine: the platform's WinHelp hands each
-// request to the window of the help engine's class as WM_COPYDATA, and a window of that
-// class on a thread of the test's own records what arrives.
+// The editor's help commands as the help engine sees them (through help_engine.h).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,91 +9,16 @@
 #include <vector>
 
 #include "editor_host.h"
+#include "help_engine.h"
 
 namespace {
 
 using editor_test::EditorHost;
+using gui::HelpEngine;
+using gui::HelpRequest;
 
 constexpr DWORD kStyle = BES_TOOLBAR | BES_STATUSBAR | BES_FILECOMMANDS | BES_APPLICATION;
 constexpr int kHelpContents = 18, kLanguageHelp = 19, kTopicSearch = 20;  // host list indexes
-
-// The request block the platform's WinHelp sends.
-#pragma pack(push, 1)
-struct HelpBlock {
-    WORD size;
-    WORD command;
-    LONG data;
-    LONG reserved;
-    WORD ofsFilename;
-    WORD ofsData;
-};
-#pragma pack(pop)
-
-struct HelpRequest {
-    UINT command;
-    std::string file;
-    std::string key;  // the text of a partial-key search
-};
-
-class HelpEngine {
-public:
-    HelpEngine() : worker([this] { Run(); }) {
-        gui::WaitFor([this] { return window != nullptr; }, 5000);
-    }
-    ~HelpEngine() {
-        PostMessageW(window, WM_CLOSE, 0, 0);
-        worker.Join(5000);
-    }
-    std::vector<HelpRequest> Requests() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return requests;
-    }
-    bool WaitForCount(size_t n) {
-        return gui::WaitFor([&] { return Requests().size() >= n; }, 5000);
-    }
-
-    // The help engine's answer to each request: 1 (done) or 0 (refused).
-    LRESULT answer = 1;
-
-private:
-    static LRESULT CALLBACK Proc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
-        auto *self = reinterpret_cast<HelpEngine *>(GetWindowLongPtrW(w, GWLP_USERDATA));
-        if (message == WM_COPYDATA && self) {
-            auto *copy = reinterpret_cast<COPYDATASTRUCT *>(lParam);
-            auto *block = static_cast<const HelpBlock *>(copy->lpData);
-            const char *base = static_cast<const char *>(copy->lpData);
-            HelpRequest r{block->command, block->ofsFilename ? base + block->ofsFilename : "",
-                          block->ofsData && block->command == HELP_PARTIALKEY ? base + block->ofsData : ""};
-            std::lock_guard<std::mutex> lock(self->mutex);
-            self->requests.push_back(r);
-            return self->answer;
-        }
-        if (message == WM_CLOSE) {
-            DestroyWindow(w);
-            PostQuitMessage(0);
-            return 0;
-        }
-        return DefWindowProcW(w, message, wParam, lParam);
-    }
-    void Run() {
-        WNDCLASSW type = {};
-        type.lpfnWndProc = Proc;
-        type.lpszClassName = L"MS_WINHELP";
-        RegisterClassW(&type);
-        HWND made = CreateWindowExW(0, L"MS_WINHELP", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                    nullptr, nullptr);
-        SetWindowLongPtrW(made, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        window = made;
-        MSG msg;
-        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-        UnregisterClassW(L"MS_WINHELP", nullptr);
-    }
-
-    std::mutex mutex;
-    std::vector<HelpRequest> requests;
-    std::atomic<HWND> window{nullptr};
-    gui::Worker worker;
-};
 
 std::string LibraryHelpFile() {
     char path[MAX_PATH] = "";

@@ -123,9 +123,9 @@ long CountAllocations(const MacroCase &macro) {
 
 // Walks every allocation of every macro of the table. Each attempt must end without a
 // crash and without anything thrown out of the unit, and a new unit runs the macro
-// normally after the walk; strict adds what the engine does
-// not keep yet on every path: a clean outcome (10001, or the normal output where the
-// failure was absorbed), no block left behind, and a normal run of the same unit after.
+// normally after the walk; strict adds a clean outcome (10001, or the normal output
+// where the failure was absorbed), no block left behind, and a normal run of the same
+// unit after.
 void WalkFailures(bool strict) {
     // A unit alive throughout keeps the process-wide parts (the keyword registry) made
     // once, and one plain run of each macro makes whatever is made on first use.
@@ -184,11 +184,9 @@ void WalkFailures(bool strict) {
 
 TEST(AllocationFailureTest, NoAllocationFailureCrashesOrThrowsOutOfTheUnit) { WalkFailures(false); }
 
-// Not kept yet: many failure paths of the compiler and the run still leave blocks behind,
-// report a failure without an error number, or leave the unit (at worst the process's
-// later units) unable to run. Run it with --gtest_also_run_disabled_tests; each failure
-// prints the stack of the failed allocation and of the blocks left, for addr2line.
-TEST(AllocationFailureTest, DISABLED_EveryFailureIsCleanBalancedAndRecoverable) {
+// Each failure prints the stack of the failed allocation and of the blocks left, for
+// addr2line on a build with frame pointers.
+TEST(AllocationFailureTest, EveryFailureIsCleanBalancedAndRecoverable) {
     WalkFailures(true);
 }
 

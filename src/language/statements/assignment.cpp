@@ -208,6 +208,11 @@ Statement *AssignString(ExpressionParser &parser, ExprNode *target) {
 
 Statement *Failed() { return nullptr; }
 
+Statement *OutOfMemory() {
+    CurrentCompiler().Error(ErrorCode::OutOfMemory);
+    return Failed();
+}
+
 // The counterpart of a property that assigns: the Let, or with Set the Set.
 Procedure *PropertyAssigner(const Procedure &found, bool set) {
     return PropertyCounterpart(found, static_cast<int>(set ? Token::Set : Token::Let));
@@ -258,9 +263,10 @@ Statement *AssignVariable(ExpressionParser &parser, ExprNode *target, AssignMode
 Statement *CallProcedure(ExpressionParser &parser, const Callee *callee, CallParentheses parentheses,
                          int keyword) {
     int count = callee->ParameterCount();
-    std::vector<ExprNode *> slots(static_cast<size_t>(count), nullptr);
-    if (!ParseArguments(parser, callee, slots.data(), parentheses)) return Failed();
-    CallNode *call = MakeCall(callee, slots.data(), static_cast<uint32_t>(count));
+    ArgumentSlots slots(count);
+    if (!slots.Made()) return OutOfMemory();
+    if (!ParseArguments(parser, callee, slots.Data(), parentheses)) return Failed();
+    CallNode *call = MakeCall(callee, slots.Data(), static_cast<uint32_t>(count));
     Statement *statement = call ? CallStatement::Create(call, keyword) : nullptr;
     if (!statement) CurrentCompiler().Error(ErrorCode::OutOfMemory);
     return statement;
@@ -270,8 +276,9 @@ Statement *CallProcedure(ExpressionParser &parser, const Callee *callee, CallPar
 Statement *AssignPropertyTo(ExpressionParser &parser, Procedure *assigner) {
     Compiler &compiler = CurrentCompiler();
     int count = assigner->ParameterCount();
-    std::vector<ExprNode *> slots(static_cast<size_t>(count), nullptr);
-    if (!ParseArguments(parser, assigner, slots.data(), CallParentheses::Allowed)) return Failed();
+    ArgumentSlots slots(count);
+    if (!slots.Made()) return OutOfMemory();
+    if (!ParseArguments(parser, assigner, slots.Data(), CallParentheses::Allowed)) return Failed();
     ExprNode *value = nullptr;
     if (!parser.Tokens().Expect(Token::Equal) ||
         !(value = ParseValue(parser, assigner->ParameterType(count - 1)))) {
@@ -279,7 +286,7 @@ Statement *AssignPropertyTo(ExpressionParser &parser, Procedure *assigner) {
         return Failed();
     }
     slots[static_cast<size_t>(count - 1)] = value;
-    CallNode *call = MakeCall(assigner, slots.data(), static_cast<uint32_t>(count));
+    CallNode *call = MakeCall(assigner, slots.Data(), static_cast<uint32_t>(count));
     Statement *statement = call ? CallStatement::Create(call, 0) : nullptr;
     if (!statement) compiler.Error(ErrorCode::OutOfMemory);
     return statement;
@@ -326,9 +333,10 @@ Statement *ResultMemberStatement(ExpressionParser &parser, Procedure *procedure,
         return Failed();
     }
     int count = procedure->ParameterCount();
-    std::vector<ExprNode *> slots(static_cast<size_t>(count), nullptr);
-    if (!ParseArguments(parser, procedure, slots.data(), CallParentheses::Value)) return Failed();
-    CallNode *call = MakeCall(procedure, slots.data(), static_cast<uint32_t>(count));
+    ArgumentSlots slots(count);
+    if (!slots.Made()) return OutOfMemory();
+    if (!ParseArguments(parser, procedure, slots.Data(), CallParentheses::Value)) return Failed();
+    CallNode *call = MakeCall(procedure, slots.Data(), static_cast<uint32_t>(count));
     if (!call) {
         compiler.Error(ErrorCode::OutOfMemory);
         return Failed();

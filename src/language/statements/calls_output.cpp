@@ -13,6 +13,7 @@
 #include "engine/code_pool.h"
 #include "core/condition_flags.h"
 #include "core/current.h"
+#include "core/raise.h"
 #include "engine/declare.h"
 #include "engine/text_buffer.h"
 #include "values/value_stack.h"
@@ -150,6 +151,8 @@ private:
         TextBuffer text;
         for (uint32_t i = 0; i < count_; ++i) Show(text, current::valueStack->Top(count_ - i));
         if (lineEnd_) text.Append(L"\r\n");
+        // A line cut short is not printed as if it were the whole line.
+        if (text.Failed()) return RaiseError(ErrorCode::OutOfMemory);
         EngineContext *context = CurrentContext();
         if (context) context->DebugPrint(text.Text(), text.Length());
     }
@@ -369,9 +372,13 @@ public:
                                       : FindDeclared(compiler.Module(), text.c_str());
         if (!callee) return CallBuiltin(parser, name);
         int count = callee->ParameterCount();
-        std::vector<ExprNode *> slots(static_cast<size_t>(count), nullptr);
-        if (!ParseArguments(parser, callee, slots.data(), CallParentheses::Allowed)) return nullptr;
-        CallNode *call = MakeCall(callee, slots.data(), static_cast<uint32_t>(count));
+        ArgumentSlots slots(count);
+        if (!slots.Made()) {
+            compiler.Error(ErrorCode::OutOfMemory);
+            return nullptr;
+        }
+        if (!ParseArguments(parser, callee, slots.Data(), CallParentheses::Allowed)) return nullptr;
+        CallNode *call = MakeCall(callee, slots.Data(), static_cast<uint32_t>(count));
         Statement *statement = call ? CallStatement::Create(call, static_cast<int>(Token::Call)) : nullptr;
         if (!statement) compiler.Error(ErrorCode::OutOfMemory);
         return statement;

@@ -275,9 +275,13 @@ public:
 
     static ExprNode *ParseCall(ExpressionParser &parser, const Callee *callee, CallParentheses parentheses) {
         int count = callee->ParameterCount();
-        std::vector<ExprNode *> slots(static_cast<size_t>(count), nullptr);
-        if (!ParseArguments(parser, callee, slots.data(), parentheses)) return nullptr;
-        CallNode *call = MakeCall(callee, slots.data(), static_cast<uint32_t>(count));
+        ArgumentSlots slots(count);
+        if (!slots.Made()) {
+            parser.Report(ErrorCode::OutOfMemory);
+            return nullptr;
+        }
+        if (!ParseArguments(parser, callee, slots.Data(), parentheses)) return nullptr;
+        CallNode *call = MakeCall(callee, slots.Data(), static_cast<uint32_t>(count));
         if (!call) parser.Report(ErrorCode::OutOfMemory);
         return call;
     }

@@ -149,6 +149,10 @@ void ParseElement(Compiler &compiler, TypeBuilder &builder) {
     UserTypeElement &e = builder.elements[builder.elementCount];
     e = UserTypeElement();
     e.name = PoolText(lexer.Text(), static_cast<uint32_t>(lexer.TextLength()));
+    if (!e.name) {
+        compiler.Error(ErrorCode::OutOfMemory);
+        return;
+    }
     lexer.Advance();
     ArrayBounds bounds = ParseBounds();
     if (lexer.LineHasError()) return;
@@ -203,12 +207,17 @@ T *PoolCopy(const T *items, int count) {
 UserTypeDefinition *BuildDefinition(Compiler &compiler, const wchar_t *name, int scope,
                                     const TypeBuilder &builder) {
     auto *type = static_cast<UserTypeDefinition *>(Allocate(sizeof(UserTypeDefinition)));
-    if (!type) return nullptr;
+    if (!type) {
+        compiler.Error(ErrorCode::OutOfMemory);
+        return nullptr;
+    }
     new (type) UserTypeDefinition();
     type->elements = PoolCopy(builder.elements, builder.elementCount);
     type->elementBounds = PoolCopy(builder.bounds, builder.elementCount);
+    type->layout.name = PoolText(name, static_cast<uint32_t>(wcslen(name)));
     // A layout is only registered whole: a reference made from its code reads it.
-    if (builder.elementCount && (!type->elements || !type->elementBounds)) {
+    if ((builder.elementCount && (!type->elements || !type->elementBounds)) ||
+        !type->layout.name) {
         compiler.Error(ErrorCode::OutOfMemory);
         return nullptr;
     }
@@ -219,7 +228,6 @@ UserTypeDefinition *BuildDefinition(Compiler &compiler, const wchar_t *name, int
         compiler.Error(ErrorCode::OutOfMemory);
         return nullptr;
     }
-    type->layout.name = PoolText(name, static_cast<uint32_t>(wcslen(name)));
     type->layout.code = UserTypeCode(type->number);
     type->layout.size = static_cast<uint32_t>(RoundUp(builder.end, builder.alignment));
     type->layout.elementCount = builder.elementCount;
@@ -277,8 +285,9 @@ Statement *TypeHandler::ParseItem(int scope, bool &handled) const {
         statement->definition = type;
         statement->typeComment = typeComment;
         statement->lines = PoolCopy(builder->lines, builder->lineCount);
-        statement->lineCount = builder->lineCount;
+        statement->lineCount = statement->lines ? builder->lineCount : 0;
     }
+    if (type && (!statement || !statement->lines)) compiler.Error(ErrorCode::OutOfMemory);
     delete builder;
     if (!complete) compiler.ItemEndedLine();
     return statement;
