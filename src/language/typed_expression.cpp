@@ -26,8 +26,6 @@ namespace {
 
 using K = OperatorKind;
 
-bool IsInteger(NumberType type) { return type != NumberType::Double; }
-
 VARTYPE VarTypeOf(NumberType type) {
     constexpr VARTYPE kTypes[] = {VT_BOOL, VT_I2, VT_I4, VT_R8};
     return kTypes[static_cast<int>(type)];
