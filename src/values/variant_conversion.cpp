@@ -392,12 +392,6 @@ SAFEARRAY *ArrayOf(const VARIANT *v) {
     return v->parray;
 }
 
-ULONG ElementCount(const SAFEARRAY *array) {
-    ULONG count = array->cDims ? 1 : 0;
-    for (USHORT d = 0; d < array->cDims; ++d) count *= array->rgsabound[d].cElements;
-    return count;
-}
-
 }  // namespace
 
 // A walk with a stack of its own, one entry per level, so the check itself never recurses.
